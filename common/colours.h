@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The system's colours, as 0x00BBGGRR values (red in the lowest byte).
+#pragma once
+
+#include <cstdint>
+
+namespace movaldo::common {
+
+inline constexpr std::uint32_t kRed = 0x000000FF;        // 255
+inline constexpr std::uint32_t kGreen = 0x0000FF00;      // 65280
+inline constexpr std::uint32_t kOrange = 0x000080FF;     // 33023
+inline constexpr std::uint32_t kWhite = 0x00FFFFFF;      // 16777215
+inline constexpr std::uint32_t kLightGreen = 0x0080FF80; // 8454016
+inline constexpr std::uint32_t kLightRed = 0x008080FF;   // 8421631
+
+// 0x00BBGGRR to the 0x00RRGGBB order of most toolkits.
+constexpr std::uint32_t rgbFromBgr(std::uint32_t bgr)
+{
+    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+
+} // namespace movaldo::common

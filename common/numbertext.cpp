@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/numbertext.h"
+
+namespace movaldo::common {
+
+QString numberText(long long n)
+{
+    const QString digits = QString::number(n);
+    return n >= 0 ? QLatin1Char(' ') + digits : digits;
+}
+
+QString plainNumberText(long long n)
+{
+    return QString::number(n);
+}
+
+} // namespace movaldo::common

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The number-text rule: zero and positive numbers are written with one leading blank.
+#pragma once
+
+#include <QString>
+
+namespace movaldo::common {
+
+// " 12", " 0", "-3": the system's text form of a whole number.
+QString numberText(long long n);
+
+// The text form without its leading blank ("12", "-3"): what the delay arguments, the
+// procedure numbers, the echo of a frame and the panel's labels write.
+QString plainNumberText(long long n);
+
+} // namespace movaldo::common
