@@ -22,3 +22,24 @@ macro(movaldo_tests)
     add_subdirectory(tests)
   endif()
 endmacro()
+
+# movaldo_add_fuzzer(NAME SOURCES file... LIBS target... CORPUS dir)
+# A libFuzzer target (clang build with MOVALDO_FUZZ=ON). ctest replays its corpus once.
+function(movaldo_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  add_test(NAME ${name}_corpus COMMAND ${name} -runs=0 ${ARG_CORPUS})
+  set_tests_properties(${name}_corpus PROPERTIES
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    TIMEOUT 300)
+endfunction()
+
+# Adds the fuzz/ folder of a subsystem in the fuzzing build.
+macro(movaldo_fuzzers)
+  if(MOVALDO_FUZZ AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/CMakeLists.txt)
+    add_subdirectory(fuzz)
+  endif()
+endmacro()

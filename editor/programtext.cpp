@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/programtext.h"
+
+namespace movaldo::editor {
+
+std::vector<ProgramLine> cutLines(QStringView text)
+{
+    std::vector<ProgramLine> lines;
+    qsizetype start = 1;
+    for (qsizetype i = 1; i <= text.size(); ++i) {
+        if (text[i - 1] != u'\n')
+            continue;
+        // A line of i - start - 1 characters; an LF at the very start of a line (no CR
+        // before it) gives an empty line, never a negative length.
+        const qsizetype length = std::max<qsizetype>(0, i - start - 1);
+        lines.push_back({text.sliced(start - 1, length).toString(), start});
+        start = i + 1;
+    }
+    return lines;
+}
+
+} // namespace movaldo::editor

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program-text rules that the runner and the compiler share: cutting the text into
+// lines, the label test and name, and the keyword tests.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace movaldo::editor {
+
+struct ProgramLine {
+    QString text;    // the line without the two characters that end it
+    qsizetype start; // 1-based position in the text of the line's first character
+};
+
+// Cuts at every LF: a line is the characters after the previous LF (or from the start) up
+// to two before the LF, the character before the LF being taken for the CR and dropped.
+// What follows the last LF is no line.
+std::vector<ProgramLine> cutLines(QStringView text);
+
+// A line that contains ":" anywhere is a label, whatever else it holds.
+inline bool isLabel(QStringView line)
+{
+    return line.contains(u':');
+}
+
+// The label's name: the line without its last character.
+inline QString labelName(QStringView line)
+{
+    return line.isEmpty() ? QString() : line.first(line.size() - 1).toString();
+}
+
+// Exact, case-sensitive comparison of the line's first characters with a keyword.
+inline bool startsWithKeyword(QStringView line, QStringView keyword)
+{
+    return line.startsWith(keyword, Qt::CaseSensitive);
+}
+
+// The text of a line from 1-based column `column` to its end; empty when the line is shorter.
+inline QString fromColumn(QStringView line, qsizetype column)
+{
+    return column - 1 < line.size() ? line.sliced(column - 1).toString() : QString();
+}
+
+// The characters at 1-based columns first..last, clipped to the line.
+inline QString columns(QStringView line, qsizetype first, qsizetype last)
+{
+    if (first - 1 >= line.size() || last < first)
+        return QString();
+    return line.sliced(first - 1, std::min(last, line.size()) - first + 1).toString();
+}
+
+} // namespace movaldo::editor
