@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The serial link to the cards: one QSerialPort at 2400 baud 8N1, no flow control, written
+// without blocking. It never reads. Failures are kept as a French status for the window.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+namespace movaldo::link {
+
+class Link : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Closed, Open, Failed };
+
+    explicit Link(QObject* parent = nullptr);
+    ~Link() override;
+
+    // Closes the port in use, then opens `device` (a name such as "COM1" or a path such as
+    // /dev/ttyUSB0) at 2400,N,8,1 without handshaking. False when it cannot be opened.
+    bool open(const QString& device);
+    void close();
+
+    bool isOpen() const { return m_state == State::Open; }
+    State state() const { return m_state; }
+    QString deviceName() const { return m_device; }
+    // One French sentence saying whether frames reach the line, and the fix when known.
+    QString statusText() const { return m_status; }
+
+    // Hands the bytes to the port's send buffer in one write and returns at once. False when
+    // they cannot reach the line (port not open, write refused or buffer stuck full).
+    bool write(const QByteArray& bytes);
+
+    // Send-buffer bytes beyond which the line is taken to be stuck (a card that never drains
+    // it); at 2400 baud this is several seconds of frames.
+    static constexpr qint64 kMaxPending = 4096;
+
+Q_SIGNALS:
+    void statusChanged();
+
+private:
+    void fail(QSerialPort::SerialPortError error, const QString& detail);
+    void setStatus(State state, const QString& text);
+    void onError(QSerialPort::SerialPortError error);
+
+    QSerialPort* m_port = nullptr;
+    QString m_device;
+    State m_state = State::Closed;
+    QString m_status;
+};
+
+} // namespace movaldo::link

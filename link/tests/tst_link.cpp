@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command frame, its echo, and the link on a real pseudo-terminal.
+#include "link/frame.h"
+#include "link/link.h"
+#include "testing/pseudoterminal.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace movaldo;
+
+class TestLink : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void frame_data();
+    void frame();
+    void outOfRange_data();
+    void outOfRange();
+    void framesReachTheLine();
+    void missingDevice();
+    void reopenMovesToTheNewDevice();
+};
+
+void TestLink::frame_data()
+{
+    QTest::addColumn<int>("card");
+    QTest::addColumn<int>("servo");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("echo");
+    QTest::newRow("off") << 0 << 3 << 0 << QByteArray("\xFF\x00\x03\x00", 4) << "255, 0, 3, 0";
+    QTest::newRow("1 becomes 4") << 1 << 2 << 1 << QByteArray("\xFF\x01\x02\x04", 4)
+                                 << "255, 1, 2, 4";
+    QTest::newRow("3 becomes 4") << 1 << 2 << 3 << QByteArray("\xFF\x01\x02\x04", 4)
+                                 << "255, 1, 2, 4";
+    QTest::newRow("4 unchanged") << 2 << 5 << 4 << QByteArray("\xFF\x02\x05\x04", 4)
+                                 << "255, 2, 5, 4";
+    QTest::newRow("card 7 servo 7 at 255")
+        << 7 << 7 << 255 << QByteArray("\xFF\x07\x07\xFF", 4) << "255, 7, 7, 255";
+    QTest::newRow("runner bytes 128-255")
+        << 200 << 128 << 130 << QByteArray("\xFF\xC8\x80\x82", 4) << "255, 200, 128, 130";
+}
+
+void TestLink::frame()
+{
+    QFETCH(int, card);
+    QFETCH(int, servo);
+    QFETCH(int, position);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, echo);
+    const auto f = link::commandFrame(card, servo, position);
+    QVERIFY(f);
+    QCOMPARE(f->bytes, bytes);
+    QCOMPARE(link::echoText(*f), echo);
+}
+
+void TestLink::outOfRange_data()
+{
+    QTest::addColumn<int>("card");
+    QTest::addColumn<int>("servo");
+    QTest::addColumn<int>("position");
+    QTest::newRow("card 256") << 256 << 0 << 100;
+    QTest::newRow("servo -1") << 0 << -1 << 100;
+    QTest::newRow("position 300") << 0 << 0 << 300;
+    QTest::newRow("position -5") << 0 << 0 << -5;
+}
+
+void TestLink::outOfRange()
+{
+    QFETCH(int, card);
+    QFETCH(int, servo);
+    QFETCH(int, position);
+    QVERIFY(!link::commandFrame(card, servo, position));
+}
+
+void TestLink::framesReachTheLine()
+{
+    testing::PseudoTerminal pty;
+    QVERIFY(pty.isOpen());
+    link::Link line;
+    QVERIFY2(line.open(pty.deviceName()), qPrintable(line.statusText()));
+    QVERIFY(line.isOpen());
+    QVERIFY(line.write(link::commandFrame(2, 5, 200)->bytes));
+    QVERIFY(line.write(link::commandFrame(7, 7, 255)->bytes));
+    const QByteArray expected("\xFF\x02\x05\xC8\xFF\x07\x07\xFF", 8);
+    QCOMPARE(pty.readPumping(8, 5000), expected);
+}
+
+void TestLink::missingDevice()
+{
+    link::Link line;
+    QSignalSpy spy(&line, &link::Link::statusChanged);
+    QVERIFY(!line.open(QStringLiteral("/dev/movaldo-no-such-port")));
+    QCOMPARE(line.state(), link::Link::State::Failed);
+    QVERIFY(spy.count() >= 1);
+    QVERIFY(line.statusText().contains(QStringLiteral("introuvable")));
+    QVERIFY(line.statusText().contains(QStringLiteral("/dev/movaldo-no-such-port")));
+    // A write on a port that did not open fails quietly, it never blocks.
+    QVERIFY(!line.write(QByteArray("\xFF\x00\x00\x80", 4)));
+}
+
+void TestLink::reopenMovesToTheNewDevice()
+{
+    testing::PseudoTerminal first;
+    testing::PseudoTerminal second;
+    link::Link line;
+    QVERIFY(line.open(first.deviceName()));
+    QVERIFY(line.open(second.deviceName()));
+    QCOMPARE(line.deviceName(), second.deviceName());
+    QVERIFY(line.write(link::commandFrame(0, 1, 128)->bytes));
+    QCOMPARE(second.readPumping(4, 5000), QByteArray("\xFF\x00\x01\x80", 4));
+    QCOMPARE(first.read(1, 100), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestLink)
+#include "tst_link.moc"
