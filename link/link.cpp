@@ -23,6 +23,7 @@ QString fixForPermission(const QString& device)
 Link::Link(QObject* parent) : QObject(parent), m_port(new QSerialPort(this))
 {
     m_status = QStringLiteral("Aucun port ouvert : les trames n'atteignent pas la ligne.");
+    m_short = QStringLiteral("Aucun port ouvert");
     connect(m_port, &QSerialPort::errorOccurred, this, &Link::onError);
 }
 
@@ -34,7 +35,8 @@ bool Link::open(const QString& device)
     m_device = device;
     if (device.isEmpty()) {
         setStatus(State::Failed,
-                  QStringLiteral("Aucun port choisi : les trames n'atteignent pas la ligne."));
+                  QStringLiteral("Aucun port choisi : les trames n'atteignent pas la ligne."),
+                  QStringLiteral("Aucun port choisi"));
         return false;
     }
     m_port->setPortName(device);
@@ -48,7 +50,8 @@ bool Link::open(const QString& device)
         fail(m_port->error(), m_port->errorString());
         return false;
     }
-    setStatus(State::Open, QStringLiteral("Port %1 ouvert (2400 bauds, 8N1).").arg(device));
+    setStatus(State::Open, QStringLiteral("Port %1 ouvert (2400 bauds, 8N1).").arg(device),
+              QStringLiteral("%1 : ouvert").arg(device));
     return true;
 }
 
@@ -60,7 +63,8 @@ void Link::close()
     if (m_state != State::Closed)
         setStatus(
             State::Closed,
-            QStringLiteral("Port %1 fermé : les trames n'atteignent pas la ligne.").arg(m_device));
+            QStringLiteral("Port %1 fermé : les trames n'atteignent pas la ligne.").arg(m_device),
+            QStringLiteral("%1 : fermé").arg(m_device));
 }
 
 bool Link::write(const QByteArray& bytes)
@@ -72,7 +76,8 @@ bool Link::write(const QByteArray& bytes)
                   QStringLiteral("Port %1 bloqué : les trames ne partent plus sur la ligne "
                                  "(câble ou adaptateur ?). Cliquez sur le bouton Com pour le "
                                  "rouvrir.")
-                      .arg(m_device));
+                      .arg(m_device),
+                  QStringLiteral("%1 : bloqué").arg(m_device));
         return false;
     }
     const qint64 written = m_port->write(bytes);
@@ -92,11 +97,13 @@ void Link::onError(QSerialPort::SerialPortError error)
 void Link::fail(QSerialPort::SerialPortError error, const QString& detail)
 {
     QString text;
+    QString shortText;
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
         text = QStringLiteral("Port %1 introuvable : branchez l'adaptateur série ou choisissez "
                               "un autre port.")
                    .arg(m_device);
+        shortText = QStringLiteral("%1 : introuvable").arg(m_device);
         break;
     case QSerialPort::PermissionError:
         text = QStringLiteral("Accès refusé au port %1 : %2")
@@ -106,27 +113,31 @@ void Link::fail(QSerialPort::SerialPortError error, const QString& detail)
         text = QStringLiteral("Port %1 perdu (adaptateur débranché ?) : rebranchez-le puis "
                               "cliquez sur le bouton Com.")
                    .arg(m_device);
+        shortText = QStringLiteral("%1 : perdu").arg(m_device);
         break;
     case QSerialPort::WriteError:
         text = QStringLiteral("Écriture impossible sur le port %1 : les trames n'atteignent pas "
                               "la ligne. Cliquez sur le bouton Com pour le rouvrir.")
                    .arg(m_device);
+        shortText = QStringLiteral("%1 : écriture impossible").arg(m_device);
         break;
     default:
         text = QStringLiteral("Port %1 inutilisable (%2) : les trames n'atteignent pas la ligne.")
                    .arg(m_device, detail);
+        shortText = QStringLiteral("%1 : inutilisable").arg(m_device);
         break;
     }
     if (m_port->isOpen())
         m_port->close();
     m_port->clearError();
-    setStatus(State::Failed, text);
+    setStatus(State::Failed, text, shortText);
 }
 
-void Link::setStatus(State state, const QString& text)
+void Link::setStatus(State state, const QString& text, const QString& shortText)
 {
     m_state = state;
     m_status = text;
+    m_short = shortText;
     Q_EMIT statusChanged();
 }
 

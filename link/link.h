@@ -28,6 +28,8 @@ public:
     QString deviceName() const { return m_device; }
     // One French sentence saying whether frames reach the line, and the fix when known.
     QString statusText() const { return m_status; }
+    // The same in a few words, for a small status label ("ttyUSB0 : accès refusé").
+    QString shortStatus() const { return m_short; }
 
     // Hands the bytes to the port's send buffer in one write and returns at once. False when
     // they cannot reach the line (port not open, write refused or buffer stuck full).
@@ -42,13 +44,14 @@ Q_SIGNALS:
 
 private:
     void fail(QSerialPort::SerialPortError error, const QString& detail);
-    void setStatus(State state, const QString& text);
+    void setStatus(State state, const QString& text, const QString& shortText);
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort* m_port = nullptr;
     QString m_device;
     State m_state = State::Closed;
     QString m_status;
+    QString m_short;
 };
 
 } // namespace movaldo::link

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/mainwindow.h"
+
+#include "app/programview.h"
+#include "common/colours.h"
+#include "link/frame.h"
+#include "link/portnames.h"
+#include "panel/lamp.h"
+#include "panel/servopanel.h"
+#include "ui_form1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+namespace movaldo::app {
+
+namespace {
+
+// The description ends with the address of a page about the card.
+const QString kCardPage = QStringLiteral("https://movaldo.example.org/carte-8-servos");
+
+QFont sansSerif(qreal points, bool bold)
+{
+    QFont font;
+    // Where "MS Sans Serif" is missing, a font of the same proportions takes its place.
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(new Ui::Form1)
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(540, 413);
+    applyFonts();
+    m_ui->Label1->setText(
+        QStringLiteral("Programme générateur d'automate pour  l'interface de commande 8 "
+                       "servomoteurs écrit par les Zarvanes. Description sur la page ") +
+        kCardPage);
+    panel::setBackground(m_ui->Check1_0, common::kWhite);
+    for (QLabel* label : {m_ui->Label6_0, m_ui->Label6_1, m_ui->Label6_2, m_ui->Label6_3,
+                          m_ui->Label6_4, m_ui->Label6_5, m_ui->Label6_6, m_ui->Label6_7})
+        panel::setBackground(label, common::kRed);
+    panel::setBackground(m_ui->Label5, common::kRed);
+    panel::setBackground(m_ui->Label9, common::kRed);
+    panel::setBackground(m_ui->Command9, common::kGreen);
+    m_ui->Text1->setTabChangesFocus(false);
+    m_ui->Combo2->setEditText(QStringLiteral("Combo2"));
+
+    panel::PanelControls controls;
+    controls.Check1 = {m_ui->Check1_0, m_ui->Check1_1, m_ui->Check1_2, m_ui->Check1_3,
+                       m_ui->Check1_4, m_ui->Check1_5, m_ui->Check1_6, m_ui->Check1_7};
+    controls.HScroll1 = {m_ui->HScroll1_0, m_ui->HScroll1_1, m_ui->HScroll1_2, m_ui->HScroll1_3,
+                         m_ui->HScroll1_4, m_ui->HScroll1_5, m_ui->HScroll1_6, m_ui->HScroll1_7};
+    controls.Label6 = {m_ui->Label6_0, m_ui->Label6_1, m_ui->Label6_2, m_ui->Label6_3,
+                       m_ui->Label6_4, m_ui->Label6_5, m_ui->Label6_6, m_ui->Label6_7};
+    controls.Combo1 = m_ui->Combo1;
+    m_panel = new panel::ServoPanel(
+        controls,
+        [this](int card, int servo, int position) { PutPositionServo(card, servo, position); },
+        this);
+    m_programView = new ProgramView(m_ui->Text1, this);
+
+    connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
+    connect(&m_link, &link::Link::statusChanged, this, &MainWindow::showLinkStatus);
+
+    // start-up step 1: the serial link on port number 1.
+    m_link.open(link::defaultDeviceForPort(1));
+    showLinkStatus();
+
+    // start-up steps 2 to 4: the initial program, the caret at 9, the line selection.
+    m_programView->setText(QStringLiteral("START:\r\nEND\r\n"));
+    m_programView->setCaret(9);
+    Text1_Click();
+
+    // start-up step 5: the card list (the panel's tables already hold 128 everywhere).
+    for (int card = 0; card < panel::kCards; ++card)
+        m_ui->Combo1->addItem(QString::number(card));
+    m_ui->Combo1->setCurrentIndex(-1);
+    m_ui->Combo1->setEditText(QStringLiteral("0"));
+
+    // start-up step 6: no procedure made yet.
+    m_editorState.ProcCount = 0;
+
+    // start-up step 7: the preset captions.
+    const QStringList presets{QStringLiteral("DELAYMS 50"),  QStringLiteral("DELAYMS 100"),
+                              QStringLiteral("DELAYMS 250"), QStringLiteral("DELAYSEC 1"),
+                              QStringLiteral("DELAYSEC 3"),  QStringLiteral("DELAYSEC 10")};
+    const std::array<QLabel*, 6> presetLabels{m_ui->Label8_0, m_ui->Label8_1, m_ui->Label8_2,
+                                              m_ui->Label8_3, m_ui->Label8_4, m_ui->Label8_5};
+    for (int i = 0; i < 6; ++i)
+        presetLabels[i]->setText(presets[i]);
+
+    // start-up step 8: the undo snapshot.
+    m_editorState.UndoText = m_programView->text();
+
+    // start-up step 9: the settings loader.
+}
+
+MainWindow::~MainWindow()
+{
+    delete m_ui;
+}
+
+void MainWindow::applyFonts()
+{
+    QFont base = sansSerif(8, false);
+    setFont(base);
+    m_ui->Label10->setFont(sansSerif(13.5, true));
+    m_ui->LMess->setFont(sansSerif(8.25, true));
+    m_ui->Text2->setFont(sansSerif(12, false));
+    m_ui->LPort->setFont(sansSerif(7, false));
+    for (QWidget* bold :
+         std::initializer_list<QWidget*>{m_ui->Label3_0, m_ui->Label3_1, m_ui->Label3_2})
+        bold->setFont(sansSerif(8, true));
+}
+
+bool MainWindow::PutPositionServo(int AdrCarte, int NumServo, int Position)
+{
+    const auto frame = link::commandFrame(AdrCarte, NumServo, Position);
+    if (!frame) {
+        m_ui->LMess->setText(QStringLiteral("hors limites"));
+        m_ui->LMess->setToolTip(
+            QStringLiteral("Trame non envoyée : carte %1, servo %2, position %3 (chaque valeur "
+                           "doit aller de 0 à 255).")
+                .arg(AdrCarte)
+                .arg(NumServo)
+                .arg(Position));
+        return false;
+    }
+    m_ui->LMess->setText(link::echoText(*frame));
+    m_ui->LMess->setToolTip(QString());
+    m_link.write(frame->bytes);
+    return true;
+}
+
+void MainWindow::Text1_Click()
+{
+    // wiring: editor
+}
+
+void MainWindow::SetStrRecent(int Index, const QString& str)
+{
+    Q_UNUSED(Index);
+    Q_UNUSED(str);
+    // wiring: files
+}
+
+void MainWindow::SetCom(const QString& str)
+{
+    Q_UNUSED(str);
+    // wiring: files
+}
+
+void MainWindow::showLinkStatus()
+{
+    m_ui->LPort->setText(m_link.shortStatus());
+    m_ui->LPort->setToolTip(m_link.statusText());
+    panel::setBackground(m_ui->LPort, m_link.isOpen() ? common::kGreen : common::kLightRed);
+}
+
+void MainWindow::Command1_Click()
+{
+    // Ends at once: every window closes, a run or a wait under way is abandoned.
+    QApplication::exit(0);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The close box ends the program like Quit, the Compile window with it.
+    event->accept();
+    QApplication::exit(0);
+}
+
+} // namespace movaldo::app

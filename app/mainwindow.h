@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window Form1: its controls, start-up, Quit and the public operations that the
+// subsystems call. Each subsystem's handling lives in its own wiring class.
+#pragma once
+
+#include "editor/editorstate.h"
+#include "link/link.h"
+
+#include <memory>
+#include <QWidget>
+
+namespace Ui {
+class Form1;
+}
+
+namespace movaldo::panel {
+class ServoPanel;
+}
+
+namespace movaldo::app {
+
+class ProgramView;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Ui::Form1& ui() { return *m_ui; }
+    link::Link& serialLink() { return m_link; }
+    panel::ServoPanel& servoPanel() { return *m_panel; }
+    ProgramView& programView() { return *m_programView; }
+    editor::EditorState& editorState() { return m_editorState; }
+
+    // The public operations of the main window.
+    // Sends one command frame; false (and nothing sent) when a value lies outside 0..255.
+    bool PutPositionServo(int AdrCarte, int NumServo, int Position);
+    void Text1_Click();
+    void SetStrRecent(int Index, const QString& str);
+    void SetCom(const QString& str);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void applyFonts();
+    void showLinkStatus();
+    void Command1_Click();
+
+    Ui::Form1* m_ui = nullptr;
+    link::Link m_link;
+    panel::ServoPanel* m_panel = nullptr;
+    ProgramView* m_programView = nullptr;
+    editor::EditorState m_editorState;
+    // wiring: editor, runner, files, compiler (each subsystem adds its member here)
+};
+
+} // namespace movaldo::app

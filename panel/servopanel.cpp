@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "panel/servopanel.h"
+
+#include "common/colours.h"
+#include "common/numbertext.h"
+#include "panel/lamp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
+
+namespace movaldo::panel {
+
+ServoPanel::ServoPanel(const PanelControls& controls, PutPositionServo send, QObject* parent)
+    : QObject(parent), m_controls(controls), m_send(std::move(send))
+{
+    for (auto& card : ServoPositions)
+        card.fill(128);
+    for (int i = 0; i < kServos; ++i) {
+        // toggled fires for a user click and for a value set from code, only on a change.
+        connect(m_controls.Check1[i], &QCheckBox::toggled, this, [this, i] { Check1_Click(i); });
+        // Without tracking, valueChanged comes at the end of a drag, not during it.
+        m_controls.HScroll1[i]->setTracking(false);
+        connect(m_controls.HScroll1[i], &QScrollBar::valueChanged, this,
+                [this, i] { HScroll1_Change(i); });
+    }
+    // activated is the user's choice of a list item, never a change made from code.
+    connect(m_controls.Combo1, &QComboBox::activated, this, &ServoPanel::Combo1_Click);
+}
+
+void ServoPanel::Check1_Click(int i)
+{
+    QLabel* label = m_controls.Label6[i];
+    if (m_controls.Check1[i]->isChecked()) {
+        label->setText(common::plainNumberText(m_controls.HScroll1[i]->value()));
+        setBackground(label, common::kGreen);
+        if (PanelLoading == 1)
+            return;
+        ServoStates[CurrentCard][i] = 1;
+        m_send(CurrentCard, i, ServoPositions[CurrentCard][i]);
+    } else {
+        setBackground(label, common::kRed);
+        label->setText(QStringLiteral("Désactivé"));
+        if (PanelLoading == 1)
+            return;
+        ServoStates[CurrentCard][i] = 0;
+        m_send(CurrentCard, i, 0);
+    }
+}
+
+void ServoPanel::HScroll1_Change(int i)
+{
+    if (PanelLoading == 0) {
+        ServoPositions[CurrentCard][i] = m_controls.HScroll1[i]->value();
+        // When the box was cleared this runs its handling, which sends the frame once more.
+        m_controls.Check1[i]->setChecked(true);
+        m_send(CurrentCard, i, ServoPositions[CurrentCard][i]);
+    }
+    m_controls.Label6[i]->setText(common::plainNumberText(ServoPositions[CurrentCard][i]));
+}
+
+void ServoPanel::Combo1_Click(int index)
+{
+    if (index < 0 || index >= kCards)
+        return;
+    CurrentCard = index;
+    PanelLoading = 1;
+    for (int i = 0; i < kServos; ++i) {
+        m_controls.HScroll1[i]->setValue(ServoPositions[CurrentCard][i]);
+        m_controls.Check1[i]->setChecked(ServoStates[CurrentCard][i] == 1);
+        if (!m_controls.Check1[i]->isChecked())
+            m_controls.Label6[i]->setText(QStringLiteral("Désactivé"));
+    }
+    PanelLoading = 0;
+}
+
+} // namespace movaldo::panel

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The manual servo panel: the per-card tables of positions and on/off states, and the
+// handling of the boxes, the sliders and the card list.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <QObject>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QScrollBar;
+
+namespace movaldo::panel {
+
+inline constexpr int kCards = 8;
+inline constexpr int kServos = 8;
+
+struct PanelControls {
+    std::array<QCheckBox*, kServos> Check1{};
+    std::array<QScrollBar*, kServos> HScroll1{};
+    std::array<QLabel*, kServos> Label6{};
+    QComboBox* Combo1 = nullptr;
+};
+
+class ServoPanel : public QObject {
+    Q_OBJECT
+public:
+    // putPositionServo(AdrCarte, NumServo, Position) sends one frame.
+    using PutPositionServo = std::function<void(int, int, int)>;
+
+    ServoPanel(const PanelControls& controls, PutPositionServo send, QObject* parent = nullptr);
+
+    int CurrentCard = 0;
+    int PanelLoading = 0;
+    std::array<std::array<int, kServos>, kCards> ServoPositions{};
+    std::array<std::array<int, kServos>, kCards> ServoStates{};
+
+    // The handlers, public so that tests and start-up can name them.
+    void Check1_Click(int i);
+    void HScroll1_Change(int i);
+    void Combo1_Click(int index);
+
+private:
+    PanelControls m_controls;
+    PutPositionServo m_send;
+};
+
+} // namespace movaldo::panel
