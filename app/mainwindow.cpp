@@ -106,6 +106,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(new Ui::Form1)
 
 MainWindow::~MainWindow()
 {
+    // The view goes before the box it watches.
+    delete m_programView;
     delete m_ui;
 }
 

@@ -11,7 +11,8 @@ namespace movaldo::app {
 
 ProgramView::ProgramView(QPlainTextEdit* box, QObject* parent) : QObject(parent), m_box(box)
 {
-    m_box->viewport()->installEventFilter(this);
+    m_viewport = m_box->viewport();
+    m_viewport->installEventFilter(this);
     connect(m_box->document(), &QTextDocument::contentsChanged, this,
             &ProgramView::onContentsChanged);
 }
@@ -82,8 +83,7 @@ void ProgramView::setSelection(qsizetype start, qsizetype length)
 
 bool ProgramView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_forwarding && watched == m_box->viewport() &&
-        event->type() == QEvent::MouseButtonRelease &&
+    if (!m_forwarding && watched == m_viewport && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         // The box may move its caret on release (a click inside a selection): let it handle
         // the release first, then report the click.

@@ -39,6 +39,7 @@ private:
     qsizetype modelOffset(int widgetPosition) const;
 
     QPlainTextEdit* m_box = nullptr;
+    QObject* m_viewport = nullptr;
     QString m_model;
     bool m_settingText = false;
     bool m_forwarding = false;

@@ -6,6 +6,8 @@
 function(movaldo_add_qtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # Tests use the windows' generated ui headers from movaldo_app; they have no .ui of their own.
+  set_target_properties(${name} PROPERTIES AUTOUIC OFF)
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE
     MOVALDO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window after start-up, the manual panel's frames on a real pseudo-terminal, and
+// the port indication.
+#include "app/mainwindow.h"
+#include "common/colours.h"
+#include "panel/lamp.h"
+#include "panel/servopanel.h"
+#include "testing/pseudoterminal.h"
+#include "ui_form1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace movaldo;
+
+namespace {
+
+QByteArray frame(int card, int servo, int position)
+{
+    QByteArray bytes;
+    bytes.append(char(0xFF)).append(char(card)).append(char(servo)).append(char(position));
+    return bytes;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void controls_data();
+    void controls();
+    void startUpState();
+    void panel_data();
+    void panel();
+    void dragSendsOnlyAtTheEnd();
+    void putPositionServo();
+    void missingPortIsShown();
+
+private:
+    QByteArray drain(int count) { return m_pty->readPumping(count, 3000); }
+
+    QTemporaryDir m_config;
+    std::unique_ptr<app::MainWindow> m_window;
+    std::unique_ptr<testing::PseudoTerminal> m_pty;
+};
+
+void TestMainWindow::initTestCase()
+{
+    // Start-up reads and writes the settings file: keep it away from the user's own.
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+}
+
+void TestMainWindow::init()
+{
+    m_window = std::make_unique<app::MainWindow>();
+    m_window->show();
+    m_pty = std::make_unique<testing::PseudoTerminal>();
+    QVERIFY(m_window->serialLink().open(m_pty->deviceName()));
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    m_pty.reset();
+}
+
+void TestMainWindow::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("Command1") << "Command1" << QRect(0, 56, 41, 33) << "&Quitter"
+                              << "";
+    QTest::newRow("Option1_3") << "Option1_3" << QRect(64, 56, 49, 17) << "Com4"
+                               << "";
+    QTest::newRow("Label10") << "Label10" << QRect(184, 0, 201, 33) << "Movaldo V1.0"
+                             << "";
+    QTest::newRow("Label2") << "Label2" << QRect(48, 80, 105, 17) << "Adresse de la carte :"
+                            << "";
+    QTest::newRow("Label7") << "Label7" << QRect(208, 80, 97, 17) << "Message envoyé"
+                            << "";
+    QTest::newRow("LMess") << "LMess" << QRect(320, 80, 97, 17) << ""
+                           << "";
+    QTest::newRow("Label3_2") << "Label3_2" << QRect(120, 104, 113, 17) << "Position du servo :"
+                              << "";
+    QTest::newRow("Label4_7") << "Label4_7" << QRect(8, 296, 17, 17) << "7"
+                              << "";
+    QTest::newRow("Check1_0") << "Check1_0" << QRect(48, 128, 17, 17) << "Check1"
+                              << "Zaruz On/Off";
+    QTest::newRow("Label6_0") << "Label6_0" << QRect(296, 128, 49, 17) << "Désactivé"
+                              << "Activé/désactivé";
+    QTest::newRow("Label6_5") << "Label6_5" << QRect(296, 248, 49, 17) << "Désactivé"
+                              << "";
+    QTest::newRow("Command12") << "Command12" << QRect(352, 104, 49, 17) << "UnDo"
+                               << "";
+    QTest::newRow("Command2") << "Command2" << QRect(352, 128, 49, 25) << "Del"
+                              << "Efface la ligne sélectionnée";
+    QTest::newRow("Command4") << "Command4" << QRect(352, 160, 49, 25) << "call"
+                              << "Appel d'une procédure";
+    QTest::newRow("Command5") << "Command5" << QRect(352, 192, 49, 25) << "ReStart"
+                              << "Bouclage";
+    QTest::newRow("Command7") << "Command7" << QRect(352, 224, 49, 25) << "END"
+                              << "BOUCLAGE INFINI";
+    QTest::newRow("Label5") << "Label5" << QRect(456, 112, 33, 9) << ""
+                            << "";
+    QTest::newRow("Text1") << "Text1" << QRect(408, 120, 121, 201) << ""
+                           << "PROGRAMME";
+    QTest::newRow("Command8") << "Command8" << QRect(360, 296, 41, 17) << "RUN"
+                              << "Lance le prog";
+    QTest::newRow("Command9") << "Command9" << QRect(360, 320, 41, 17) << "STOP"
+                              << "Arrêt du prog";
+    QTest::newRow("Command14") << "Command14" << QRect(296, 320, 57, 25) << "Compile"
+                               << "";
+    QTest::newRow("Command6") << "Command6" << QRect(8, 320, 57, 25) << "DelaySec"
+                              << "delay en secondes";
+    QTest::newRow("Command3") << "Command3" << QRect(72, 320, 49, 25) << "delayMs"
+                              << "delay en millisecondes";
+    QTest::newRow("Text2") << "Text2" << QRect(128, 320, 41, 25) << "100"
+                           << "paramètres des 2 boutons delay";
+    QTest::newRow("Check2") << "Check2" << QRect(416, 328, 81, 17) << "delay exec"
+                            << "delay entre 2 instruction";
+    QTest::newRow("Text3") << "Text3" << QRect(496, 328, 33, 19) << "200"
+                           << "millisecondes";
+    QTest::newRow("Check3") << "Check3" << QRect(416, 344, 73, 13) << "Start beep"
+                            << "";
+    QTest::newRow("Label8_4") << "Label8_4" << QRect(96, 368, 81, 17) << "DELAYSEC 3"
+                              << "";
+    QTest::newRow("Command11") << "Command11" << QRect(304, 360, 41, 17) << "Load"
+                               << "";
+    QTest::newRow("Command10") << "Command10" << QRect(352, 360, 33, 17) << "save"
+                               << "";
+    QTest::newRow("Label9") << "Label9" << QRect(384, 360, 17, 17) << ""
+                            << "";
+    QTest::newRow("Text4") << "Text4" << QRect(400, 360, 129, 19) << "c:\\myprog.aut"
+                           << "";
+    QTest::newRow("Command13") << "Command13" << QRect(304, 384, 41, 17) << "recent"
+                               << "";
+    QTest::newRow("Combo2") << "Combo2" << QRect(352, 384, 177, 21) << ""
+                            << "";
+}
+
+void TestMainWindow::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, text);
+    QFETCH(QString, tip);
+    auto* widget = m_window->findChild<QWidget*>(name);
+    QVERIFY2(widget, qPrintable(name));
+    QCOMPARE(widget->geometry(), place);
+    QCOMPARE(widget->toolTip(), tip);
+    if (!text.isEmpty()) {
+        QVariant shown = widget->property("text");
+        if (!shown.isValid())
+            shown = widget->property("plainText");
+        QCOMPARE(shown.toString(), text);
+    }
+}
+
+void TestMainWindow::startUpState()
+{
+    auto& ui = m_window->ui();
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Movaldo"));
+    QCOMPARE(m_window->size(), QSize(540, 413));
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(ui.Label1->text().startsWith(
+        QStringLiteral("Programme générateur d'automate pour  l'interface de commande 8 "
+                       "servomoteurs écrit par les Zarvanes. Description sur la page http")));
+
+    QStringList cards;
+    for (int i = 0; i < ui.Combo1->count(); ++i)
+        cards << ui.Combo1->itemText(i);
+    QCOMPARE(cards, (QStringList{"0", "1", "2", "3", "4", "5", "6", "7"}));
+    QCOMPARE(ui.Combo1->currentText(), QStringLiteral("0"));
+    QCOMPARE(ui.Combo1->currentIndex(), -1);
+
+    const auto& panel = m_window->servoPanel();
+    QCOMPARE(panel.CurrentCard, 0);
+    for (int c = 0; c < 8; ++c)
+        for (int s = 0; s < 8; ++s) {
+            QCOMPARE(panel.ServoPositions[c][s], 128);
+            QCOMPARE(panel.ServoStates[c][s], 0);
+        }
+    QCOMPARE(ui.HScroll1_4->minimum(), 4);
+    QCOMPARE(ui.HScroll1_4->maximum(), 255);
+    QCOMPARE(ui.HScroll1_4->pageStep(), 10);
+    QCOMPARE(ui.HScroll1_4->value(), 128);
+    QCOMPARE(panel::background(ui.Label6_2), common::kRed);
+    QCOMPARE(panel::background(ui.Label5), common::kRed);
+    QCOMPARE(panel::background(ui.Label9), common::kRed);
+    QCOMPARE(panel::background(ui.Command9), common::kGreen);
+    QCOMPARE(panel::background(ui.Check1_0), common::kWhite);
+    QVERIFY(ui.Check3->isChecked());
+    QVERIFY(!ui.Check2->isChecked());
+    QCOMPARE(ui.Label8_0->text(), QStringLiteral("DELAYMS 50"));
+    QCOMPARE(ui.Label8_5->text(), QStringLiteral("DELAYSEC 10"));
+    QCOMPARE(m_window->editorState().UndoText, QStringLiteral("START:\r\nEND\r\n"));
+    QCOMPARE(m_window->editorState().ProcCount, 0);
+}
+
+// Each row is a sequence of panel actions: "tick i", "clear i", "slide i v", "card c";
+// the frames expected on the line in order, then the label of servo 3 and card 0's tables.
+void TestMainWindow::panel_data()
+{
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QByteArray>("frames");
+    QTest::addColumn<QString>("label3");
+    QTest::addColumn<int>("state3");
+
+    QTest::newRow("tick after start-up sends 128")
+        << QStringList{"tick 3"} << frame(0, 3, 128) << "128" << 1;
+    QTest::newRow("slide an off servo sends twice")
+        << QStringList{"slide 3 200"} << frame(0, 3, 200) + frame(0, 3, 200) << "200" << 1;
+    QTest::newRow("slide an on servo sends once")
+        << QStringList{"tick 3", "slide 3 150"} << frame(0, 3, 128) + frame(0, 3, 150) << "150"
+        << 1;
+    QTest::newRow("clear sends 0, tick sends the last position")
+        << QStringList{"slide 3 200", "clear 3", "tick 3"}
+        << frame(0, 3, 200) + frame(0, 3, 200) + frame(0, 3, 0) + frame(0, 3, 200) << "200" << 1;
+    QTest::newRow("cleared shows Désactivé")
+        << QStringList{"slide 3 200", "clear 3"}
+        << frame(0, 3, 200) + frame(0, 3, 200) + frame(0, 3, 0) << "Désactivé" << 0;
+    QTest::newRow("card change sends nothing and restores")
+        << QStringList{"slide 3 200", "card 1", "card 0"} << frame(0, 3, 200) + frame(0, 3, 200)
+        << "200" << 1;
+    QTest::newRow("same card again sends nothing")
+        << QStringList{"tick 3", "card 0", "card 0"} << frame(0, 3, 128) << "128" << 1;
+    QTest::newRow("frames go to the current card")
+        << QStringList{"card 5", "slide 3 60", "card 0"} << frame(5, 3, 60) + frame(5, 3, 60)
+        << "Désactivé" << 0;
+}
+
+void TestMainWindow::panel()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(QByteArray, frames);
+    QFETCH(QString, label3);
+    QFETCH(int, state3);
+    auto& ui = m_window->ui();
+    const std::array<QCheckBox*, 8> boxes{ui.Check1_0, ui.Check1_1, ui.Check1_2, ui.Check1_3,
+                                          ui.Check1_4, ui.Check1_5, ui.Check1_6, ui.Check1_7};
+    const std::array<QScrollBar*, 8> sliders{ui.HScroll1_0, ui.HScroll1_1, ui.HScroll1_2,
+                                             ui.HScroll1_3, ui.HScroll1_4, ui.HScroll1_5,
+                                             ui.HScroll1_6, ui.HScroll1_7};
+    for (const QString& action : actions) {
+        const QStringList words = action.split(u' ');
+        const int i = words[1].toInt();
+        if (words[0] == u"tick" || words[0] == u"clear") {
+            QCOMPARE(boxes[i]->isChecked(), words[0] == u"clear");
+            QTest::mouseClick(boxes[i], Qt::LeftButton);
+        } else if (words[0] == u"slide") {
+            sliders[i]->setValue(words[2].toInt());
+        } else {
+            // The user's choice of a list item.
+            ui.Combo1->setCurrentIndex(i);
+            Q_EMIT ui.Combo1->activated(i);
+        }
+    }
+    QCOMPARE(drain(int(frames.size())), frames);
+    QCOMPARE(m_pty->read(1, 100), QByteArray());
+    QCOMPARE(ui.Label6_3->text(), label3);
+    QCOMPARE(panel::background(ui.Label6_3), state3 ? common::kGreen : common::kRed);
+    QCOMPARE(m_window->servoPanel().ServoStates[0][3], state3);
+    QCOMPARE(ui.Check1_3->isChecked(), m_window->servoPanel().CurrentCard == 0 && state3 == 1);
+}
+
+void TestMainWindow::dragSendsOnlyAtTheEnd()
+{
+    auto& ui = m_window->ui();
+    ui.HScroll1_2->setSliderDown(true);
+    ui.HScroll1_2->setSliderPosition(100);
+    ui.HScroll1_2->setSliderPosition(90);
+    QCOMPARE(m_pty->read(1, 200), QByteArray());
+    ui.HScroll1_2->setSliderDown(false);
+    QCOMPARE(drain(8), frame(0, 2, 90) + frame(0, 2, 90));
+}
+
+void TestMainWindow::putPositionServo()
+{
+    auto& ui = m_window->ui();
+    QVERIFY(m_window->PutPositionServo(2, 5, 200));
+    QCOMPARE(ui.LMess->text(), QStringLiteral("255, 2, 5, 200"));
+    QVERIFY(m_window->PutPositionServo(1, 1, 2));
+    QCOMPARE(ui.LMess->text(), QStringLiteral("255, 1, 1, 4"));
+    QVERIFY(m_window->PutPositionServo(200, 129, 255));
+    QCOMPARE(drain(12), frame(2, 5, 200) + frame(1, 1, 4) + frame(200, 129, 255));
+    QVERIFY(!m_window->PutPositionServo(0, 0, 256));
+    QCOMPARE(ui.LMess->text(), QStringLiteral("hors limites"));
+    QVERIFY(ui.LMess->toolTip().contains(QStringLiteral("256")));
+    QCOMPARE(m_pty->read(1, 100), QByteArray());
+}
+
+void TestMainWindow::missingPortIsShown()
+{
+    auto& ui = m_window->ui();
+    QVERIFY(!m_window->serialLink().open(QStringLiteral("/dev/movaldo-absent")));
+    QVERIFY(ui.LPort->text().contains(QStringLiteral("introuvable")));
+    QVERIFY(ui.LPort->toolTip().contains(QStringLiteral("branchez")));
+    QCOMPARE(panel::background(ui.LPort), common::kLightRed);
+    // The panel keeps working and the echo still shows every frame.
+    QTest::mouseClick(ui.Check1_1, Qt::LeftButton);
+    QCOMPARE(ui.LMess->text(), QStringLiteral("255, 0, 1, 128"));
+    QCOMPARE(ui.Label6_1->text(), QStringLiteral("128"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
