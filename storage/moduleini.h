@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Module_ini: the settings file's procedures. The profile reader and writer are our own (this
+// platform has none); the file is UTF-8 with CR LF line ends, and every write replaces it whole.
+#pragma once
+
+#include <optional>
+#include <QString>
+#include <QStringView>
+
+namespace movaldo::storage {
+
+// Settings files beyond this are not ours: they read as empty and are never rewritten.
+inline constexpr qint64 kMaxSettingsBytes = 4 * 1024 * 1024;
+
+// The key's value in the section, names matched without regard to case, blanks trimmed;
+// "" when the key, the section or the file is missing, or the value is empty.
+QString ReadIniKey(const QString& file, const QString& section, const QString& key);
+
+// Replaces the key's line in place or adds it at the end of its section, creating the section
+// (after the others) and the file when missing. An absent value removes the key. False when
+// the file could not be written or a name or value is refused; the old file then stays whole.
+bool WriteIniKey(const QString& file, const QString& section, const QString& key,
+                 const std::optional<QString>& value);
+
+// Replaces the section's lines by those of `text` (one "key=value" per line), creating it
+// when missing.
+bool WriteIniSection(const QString& file, const QString& section, const QString& text);
+
+// True when a file system entry of that name exists and is not a directory.
+bool FileExists(const QString& name);
+
+// The program's own line scanner: the first line containing `section` anywhere (exact case),
+// then the first later line containing `key` anywhere, in whatever section; the value is the
+// rest of that line after its first "=", unchanged (the whole line when it has none).
+QString ScanIniKey(const QString& file, const QString& section, const QString& key);
+
+// The same scan over a text already read.
+QString ScanIniText(QStringView text, QStringView section, QStringView key);
+
+// The settings file's text; nullopt when it is missing, unreadable or too large.
+std::optional<QString> readSettingsText(const QString& file);
+
+} // namespace movaldo::storage

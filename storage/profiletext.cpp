@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "storage/profiletext.h"
+
+namespace movaldo::storage {
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+QStringView trimBlanks(QStringView s)
+{
+    qsizetype first = 0;
+    qsizetype last = s.size();
+    while (first < last && isBlank(s[first]))
+        ++first;
+    while (last > first && isBlank(s[last - 1]))
+        --last;
+    return s.sliced(first, last - first);
+}
+
+bool hasLineBreak(QStringView s)
+{
+    return s.contains(u'\r') || s.contains(u'\n');
+}
+
+bool sameName(QStringView a, QStringView b)
+{
+    return trimBlanks(a).compare(trimBlanks(b), Qt::CaseInsensitive) == 0;
+}
+
+// The section name of a header line, or nullopt for any other line.
+std::optional<QStringView> headerName(QStringView line)
+{
+    const QStringView t = trimBlanks(line);
+    if (!t.startsWith(u'['))
+        return std::nullopt;
+    QStringView name = t.sliced(1);
+    const qsizetype close = name.indexOf(u']');
+    if (close >= 0)
+        name = name.first(close);
+    return trimBlanks(name);
+}
+
+// The key of a "key=value" line, or nullopt for headers, comments and lines without "=".
+std::optional<QStringView> keyName(QStringView line)
+{
+    const QStringView t = trimBlanks(line);
+    if (t.startsWith(u'[') || t.startsWith(u';'))
+        return std::nullopt;
+    const qsizetype eq = t.indexOf(u'=');
+    if (eq < 0)
+        return std::nullopt;
+    return trimBlanks(t.first(eq));
+}
+
+QStringView keyValue(QStringView line)
+{
+    return trimBlanks(line.sliced(line.indexOf(u'=') + 1));
+}
+
+qsizetype findSection(const QStringList& lines, QStringView section)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto name = headerName(lines[i]);
+        if (name && sameName(*name, section))
+            return i;
+    }
+    return -1;
+}
+
+// Index of the next header after `header`, or the line count.
+qsizetype sectionEnd(const QStringList& lines, qsizetype header)
+{
+    qsizetype i = header + 1;
+    while (i < lines.size() && !headerName(lines[i]))
+        ++i;
+    return i;
+}
+
+bool isKeyLine(QStringView line, QStringView key)
+{
+    const auto name = keyName(line);
+    return name && sameName(*name, key);
+}
+
+QString joined(const QStringList& lines)
+{
+    QString out;
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    out.reserve(size);
+    for (const QString& line : lines) {
+        out += line;
+        out += u"\r\n";
+    }
+    return out;
+}
+
+QString headerLine(QStringView section)
+{
+    return u'[' + trimBlanks(section).toString() + u']';
+}
+
+} // namespace
+
+QStringList profileLines(QStringView text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.sliced(start, i - start).toString());
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.sliced(start).toString());
+    return lines;
+}
+
+bool isProfileSectionName(QStringView section)
+{
+    return !trimBlanks(section).isEmpty() && !section.contains(u']') && !hasLineBreak(section);
+}
+
+bool isProfileKeyName(QStringView key)
+{
+    const QStringView t = trimBlanks(key);
+    return !t.isEmpty() && !t.startsWith(u'[') && !t.startsWith(u';') && !key.contains(u'=') &&
+           !hasLineBreak(key);
+}
+
+bool isProfileValue(QStringView value)
+{
+    return !hasLineBreak(value);
+}
+
+QString profileValue(QStringView text, QStringView section, QStringView key)
+{
+    const QStringList lines = profileLines(text);
+    const qsizetype header = findSection(lines, section);
+    if (header < 0)
+        return QString();
+    const qsizetype end = sectionEnd(lines, header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        if (isKeyLine(lines[i], key))
+            return keyValue(lines[i]).toString();
+    }
+    return QString();
+}
+
+std::optional<QString> withProfileKey(QStringView text, QStringView section, QStringView key,
+                                      const std::optional<QString>& value)
+{
+    if (!isProfileSectionName(section) || !isProfileKeyName(key) ||
+        (value && !isProfileValue(*value)))
+        return std::nullopt;
+    QStringList lines = profileLines(text);
+    const qsizetype header = findSection(lines, section);
+    const QString keyLine = value ? trimBlanks(key).toString() + u'=' + *value : QString();
+    if (header < 0) {
+        if (value) {
+            lines.append(headerLine(section));
+            lines.append(keyLine);
+        }
+        return joined(lines);
+    }
+    qsizetype end = sectionEnd(lines, header);
+    if (!value) {
+        for (qsizetype i = end - 1; i > header; --i) {
+            if (isKeyLine(lines[i], key))
+                lines.removeAt(i);
+        }
+        return joined(lines);
+    }
+    for (qsizetype i = header + 1; i < end; ++i) {
+        if (isKeyLine(lines[i], key)) {
+            lines[i] = keyLine;
+            return joined(lines);
+        }
+    }
+    // After the section's last line that holds anything, so a blank separator line stays
+    // between this section and the next.
+    while (end - 1 > header && trimBlanks(lines[end - 1]).isEmpty())
+        --end;
+    lines.insert(end, keyLine);
+    return joined(lines);
+}
+
+std::optional<QString> withProfileSection(QStringView text, QStringView section, QStringView body)
+{
+    if (!isProfileSectionName(section))
+        return std::nullopt;
+    const QStringList bodyLines = profileLines(body);
+    for (const QString& line : bodyLines) {
+        if (headerName(line))
+            return std::nullopt;
+    }
+    QStringList lines = profileLines(text);
+    const qsizetype header = findSection(lines, section);
+    if (header < 0) {
+        lines.append(headerLine(section));
+        lines.append(bodyLines);
+        return joined(lines);
+    }
+    const qsizetype end = sectionEnd(lines, header);
+    lines.remove(header + 1, end - header - 1);
+    for (qsizetype i = 0; i < bodyLines.size(); ++i)
+        lines.insert(header + 1 + i, bodyLines[i]);
+    return joined(lines);
+}
+
+} // namespace movaldo::storage

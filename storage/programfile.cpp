@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "storage/programfile.h"
+
+#include "storage/atomicfile.h"
+#include "storage/moduleini.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace movaldo::storage {
+
+namespace {
+
+LoadResult unreadable(const QString& name, const QString& reason)
+{
+    LoadResult r;
+    r.status = LoadResult::Status::Unreadable;
+    r.message = QStringLiteral("lecture impossible\r\n%1\r\n%2").arg(name, reason);
+    return r;
+}
+
+QString saveFailure(const QString& name, const QString& reason)
+{
+    return QStringLiteral("enregistrement impossible\r\n%1\r\n%2").arg(name, reason);
+}
+
+qsizetype lineOf(QStringView text, qsizetype offset)
+{
+    return text.first(offset).count(u'\n') + 1;
+}
+
+} // namespace
+
+QString notFoundMessage(const QString& name)
+{
+    return QStringLiteral("fichier inconnu\r\n") + name + QStringLiteral("\r\n");
+}
+
+QString programTextFromBytes(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size() + bytes.count('\n'));
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+            text += u'\r';
+        text += QChar(static_cast<uchar>(c));
+    }
+    return text;
+}
+
+LoadResult loadProgramFile(const QString& name)
+{
+    if (!FileExists(name)) {
+        LoadResult r;
+        r.message = notFoundMessage(name);
+        return r;
+    }
+    const QFileInfo info(name);
+    // Devices and pipes could block or never end: only plain files are read.
+    if (!info.isFile())
+        return unreadable(name, QStringLiteral("Ce n'est pas un fichier ordinaire."));
+    if (info.size() > kMaxProgramBytes) {
+        LoadResult r;
+        r.status = LoadResult::Status::TooLarge;
+        r.message = QStringLiteral("fichier trop grand\r\n%1\r\nIl fait %2 octets ; un programme "
+                                   "est limité à %3 octets (4 Mo).")
+                        .arg(name)
+                        .arg(info.size())
+                        .arg(kMaxProgramBytes);
+        return r;
+    }
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return unreadable(name, file.error() == QFileDevice::PermissionsError
+                                    ? QStringLiteral("Accès en lecture refusé.")
+                                    : QStringLiteral("Le fichier ne peut pas être ouvert."));
+    }
+    const QByteArray bytes = file.read(kMaxProgramBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return unreadable(name, QStringLiteral("Erreur de lecture."));
+    if (bytes.size() > kMaxProgramBytes)
+        return unreadable(name, QStringLiteral("Le fichier grandit pendant la lecture."));
+    LoadResult r;
+    r.status = LoadResult::Status::Loaded;
+    r.text = programTextFromBytes(bytes);
+    return r;
+}
+
+Latin1Check programBytes(QStringView text)
+{
+    Latin1Check out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() > 0xFF) {
+            out.badOffset = i;
+            return out;
+        }
+    }
+    out.bytes = text.toLatin1();
+    return out;
+}
+
+SaveResult saveProgramFile(const QString& name, const QString& text)
+{
+    const Latin1Check bytes = programBytes(text);
+    if (!bytes.bytes) {
+        const qsizetype at = bytes.badOffset;
+        const bool pair =
+            text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        const QString character = text.mid(at, pair ? 2 : 1);
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : char32_t(text[at].unicode());
+        return SaveResult{
+            false,
+            saveFailure(name,
+                        QStringLiteral("Le caractère « %1 » (U+%2, ligne %3) ne peut pas être "
+                                       "écrit sur un octet ; remplacez-le.")
+                            .arg(character)
+                            .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
+                            .arg(lineOf(text, at)))};
+    }
+    const WriteOutcome written = writeFileAtomically(name, *bytes.bytes);
+    if (!written.ok)
+        return SaveResult{false, saveFailure(name, written.reason)};
+    return SaveResult{true, QString()};
+}
+
+qsizetype countProcCalls(QStringView text)
+{
+    static constexpr QStringView kNeedle = u"CALL PROC";
+    qsizetype count = 0;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype hit = text.indexOf(kNeedle, from, Qt::CaseSensitive);
+        if (hit < 0)
+            return count;
+        ++count;
+        from = hit + 6;
+    }
+}
+
+} // namespace movaldo::storage

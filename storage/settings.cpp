@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "storage/settings.h"
+
+#include "storage/atomicfile.h"
+#include "storage/moduleini.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace movaldo::storage {
+
+namespace {
+
+QString recentKey(int n)
+{
+    return QStringLiteral("recent%1").arg(n);
+}
+
+// Later writes replace the file through a temporary file beside it, so the folder must take
+// new files and an existing file must not be read-only.
+bool canKeep(const QString& file)
+{
+    if (!checkReplaceable(file).ok)
+        return false;
+    const QFileInfo folder(QFileInfo(file).absolutePath());
+    return folder.isWritable();
+}
+
+} // namespace
+
+QString settingsFilePath()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:/Zaruz.ini");
+#else
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/Zaruz.ini");
+#endif
+}
+
+LoadedSettings LoadSettings(const QString& file)
+{
+    LoadedSettings out;
+    if (!FileExists(file)) {
+        bool ok = !file.isEmpty() && QDir().mkpath(QFileInfo(file).absolutePath());
+        ok = ok && WriteIniSection(file, kRecentSection.toString(), QString());
+        for (int n = 1; n <= 4; ++n)
+            ok = WriteIniKey(file, kRecentSection.toString(), recentKey(n), QString()) && ok;
+        out.created = ok;
+    }
+    out.keepable = !file.isEmpty() && FileExists(file) && canKeep(file);
+    for (int n = 1; n <= 4; ++n)
+        out.recent[n - 1] = ScanIniKey(file, kRecentSection.toString(), recentKey(n));
+    out.port = ReadIniKey(file, kComSection.toString(), kComKey.toString());
+    return out;
+}
+
+std::optional<QString> comValue(int comChoice)
+{
+    if (comChoice < 1 || comChoice > 4)
+        return std::nullopt;
+    return QStringLiteral("COM%1").arg(comChoice);
+}
+
+std::optional<int> comNumber(const QString& str)
+{
+    for (int n = 1; n <= 4; ++n) {
+        if (str == QStringLiteral("COM%1").arg(n))
+            return n;
+    }
+    return std::nullopt;
+}
+
+} // namespace movaldo::storage
