@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Program files: byte-exact round trips, LF-only files, refused saves that keep the old file,
+// refused loads that say why, and the count of procedure calls.
+#include "storage/programfile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace movaldo::storage;
+using Status = LoadResult::Status;
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray allHighBytes()
+{
+    QByteArray b("START:\r\n");
+    for (int c = 0x80; c <= 0xFF; ++c)
+        b += char(c);
+    return b + "\r\nEND\r\n";
+}
+
+} // namespace
+
+class TestProgramFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void loadBytes_data();
+    void loadBytes();
+    void saveThenLoadIsExact_data();
+    void saveThenLoadIsExact();
+    void refusedSaveKeepsOldFile_data();
+    void refusedSaveKeepsOldFile();
+    void refusedLoad_data();
+    void refusedLoad();
+    void largeFileReadWhole();
+    void countProcCalls_data();
+    void countProcCalls();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+void TestProgramFile::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_file = m_dir.filePath(QStringLiteral("prog.aut"));
+    QFile::remove(m_file);
+}
+
+void TestProgramFile::loadBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("CR LF unchanged") << QByteArray("START:\r\nEND\r\n") << "START:\r\nEND\r\n";
+    QTest::newRow("LF only becomes CR LF") << QByteArray("START:\nEND\n") << "START:\r\nEND\r\n";
+    QTest::newRow("mixed line ends") << QByteArray("A\r\nB\nC\r\n") << "A\r\nB\r\nC\r\n";
+    QTest::newRow("leading LF") << QByteArray("\nA") << "\r\nA";
+    QTest::newRow("lone CR unchanged") << QByteArray("A\rB\n") << "A\rB\r\n";
+    QTest::newRow("CR CR LF keeps both CR") << QByteArray("A\r\r\n") << "A\r\r\n";
+    QTest::newRow("no final line end") << QByteArray("START:\r\nEND") << "START:\r\nEND";
+    QTest::newRow("empty file") << QByteArray("") << "";
+    QTest::newRow("NUL byte") << QByteArray("A\0B", 3) << QStringView(u"A\0B", 3).toString();
+    QTest::newRow("bytes 0x80-0xFF one character each")
+        << allHighBytes() << QString::fromLatin1(allHighBytes());
+}
+
+void TestProgramFile::loadBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    writeBytes(m_file, bytes);
+    const LoadResult r = loadProgramFile(m_file);
+    QCOMPARE(r.status, Status::Loaded);
+    QCOMPARE(r.text, text);
+}
+
+void TestProgramFile::saveThenLoadIsExact_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("initial program") << "START:\r\nEND\r\n";
+    QTest::newRow("accents and high bytes") << QString::fromLatin1(allHighBytes());
+    QTest::newRow("no final line end") << "START:\r\n 0  1  128";
+    QTest::newRow("empty") << "";
+}
+
+void TestProgramFile::saveThenLoadIsExact()
+{
+    QFETCH(QString, text);
+    QVERIFY(saveProgramFile(m_file, text).ok);
+    QCOMPARE(readBytes(m_file), text.toLatin1());
+    QCOMPARE(loadProgramFile(m_file).text, text);
+}
+
+void TestProgramFile::refusedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("name"); // relative to the test folder; "" for no name
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only file") << "prog.aut"
+                                    << "NEW\r\n"
+                                    << "lecture seule";
+    QTest::newRow("character beyond one byte")
+        << "prog.aut" << QString::fromUtf8("A\r\nB€\r\n") << "(U+20AC, ligne 2)";
+    QTest::newRow("character outside the basic plane")
+        << "prog.aut" << QString::fromUtf8("𝄞\r\n") << "U+1D11E";
+    QTest::newRow("missing folder") << "nowhere/prog.aut"
+                                    << "NEW\r\n"
+                                    << "n'existe pas";
+    QTest::newRow("directory") << "sub"
+                               << "NEW\r\n"
+                               << "dossier";
+    QTest::newRow("empty name") << ""
+                                << "NEW\r\n"
+                                << "Aucun nom";
+}
+
+void TestProgramFile::refusedSaveKeepsOldFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    const QByteArray old("START:\r\nOLD\r\nEND\r\n");
+    writeBytes(m_file, old);
+    QVERIFY(QDir(m_dir.path()).mkpath("sub"));
+    if (QTest::currentDataTag() == QByteArray("read-only file"))
+        QVERIFY(QFile::setPermissions(m_file, QFile::ReadOwner | QFile::ReadGroup));
+    const QString path = name.isEmpty() ? name : m_dir.filePath(name);
+    const SaveResult r = saveProgramFile(path, text);
+    QFile::setPermissions(m_file, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.message.startsWith(QStringLiteral("enregistrement impossible\r\n") + path + "\r\n"),
+             qPrintable(r.message));
+    QVERIFY2(r.message.contains(reason), qPrintable(r.message));
+    QCOMPARE(readBytes(m_file), old);
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"prog.aut"});
+}
+
+void TestProgramFile::refusedLoad_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << "none.aut" << int(Status::NotFound)
+                                  << "fichier inconnu\r\n%1\r\n";
+    QTest::newRow("directory") << "sub" << int(Status::NotFound) << "fichier inconnu\r\n%1\r\n";
+    QTest::newRow("empty name") << "" << int(Status::NotFound) << "fichier inconnu\r\n\r\n";
+    QTest::newRow("named pipe") << "fifo" << int(Status::Unreadable)
+                                << "lecture impossible\r\n%1\r\nCe n'est pas un fichier "
+                                   "ordinaire.";
+    QTest::newRow("beyond the size limit")
+        << "big.aut" << int(Status::TooLarge)
+        << "fichier trop grand\r\n%1\r\nIl fait 4194305 octets ; un programme est limité à "
+           "4194304 octets (4 Mo).";
+}
+
+void TestProgramFile::refusedLoad()
+{
+    QFETCH(QString, name);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QVERIFY(QDir(m_dir.path()).mkpath("sub"));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath("fifo")).constData(), 0600) == 0 ||
+                 errno == EEXIST,
+             true);
+    QFile big(m_dir.filePath("big.aut"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(kMaxProgramBytes + 1)); // sparse: costs no disk
+    big.close();
+    const QString path = name.isEmpty() ? name : m_dir.filePath(name);
+    const LoadResult r = loadProgramFile(path);
+    QCOMPARE(int(r.status), status);
+    QCOMPARE(r.message, name.isEmpty() ? message : message.arg(path));
+    QVERIFY(r.text.isEmpty());
+}
+
+void TestProgramFile::largeFileReadWhole()
+{
+    // Far past 32 767 bytes: every byte comes back, nothing is cut at 16 bits.
+    QByteArray bytes("START:\r\n");
+    while (bytes.size() < 100000)
+        bytes += " 0  1  128\r\nDELAYMS 10\r\n";
+    bytes += "END\r\n";
+    writeBytes(m_file, bytes);
+    const LoadResult r = loadProgramFile(m_file);
+    QCOMPARE(r.status, Status::Loaded);
+    QCOMPARE(r.text.toLatin1(), bytes);
+}
+
+void TestProgramFile::countProcCalls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::newRow("none") << "START:\r\nEND\r\n" << 0;
+    QTest::newRow("two calls of other numbers")
+        << "START:\r\nCALL PROC7\r\nCALL PROC12\r\nEND\r\nPROC7:\r\nRETURN\r\n"
+        << 2;
+    QTest::newRow("same procedure twice") << "CALL PROC1\r\nCALL PROC1\r\n" << 2;
+    QTest::newRow("case counts") << "call proc1\r\nCall Proc2\r\n" << 0;
+    QTest::newRow("inside a line") << "xCALL PROCyCALL PROC" << 2;
+    QTest::newRow("two blanks do not count") << "CALL  PROC1" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TestProgramFile::countProcCalls()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QCOMPARE(movaldo::storage::countProcCalls(text), qsizetype(count));
+}
+
+QTEST_GUILESS_MAIN(TestProgramFile)
+#include "tst_programfile.moc"

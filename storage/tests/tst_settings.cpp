@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The start-up loader, the stored port value, the recent-list update and the port device map.
+#include "storage/moduleini.h"
+#include "storage/portmap.h"
+#include "storage/recentlist.h"
+#include "storage/settings.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace movaldo::storage;
+
+using Slots = std::array<QString, 4>;
+Q_DECLARE_METATYPE(Slots)
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void startWithoutFile();
+    void startWithoutFolder();
+    void fileThatCannotBeCreated();
+    void load_data();
+    void load();
+    void comNumber_data();
+    void comNumber();
+    void clickCreatesComAfterRecent();
+    void update_data();
+    void update();
+    void writesInOrder();
+    void knownNameWritesNothing();
+    void portDevice();
+    void pathInConfigFolder();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+void TestSettings::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_file = m_dir.filePath(QStringLiteral("Zaruz.ini"));
+    QFile::remove(m_file);
+}
+
+void TestSettings::startWithoutFile()
+{
+    const LoadedSettings s = LoadSettings(m_file);
+    QVERIFY(s.created);
+    QVERIFY(s.keepable);
+    QCOMPARE(readBytes(m_file),
+             QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\nrecent4=\r\n"));
+    QCOMPARE(s.recent, (Slots{"", "", "", ""}));
+    QCOMPARE(s.port, QString());
+}
+
+void TestSettings::startWithoutFolder()
+{
+    const QString file = m_dir.filePath("new/config/Zaruz.ini");
+    const LoadedSettings s = LoadSettings(file);
+    QVERIFY(s.created);
+    QVERIFY(QFile::exists(file));
+}
+
+void TestSettings::fileThatCannotBeCreated()
+{
+    // A plain file where the folder should be: nothing can be created below it, even by root.
+    writeBytes(m_dir.filePath("blocker"), "x");
+    const LoadedSettings s = LoadSettings(m_dir.filePath("blocker/Zaruz.ini"));
+    QVERIFY(!s.created);
+    QVERIFY(!s.keepable);
+    QCOMPARE(s.recent, (Slots{"", "", "", ""}));
+    QCOMPARE(s.port, QString());
+}
+
+void TestSettings::load_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Slots>("recent");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("names in key order and port")
+        << QByteArray("[recent]\r\nrecent1=a\r\nrecent2=b\r\nrecent3=c\r\nrecent4=d\r\n"
+                      "[COM]\r\ncom=COM3\r\n")
+        << Slots{"a", "b", "c", "d"} << "COM3";
+    QTest::newRow("port in lower case is read as it is")
+        << QByteArray("[recent]\r\n[COM]\r\ncom=com3\r\n") << Slots{"", "", "", ""} << "com3";
+    QTest::newRow("blank after =")
+        << QByteArray("[recent]\r\nrecent1= a.aut\r\n") << Slots{" a.aut", "", "", ""} << "";
+    QTest::newRow("name holding recent2")
+        << QByteArray("[recent]\r\nrecent1=/p/recent2.aut\r\nrecent2=b\r\n")
+        << Slots{"/p/recent2.aut", "/p/recent2.aut", "", ""} << "";
+    QTest::newRow("no recent anywhere")
+        << QByteArray("[COM]\r\ncom=COM1\r\n") << Slots{"", "", "", ""} << "COM1";
+    QTest::newRow("recent4 in a later section")
+        << QByteArray("[recent]\r\nrecent1=a\r\nrecent2=b\r\nrecent3=c\r\n[old]\r\n"
+                      "recent4=z\r\n")
+        << Slots{"a", "b", "c", "z"} << "";
+    QTest::newRow("existing file is not written")
+        << QByteArray("garbage\n") << Slots{"", "", "", ""} << "";
+}
+
+void TestSettings::load()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Slots, recent);
+    QFETCH(QString, port);
+    writeBytes(m_file, file);
+    const LoadedSettings s = LoadSettings(m_file);
+    QVERIFY(!s.created);
+    QCOMPARE(s.recent, recent);
+    QCOMPARE(s.port, port);
+    QCOMPARE(readBytes(m_file), file);
+}
+
+void TestSettings::comNumber_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("number"); // 0: none
+    QTest::newRow("COM1") << "COM1" << 1;
+    QTest::newRow("COM3") << "COM3" << 3;
+    QTest::newRow("COM4") << "COM4" << 4;
+    QTest::newRow("com3") << "com3" << 0;
+    QTest::newRow("COM5") << "COM5" << 0;
+    QTest::newRow("COM0") << "COM0" << 0;
+    QTest::newRow("COM2 with blank") << "COM2 " << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TestSettings::comNumber()
+{
+    QFETCH(QString, value);
+    QFETCH(int, number);
+    QCOMPARE(movaldo::storage::comNumber(value).value_or(0), number);
+    if (number)
+        QCOMPARE(comValue(number), std::optional<QString>(value));
+}
+
+void TestSettings::clickCreatesComAfterRecent()
+{
+    LoadSettings(m_file);
+    QVERIFY(WriteIniKey(m_file, "COM", "com", comValue(2)));
+    QCOMPARE(readBytes(m_file), QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\n"
+                                           "recent4=\r\n[COM]\r\ncom=COM2\r\n"));
+    QCOMPARE(LoadSettings(m_file).port, QStringLiteral("COM2"));
+}
+
+void TestSettings::update_data()
+{
+    QTest::addColumn<Slots>("before");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<Slots>("after");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("first name into empty slots")
+        << Slots{"", "", "", ""} << "a" << true << Slots{"a", "", "", ""}
+        << QStringList{"", "", "", "a"};
+    QTest::newRow("fourth name fills the list")
+        << Slots{"c", "b", "a", ""} << "d" << true << Slots{"d", "c", "b", "a"}
+        << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("fifth name drops slot 3")
+        << Slots{"d", "c", "b", "a"} << "e" << true << Slots{"e", "d", "c", "b"}
+        << QStringList{"b", "c", "d", "e"};
+    QTest::newRow("known name ends early")
+        << Slots{"d", "c", "b", "a"} << "b" << false << Slots{"d", "c", "b", "a"} << QStringList{};
+    QTest::newRow("case-different name is new")
+        << Slots{"a.aut", "", "", ""} << "A.AUT" << true << Slots{"A.AUT", "a.aut", "", ""}
+        << QStringList{"", "", "a.aut", "A.AUT"};
+    QTest::newRow("empty name matches an empty slot")
+        << Slots{"a", "", "", ""} << "" << false << Slots{"a", "", "", ""} << QStringList{};
+}
+
+void TestSettings::update()
+{
+    QFETCH(Slots, before);
+    QFETCH(QString, name);
+    QFETCH(bool, changed);
+    QFETCH(Slots, after);
+    QFETCH(QStringList, items);
+    const RecentUpdate u = updateRecent(before, name, 0);
+    QCOMPARE(u.changed, changed);
+    QCOMPARE(u.slots, after);
+    QCOMPARE(u.items, items);
+}
+
+void TestSettings::writesInOrder()
+{
+    LoadSettings(m_file);
+    QVERIFY(WriteIniKey(m_file, "COM", "com", QStringLiteral("COM1")));
+    RecentUpdate u = updateRecent(Slots{"", "", "", ""}, "p.aut", 0);
+    QCOMPARE(u.writes.size(), size_t(5));
+    QVERIFY(applyIniWrites(m_file, u.writes));
+    // No port chosen removes the stored one.
+    QCOMPARE(readBytes(m_file), QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\n"
+                                           "recent4=p.aut\r\n[COM]\r\n"));
+    u = updateRecent(u.slots, "q.aut", 4);
+    QVERIFY(applyIniWrites(m_file, u.writes));
+    const LoadedSettings s = LoadSettings(m_file);
+    QCOMPARE(s.recent, (Slots{"", "", "p.aut", "q.aut"}));
+    QCOMPARE(s.port, QStringLiteral("COM4"));
+}
+
+void TestSettings::knownNameWritesNothing()
+{
+    const RecentUpdate u = updateRecent(Slots{"a", "b", "", ""}, "a", 3);
+    QVERIFY(u.writes.empty());
+}
+
+void TestSettings::portDevice()
+{
+    LoadSettings(m_file);
+#ifdef Q_OS_WIN
+    QCOMPARE(movaldo::storage::portDevice(m_file, 2, "COM2"), QStringLiteral("COM2"));
+#else
+    QCOMPARE(movaldo::storage::portDevice(m_file, 2, "/dev/ttyS1"), QStringLiteral("/dev/ttyS1"));
+    QVERIFY(setPortDevice(m_file, 2, "/dev/ttyUSB0"));
+    QCOMPARE(movaldo::storage::portDevice(m_file, 2, "/dev/ttyS1"), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(movaldo::storage::portDevice(m_file, 1, "/dev/ttyS0"), QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(ReadIniKey(m_file, "ports", "COM2"), QStringLiteral("/dev/ttyUSB0"));
+#endif
+}
+
+void TestSettings::pathInConfigFolder()
+{
+#ifdef Q_OS_WIN
+    QCOMPARE(settingsFilePath(), QStringLiteral("C:/Zaruz.ini"));
+#else
+    qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+    QCOMPARE(settingsFilePath(), m_dir.path() + QStringLiteral("/Zaruz.ini"));
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
