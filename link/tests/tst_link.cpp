@@ -19,6 +19,7 @@ private Q_SLOTS:
     void framesReachTheLine();
     void missingDevice();
     void reopenMovesToTheNewDevice();
+    void lostPortIsReported();
 };
 
 void TestLink::frame_data()
@@ -110,6 +111,24 @@ void TestLink::reopenMovesToTheNewDevice()
     QVERIFY(line.write(link::commandFrame(0, 1, 128)->bytes));
     QCOMPARE(second.readPumping(4, 5000), QByteArray("\xFF\x00\x01\x80", 4));
     QCOMPARE(first.read(1, 100), QByteArray());
+}
+
+void TestLink::lostPortIsReported()
+{
+    auto pty = std::make_unique<testing::PseudoTerminal>();
+    link::Link line;
+    QSignalSpy spy(&line, &link::Link::statusChanged);
+    QVERIFY(line.open(pty->deviceName()));
+    pty.reset(); // the far end goes away, as when the adapter is pulled out
+    line.write(link::commandFrame(0, 0, 128)->bytes);
+    QTRY_COMPARE_WITH_TIMEOUT(line.state(), link::Link::State::Failed, 5000);
+    QVERIFY(line.statusText().contains(QStringLiteral("perdu")));
+    QVERIFY(!line.write(link::commandFrame(0, 0, 128)->bytes));
+    // Once a device is back, opening it again works.
+    testing::PseudoTerminal back;
+    QVERIFY(line.open(back.deviceName()));
+    QVERIFY(line.write(link::commandFrame(0, 0, 130)->bytes));
+    QCOMPARE(back.readPumping(4, 5000), QByteArray("\xFF\x00\x00\x82", 4));
 }
 
 QTEST_GUILESS_MAIN(TestLink)
