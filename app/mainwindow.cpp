@@ -52,6 +52,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(new Ui::Form1)
     panel::setBackground(m_ui->Label9, common::kRed);
     panel::setBackground(m_ui->Command9, common::kGreen);
     m_ui->Text1->setTabChangesFocus(false);
+    // The selected line is the insertion point: keep it as visible while the buttons have
+    // the focus as when the box has it.
+    QPalette textPalette = m_ui->Text1->palette();
+    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        textPalette.setColor(QPalette::Inactive, role, textPalette.color(QPalette::Active, role));
+    m_ui->Text1->setPalette(textPalette);
     m_ui->Combo2->setEditText(QStringLiteral("Combo2"));
 
     panel::PanelControls controls;
