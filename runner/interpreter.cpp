@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "runner/interpreter.h"
+
+#include "common/leadingnumber.h"
+#include "editor/programtext.h"
+#include "runner/delaytext.h"
+#include "runner/runmessages.h"
+
+#include <optional>
+
+namespace movaldo::runner {
+
+namespace {
+
+RunAction action(RunAction::Kind kind)
+{
+    RunAction a;
+    a.kind = kind;
+    return a;
+}
+
+RunAction waitAction(qint64 ms)
+{
+    RunAction a = action(RunAction::Kind::Wait);
+    a.ms = ms;
+    return a;
+}
+
+std::optional<int> byteField(QStringView text)
+{
+    const auto value = common::leadingInt16(text);
+    if (!value || *value < 0 || *value > 255)
+        return std::nullopt;
+    return int(*value);
+}
+
+} // namespace
+
+Interpreter::Interpreter(RunTables tables, QLocale locale)
+    : m_tables(std::move(tables)), m_locale(std::move(locale))
+{
+}
+
+RunAction Interpreter::next(const RunSettings& settings)
+{
+    for (;;) {
+        switch (m_phase) {
+        case Phase::Step1: {
+            if (m_tables.RunLineCount == 0)
+                return fail(kNoLineMessage);
+            if (m_state.StopRun) {
+                m_phase = Phase::Ended;
+                return action(RunAction::Kind::Ended);
+            }
+            if (m_state.RunCurrent >= m_tables.RunLineCount)
+                m_state.RunCurrent = 0;
+            RunAction a = action(RunAction::Kind::Select);
+            a.start = m_tables.selectionStart(m_state.RunCurrent);
+            a.length = m_tables.selectionLength(m_state.RunCurrent);
+            m_phase = Phase::Pump;
+            return a;
+        }
+        case Phase::Pump:
+            m_phase = Phase::Test;
+            return action(RunAction::Kind::Pump);
+        case Phase::Test:
+            if (auto a = testLine(settings))
+                return *a;
+            break; // nothing to do for this line here: on to the phase it set
+        case Phase::Step6Pump:
+            ++m_state.RunCurrent;
+            m_phase = Phase::Pause;
+            return action(RunAction::Kind::Pump);
+        case Phase::Pause:
+            m_phase = Phase::Step1;
+            if (settings.delayExec()) {
+                const QString text = settings.pauseText();
+                const auto ms = waitMs(common::LeadingNumber(text));
+                if (!ms)
+                    return fail(pauseTooLongMessage(text));
+                return waitAction(*ms);
+            }
+            break;
+        case Phase::Ending:
+            m_state.StopRun = true;
+            m_phase = Phase::Ended;
+            return action(RunAction::Kind::Ended);
+        case Phase::Ended:
+            return action(RunAction::Kind::Ended);
+        }
+    }
+}
+
+// nullopt when the line asks for nothing at this point (the phase it set goes on). The
+// order of the tests matters: label first.
+std::optional<RunAction> Interpreter::testLine(const RunSettings& settings)
+{
+    using editor::fromColumn;
+    using editor::startsWithKeyword;
+    constexpr std::nullopt_t nothing = std::nullopt;
+    const QString& line = m_tables.RunLines[m_state.RunCurrent];
+
+    if (editor::isLabel(line)) {
+        // A label line is passed over without the pause after it.
+        ++m_state.RunCurrent;
+        m_phase = Phase::Step1;
+        if (settings.startBeep() && line.contains(u"START:"))
+            return action(RunAction::Kind::Beep);
+        return nothing;
+    }
+    m_phase = Phase::Step6Pump;
+    if (line.startsWith(u' '))
+        return servoLine(line); // none of the keyword tests can match such a line
+    if (startsWithKeyword(line, u"GOTO")) {
+        const qsizetype target = m_tables.findLabel(fromColumn(line, 6));
+        if (target >= 0)
+            jumpTo(target);
+        return nothing; // not found: an ordinary line
+    }
+    if (startsWithKeyword(line, u"CALL")) {
+        if (m_state.RunStackDepth() >= kMaxPendingCalls)
+            return fail(callCapMessage(lineQuote(), kMaxPendingCalls));
+        // Pushed before the search; a CALL to no label leaves its entry on the stack.
+        m_state.RunCallStack.push_back(m_state.RunCurrent + 1);
+        const qsizetype target = m_tables.findLabel(fromColumn(line, 6));
+        if (target >= 0)
+            jumpTo(target);
+        return nothing;
+    }
+    if (startsWithKeyword(line, u"RETURN")) {
+        if (m_state.RunCallStack.empty())
+            return fail(kStackCrash);
+        const qsizetype back = m_state.RunCallStack.back();
+        m_state.RunCallStack.pop_back();
+        jumpTo(back);
+        return nothing;
+    }
+    if (startsWithKeyword(line, u"DELAYMS"))
+        return delayLine(fromColumn(line, 9), 1);
+    if (startsWithKeyword(line, u"DELAYSEC"))
+        return delayLine(fromColumn(line, 10), 1000);
+    return nothing;
+}
+
+RunAction Interpreter::servoLine(const QString& line)
+{
+    // Card from columns 1-2, servo from 4-5, position from 6 on. Shorter than 5 characters,
+    // the servo number itself is cut: such a line is refused rather than read as zeros.
+    if (line.size() < 5)
+        return fail(shortServoLineMessage(lineQuote()));
+    const auto card = byteField(editor::columns(line, 1, 2));
+    const auto servo = byteField(editor::columns(line, 4, 5));
+    const auto position = byteField(editor::fromColumn(line, 6));
+    if (!card || !servo || !position)
+        return fail(servoRangeMessage(lineQuote()));
+    RunAction a = action(RunAction::Kind::Frame);
+    a.card = *card;
+    a.servo = *servo;
+    a.position = *position;
+    return a;
+}
+
+RunAction Interpreter::delayLine(QStringView operand, double factor)
+{
+    const auto value = delayOperand(operand, m_locale);
+    if (!value)
+        return fail(notANumberMessage(lineQuote()));
+    const auto ms = waitMs(*value * factor);
+    if (!ms)
+        return fail(waitTooLongMessage(lineQuote()));
+    return waitAction(*ms);
+}
+
+void Interpreter::jumpTo(qsizetype line)
+{
+    m_state.RunCurrent = line;
+    m_phase = Phase::Pause;
+}
+
+RunAction Interpreter::fail(const QString& text)
+{
+    m_phase = Phase::Ending;
+    RunAction a = action(RunAction::Kind::Message);
+    a.text = text;
+    return a;
+}
+
+QString Interpreter::lineQuote() const
+{
+    return quoteLine(m_state.RunCurrent, m_tables.RunLines[m_state.RunCurrent]);
+}
+
+} // namespace movaldo::runner

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The run loop as a deterministic step function over the run tables: each call of next()
+// says what the run must do now. It never waits and never touches a widget.
+#pragma once
+
+#include "runner/runaction.h"
+#include "runner/runsettings.h"
+#include "runner/runtables.h"
+
+#include <optional>
+#include <QLocale>
+#include <vector>
+
+namespace movaldo::runner {
+
+// The state of one run besides its tables.
+struct RunState {
+    std::vector<qsizetype> RunCallStack; // line to return to, per pending CALL, latest last
+    qsizetype RunCurrent = 0;            // the line being run
+    bool StopRun = false;                // asks the run to end at the next step 1
+
+    qsizetype RunStackDepth() const { return qsizetype(RunCallStack.size()); }
+};
+
+class Interpreter {
+public:
+    // Pending CALLs beyond this stop the run: a program that calls without returning
+    // must not eat memory.
+    static constexpr qsizetype kMaxPendingCalls = 101;
+
+    // `locale` gives the decimal separator of DELAYMS and DELAYSEC operands.
+    explicit Interpreter(RunTables tables, QLocale locale = QLocale::system());
+
+    // The next action. A pass of the run loop is the actions from one Select to the next;
+    // the settings are read here, at the moment each is used, so a setting changed while
+    // an earlier action was carried out counts. After Ended, always Ended.
+    RunAction next(const RunSettings& settings);
+
+    // STOP: the current line is finished (its waits and its pause included) and the run
+    // ends at the next step 1.
+    void stop() { m_state.StopRun = true; }
+    bool ended() const { return m_phase == Phase::Ended; }
+
+    const RunTables& tables() const { return m_tables; }
+    const RunState& state() const { return m_state; }
+
+private:
+    enum class Phase {
+        Step1,     // stop test, wrap, selection of the line
+        Pump,      // the pump before the line
+        Test,      // the tests of the line
+        Step6Pump, // the pump after an ordinary line
+        Pause,     // the pause after the line
+        Ending,    // a message was shown: the run ends
+        Ended,
+    };
+
+    std::optional<RunAction> testLine(const RunSettings& settings);
+    RunAction servoLine(const QString& line);
+    RunAction delayLine(QStringView operand, double factor);
+    // A jump that was taken: the pause follows.
+    void jumpTo(qsizetype line);
+    RunAction fail(const QString& text);
+    QString lineQuote() const;
+
+    RunTables m_tables;
+    QLocale m_locale;
+    RunState m_state;
+    Phase m_phase = Phase::Step1;
+};
+
+} // namespace movaldo::runner

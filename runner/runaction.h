@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One thing the run must do next, as the interpreter asks for it: the driver carries it out
+// (a selection, an event pump, the start beep, a frame, a wait, a message, the end).
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace movaldo::runner {
+
+struct RunAction {
+    enum class Kind {
+        Select,  // show the running line: `start` (0-based) and `length` in the program text
+        Pump,    // let pending events be processed once, then go on
+        Beep,    // the start beep; go on when it has ended
+        Frame,   // PutPositionServo(card, servo, position), each 0..255
+        Wait,    // Delay(ms), ms >= 0; 0 only lets events through
+        Message, // a message box (title "Erreur") with `text`; the run ends once it is closed
+        Ended,   // the run has ended
+    };
+
+    Kind kind = Kind::Ended;
+    qsizetype start = 0;
+    qsizetype length = 0;
+    int card = 0;
+    int servo = 0;
+    int position = 0;
+    qint64 ms = 0;
+    QString text;
+
+    friend bool operator==(const RunAction&, const RunAction&) = default;
+};
+
+} // namespace movaldo::runner

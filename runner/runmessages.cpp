@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "runner/runmessages.h"
+
+namespace movaldo::runner {
+
+namespace {
+
+constexpr qsizetype kQuoteLength = 60;
+
+QString shortened(const QString& text)
+{
+    if (text.size() <= kQuoteLength)
+        return text;
+    return text.first(kQuoteLength - 1) + QChar(0x2026);
+}
+
+} // namespace
+
+const QString kNoLineMessage =
+    QStringLiteral("Rien à exécuter : le programme n'a aucune ligne terminée par un retour à la "
+                   "ligne. Appuyez sur Entrée à la fin de la dernière ligne.");
+
+QString quoteLine(qsizetype k, const QString& line)
+{
+    return QStringLiteral("Ligne %1 « %2 »").arg(k + 1).arg(shortened(line));
+}
+
+QString servoRangeMessage(const QString& quote)
+{
+    return quote + QStringLiteral(" : la carte, le servo et la position doivent être entre 0 "
+                                  "et 255. Rien n'a été envoyé.");
+}
+
+QString shortServoLineMessage(const QString& quote)
+{
+    return quote + QStringLiteral(" : ligne de servo incomplète (il faut la carte, le servo et "
+                                  "la position). Rien n'a été envoyé.");
+}
+
+QString notANumberMessage(const QString& quote)
+{
+    return quote + QStringLiteral(" : la durée n'est pas un nombre.");
+}
+
+QString waitTooLongMessage(const QString& quote)
+{
+    return quote + QStringLiteral(" : durée trop longue (24 jours au plus).");
+}
+
+QString pauseTooLongMessage(const QString& pauseText)
+{
+    return QStringLiteral("Pause après chaque ligne « %1 » : durée trop longue (24 jours au "
+                          "plus).")
+        .arg(shortened(pauseText));
+}
+
+QString callCapMessage(const QString& quote, qsizetype cap)
+{
+    return quote + QStringLiteral(" : plus de %1 CALL attendent leur RETURN ; le programme "
+                                  "appelle sans jamais revenir.")
+                       .arg(cap);
+}
+
+} // namespace movaldo::runner

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The texts of the messages that end a run (shown with the title "Erreur").
+#pragma once
+
+#include <QString>
+
+namespace movaldo::runner {
+
+// A RETURN that finds no pending CALL.
+inline const QString kStackCrash = QStringLiteral("Stack crash");
+inline const QString kMessageTitle = QStringLiteral("Erreur");
+// A text with no LF has no line to run.
+extern const QString kNoLineMessage;
+
+// "Ligne 3 « GOTO X »": the 0-based line k, its text shortened when very long.
+QString quoteLine(qsizetype k, const QString& line);
+
+QString servoRangeMessage(const QString& quote);
+QString shortServoLineMessage(const QString& quote);
+QString notANumberMessage(const QString& quote);
+QString waitTooLongMessage(const QString& quote);
+QString pauseTooLongMessage(const QString& pauseText);
+QString callCapMessage(const QString& quote, qsizetype cap);
+
+} // namespace movaldo::runner

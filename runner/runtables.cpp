@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "runner/runtables.h"
+
+#include "editor/programtext.h"
+
+#include <algorithm>
+
+namespace movaldo::runner {
+
+qsizetype RunTables::findLabel(const QString& name) const
+{
+    const auto it = m_firstLabel.constFind(name);
+    return it == m_firstLabel.cend() ? -1 : RunLabelLines[*it];
+}
+
+qsizetype RunTables::selectionLength(qsizetype k) const
+{
+    // An empty last line whose LF stands alone would come out at -1.
+    return std::max<qsizetype>(0, RunLineStarts[k + 1] - RunLineStarts[k] - 1);
+}
+
+RunTables buildRunTables(QStringView text)
+{
+    RunTables t;
+    for (auto& line : editor::cutLines(text)) {
+        t.RunLineStarts.push_back(line.start);
+        t.RunLines.push_back(std::move(line.text));
+    }
+    t.RunLineCount = qsizetype(t.RunLines.size());
+    // The position of the last LF: the length of the text when it ends with one, as it
+    // should. Characters after the last LF never run, so the last selection stops short of
+    // them too.
+    t.RunLineStarts.push_back(text.lastIndexOf(u'\n') + 1);
+
+    for (qsizetype k = 0; k < t.RunLineCount; ++k) {
+        const QString& line = t.RunLines[k];
+        if (!editor::isLabel(line))
+            continue;
+        QString name = editor::labelName(line);
+        // GOTO and CALL reach the first of several labels of the same name.
+        if (!t.m_firstLabel.contains(name))
+            t.m_firstLabel.insert(name, t.RunLabelCount);
+        t.RunLabelNames.push_back(std::move(name));
+        t.RunLabelLines.push_back(k);
+        ++t.RunLabelCount;
+    }
+    return t;
+}
+
+} // namespace movaldo::runner

@@ -1,0 +1,451 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The run loop as a list of actions: program text in, selections, pumps, beeps, frames,
+// waits and messages out, on a fake clock that advances by each wait and beep.
+#include "runner/interpreter.h"
+#include "runner/runmessages.h"
+
+#include <QTest>
+
+using namespace movaldo::runner;
+
+namespace {
+
+// "select 0 7", "pump", "beep", "frame 2 5 200", "wait 3000", "message <text>", "end".
+QString describe(const RunAction& a)
+{
+    switch (a.kind) {
+    case RunAction::Kind::Select:
+        return QStringLiteral("select %1 %2").arg(a.start).arg(a.length);
+    case RunAction::Kind::Pump:
+        return QStringLiteral("pump");
+    case RunAction::Kind::Beep:
+        return QStringLiteral("beep");
+    case RunAction::Kind::Frame:
+        return QStringLiteral("frame %1 %2 %3").arg(a.card).arg(a.servo).arg(a.position);
+    case RunAction::Kind::Wait:
+        return QStringLiteral("wait %1").arg(a.ms);
+    case RunAction::Kind::Message:
+        return QStringLiteral("message ") + a.text;
+    case RunAction::Kind::Ended:
+        return QStringLiteral("end");
+    }
+    return {};
+}
+
+struct Scenario {
+    QString program;
+    FixedRunSettings settings;
+    // "<ms> stop", "<ms> delay on|off", "<ms> pause <text>", "<ms> beep on|off": applied
+    // before the first action asked for at or after that time, as a click during a wait.
+    QStringList events;
+    QLocale locale = QLocale::c();
+    bool timed = false; // prefix each action with "@<ms> "
+};
+
+QStringList simulate(Scenario s, qsizetype count)
+{
+    Interpreter interpreter(buildRunTables(s.program), s.locale);
+    qint64 now = 0;
+    QStringList out;
+    while (out.size() < count) {
+        while (!s.events.isEmpty() && s.events.first().section(u' ', 0, 0).toLongLong() <= now) {
+            const QString what = s.events.takeFirst().section(u' ', 1);
+            if (what == u"stop")
+                interpreter.stop();
+            else if (what.startsWith(u"delay "))
+                s.settings.delay = what.endsWith(u"on");
+            else if (what.startsWith(u"beep "))
+                s.settings.beep = what.endsWith(u"on");
+            else if (what.startsWith(u"pause "))
+                s.settings.pause = what.sliced(6);
+        }
+        const RunAction a = interpreter.next(s.settings);
+        out << (s.timed ? QStringLiteral("@%1 ").arg(now) + describe(a) : describe(a));
+        if (a.kind == RunAction::Kind::Wait)
+            now += a.ms;
+        else if (a.kind == RunAction::Kind::Beep)
+            now += 100;
+    }
+    return out;
+}
+
+FixedRunSettings settings(bool beep, bool delay = false, const QString& pause = "200")
+{
+    FixedRunSettings s;
+    s.beep = beep;
+    s.delay = delay;
+    s.pause = pause;
+    return s;
+}
+
+QString message(qsizetype line, const QString& text, QString (*make)(const QString&))
+{
+    return QStringLiteral("message ") + make(quoteLine(line, text));
+}
+
+} // namespace
+
+class TestInterpreter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void actions_data();
+    void actions();
+    void timeline_data();
+    void timeline();
+    void delayOperands_data();
+    void delayOperands();
+    void callCap();
+    void endedStaysEnded();
+};
+
+void TestInterpreter::actions_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("beep");
+    QTest::addColumn<bool>("delay");
+    QTest::addColumn<QString>("pause");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("start-up program: two selections and a beep per pass")
+        << "START:\r\nEND\r\n"
+        << true << false << ""
+        << QStringList{"select 0 7", "pump", "beep", "select 8 3", "pump", "pump",
+                       "select 0 7", "pump", "beep", "select 8 3", "pump", "pump"};
+    QTest::newRow("start-up program without the start beep")
+        << "START:\r\nEND\r\n"
+        << false << false << ""
+        << QStringList{"select 0 7", "pump", "select 8 3", "pump", "pump", "select 0 7"};
+    QTest::newRow("GOTO START reaches the label line itself, beep included")
+        << "START:\r\nGOTO START\r\nEND\r\n"
+        << true << false << "" << QStringList{"select 0 7", "pump", "beep", "select 8 11", "pump",
+                                              "select 0 7", "pump", "beep", "select 8 11"};
+    QTest::newRow("capture line card 2 servo 5 at 200")
+        << "START:\r\n 2  5  200\r\nEND\r\n"
+        << false << false << "" << QStringList{"select 0 7",    "pump", "select 8 11", "pump",
+                                               "frame 2 5 200", "pump", "select 20 3"};
+    QTest::newRow("DELAYSEC 3 waits 3000 ms, DELAYMS 250 waits 250 ms")
+        << "DELAYSEC 3\r\nDELAYMS 250\r\n"
+        << false << false << ""
+        << QStringList{"select 0 11", "pump",     "wait 3000", "pump",       "select 12 11",
+                       "pump",        "wait 250", "pump",      "select 0 11"};
+    QTest::newRow("two labels of the same name: GOTO reaches the first")
+        << "GOTO L\r\nL:\r\nDELAYMS 1\r\nL:\r\nDELAYMS 2\r\n"
+        << false << false << "" << QStringList{"select 0 7",   "pump", "select 8 3", "pump",
+                                               "select 12 10", "pump", "wait 1"};
+    QTest::newRow("two labels of the same name: CALL reaches the first")
+        << "CALL L\r\nL:\r\nRETURN\r\nL:\r\n"
+        << false << false << "" << QStringList{"select 0 7",  "pump", "select 8 3", "pump",
+                                               "select 12 7", "pump", "select 8 3"};
+    QTest::newRow("lower-case goto is an ordinary line")
+        << "START:\r\ngoto START\r\nDELAYMS 5\r\n"
+        << false << false << "" << QStringList{"select 0 7",  "pump", "select 8 11", "pump", "pump",
+                                               "select 20 9", "pump", "wait 5"};
+    QTest::newRow("CALL PROC1 / RETURN ends in Stack crash")
+        << "START:\r\nCALL PROC1\r\nPROC1:\r\nRETURN\r\nEND\r\n"
+        << false << false << ""
+        << QStringList{"select 0 7",          "pump", "select 8 11", "pump", "select 20 7", "pump",
+                       "select 28 7",         "pump", "select 20 7", "pump", "select 28 7", "pump",
+                       "message Stack crash", "end"};
+    QTest::newRow("empty GOTO target finds no label")
+        << "START:\r\nGOTO \r\nDELAYMS 7\r\n"
+        << false << false << "" << QStringList{"select 0 7", "pump",        "select 8 6", "pump",
+                                               "pump",       "select 15 9", "pump",       "wait 7"};
+    QTest::newRow("GOTO alone, too short for its operand, finds no label")
+        << "GOTO\r\nDELAYMS 7\r\n"
+        << false << false << ""
+        << QStringList{"select 0 5", "pump", "pump", "select 6 9", "pump", "wait 7"};
+    QTest::newRow("two blanks before the name find no label")
+        << "START:\r\nGOTO  START\r\n"
+        << false << false << ""
+        << QStringList{"select 0 7", "pump", "select 8 11", "pump", "pump", "select 0 7"};
+    QTest::newRow("pause after lines and jumps, never after labels")
+        << "START:\r\n 1  2  100\r\nGOTO START\r\n"
+        << false << true << "50"
+        << QStringList{"select 0 7", "pump",    "select 8 11",  "pump", "frame 1 2 100",
+                       "pump",       "wait 50", "select 20 10", "pump", "wait 50",
+                       "select 0 7", "pump",    "select 8 11"};
+    QTest::newRow("pause after an unresolved CALL and after RETURN")
+        << "CALL NOPE\r\nRETURN\r\n"
+        << false << true << "30"
+        << QStringList{"select 0 10", "pump",    "pump",        "wait 30", "select 11 6",
+                       "pump",        "wait 30", "select 11 6", "pump",    "message Stack crash",
+                       "end"};
+    QTest::newRow("pause after a DELAYMS line comes after its wait and the pump")
+        << "DELAYMS 5\r\n"
+        << false << true << "20"
+        << QStringList{"select 0 9", "pump", "wait 5", "pump", "wait 20", "select 0 9"};
+    QTest::newRow("END is an ordinary line and the run wraps to the first line")
+        << "END\r\nDELAYMS 1\r\n"
+        << false << false << "" << QStringList{"select 0 4", "pump",   "pump", "select 5 9",
+                                               "pump",       "wait 1", "pump", "select 0 4"};
+    QTest::newRow("START: anywhere in a label line beeps")
+        << "RESTART: go\r\nX:\r\nSTART\r\n"
+        << true << false << ""
+        << QStringList{"select 0 12", "pump", "beep",        "select 13 3", "pump", "select 17 5",
+                       "pump",        "pump", "select 0 12", "pump",        "beep"};
+    QTest::newRow("a colon in a statement makes a label line")
+        << "GOTO A:B\r\nA:\r\n"
+        << false << true << "10"
+        << QStringList{"select 0 9", "pump", "select 10 2", "pump", "select 0 9"};
+    QTest::newRow("empty or non-numeric pause waits 0")
+        << "DELAYMS 1\r\nDELAYMS 2\r\n"
+        << false << true << "abc"
+        << QStringList{"select 0 10", "pump", "wait 1", "pump", "wait 0", "select 11 9"};
+    QTest::newRow("negative pause waits 0")
+        << "END\r\n"
+        << false << true << "-40"
+        << QStringList{"select 0 3", "pump", "pump", "wait 0", "select 0 3"};
+    QTest::newRow("pause above 32767 ms honoured in full")
+        << "END\r\n"
+        << false << true << "100000"
+        << QStringList{"select 0 3", "pump", "pump", "wait 100000", "select 0 3"};
+    QTest::newRow("pause too long to hold stops the run")
+        << "END\r\n"
+        << false << true << "1e12"
+        << QStringList{"select 0 3", "pump", "pump", "message " + pauseTooLongMessage("1e12"),
+                       "end"};
+    QTest::newRow("text with no LF has nothing to run")
+        << "START:\r" << true << false << ""
+        << QStringList{"message " + kNoLineMessage, "end", "end"};
+    QTest::newRow("servo line of exactly 5 characters: position 0")
+        << " 2  5\r\n"
+        << false << false << ""
+        << QStringList{"select 0 5", "pump", "frame 2 5 0", "pump", "select 0 5"};
+    QTest::newRow("servo line position 1 is asked for as 1")
+        << " 0  3  1\r\n"
+        << false << false << "" << QStringList{"select 0 8", "pump", "frame 0 3 1", "pump"};
+    QTest::newRow("servo line read by columns: card 9, servo 10, beyond the cards' 0-7")
+        << " 9 10200\r\n"
+        << false << false << "" << QStringList{"select 0 8", "pump", "frame 9 10 200", "pump"};
+    QTest::newRow("servo line letters read as 0")
+        << " x  y  z\r\n"
+        << false << false << "" << QStringList{"select 0 8", "pump", "frame 0 0 0", "pump"};
+    QTest::newRow("servo line position 300 stops the run, nothing sent")
+        << "START:\r\n 2  5  300\r\nEND\r\n"
+        << false << false << "" << QStringList{"select 0 7",
+                                               "pump",
+                                               "select 8 11",
+                                               "pump",
+                                               message(1, " 2  5  300", servoRangeMessage),
+                                               "end"};
+    QTest::newRow("servo line negative position stops the run")
+        << " 2  5  -1\r\n"
+        << false << false << ""
+        << QStringList{"select 0 9", "pump", message(0, " 2  5  -1", servoRangeMessage), "end"};
+    QTest::newRow("servo line position beyond 16 bits stops the run")
+        << " 2  5  99999\r\n"
+        << false << false << ""
+        << QStringList{"select 0 12", "pump", message(0, " 2  5  99999", servoRangeMessage), "end"};
+    QTest::newRow("servo line shorter than 5 characters stops the run")
+        << " 2\r\n"
+        << false << false << ""
+        << QStringList{"select 0 2", "pump", message(0, " 2", shortServoLineMessage), "end"};
+    QTest::newRow("a lone blank is a short servo line")
+        << "START:\r\n \r\n"
+        << false << false << ""
+        << QStringList{
+               "select 0 7", "pump", "select 8 1", "pump", message(1, " ", shortServoLineMessage),
+               "end"};
+}
+
+void TestInterpreter::actions()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, beep);
+    QFETCH(bool, delay);
+    QFETCH(QString, pause);
+    QFETCH(QStringList, expected);
+    Scenario s;
+    s.program = program;
+    s.settings = settings(beep, delay, pause);
+    QCOMPARE(simulate(s, expected.size()), expected);
+}
+
+void TestInterpreter::timeline_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("delay");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("STOP during DELAYSEC 10 ends the run after the wait")
+        << "DELAYSEC 10\r\nDELAYMS 1\r\n"
+        << false << QStringList{"4000 stop"}
+        << QStringList{"@0 select 0 12", "@0 pump", "@0 wait 10000", "@10000 pump", "@10000 end"};
+    QTest::newRow("STOP during DELAYSEC 10 with delay exec: the pause too")
+        << "DELAYSEC 10\r\nDELAYMS 1\r\n"
+        << true << QStringList{"4000 stop"}
+        << QStringList{"@0 select 0 12", "@0 pump",         "@0 wait 10000",
+                       "@10000 pump",    "@10000 wait 200", "@10200 end"};
+    QTest::newRow("STOP during the pause")
+        << "DELAYMS 5\r\nDELAYMS 6\r\n"
+        << true << QStringList{"100 stop"}
+        << QStringList{"@0 select 0 10", "@0 pump",     "@0 wait 5",
+                       "@5 pump",        "@5 wait 200", "@205 end"};
+    QTest::newRow("STOP while a label beeps ends before the next line")
+        << "START:\r\nDELAYMS 5\r\n"
+        << false << QStringList{"50 stop"}
+        << QStringList{"@0 select 0 7", "@0 pump", "@0 beep", "@100 end"};
+    QTest::newRow("delay exec ticked during a wait counts for that line")
+        << "DELAYMS 500\r\n"
+        << false << QStringList{"100 delay on"}
+        << QStringList{"@0 select 0 11", "@0 pump",       "@0 wait 500",
+                       "@500 pump",      "@500 wait 200", "@700 select 0 11"};
+    QTest::newRow("pause text changed during a wait is read at its use")
+        << "DELAYMS 500\r\n"
+        << true << QStringList{"100 pause 75"}
+        << QStringList{"@0 select 0 11", "@0 pump",      "@0 wait 500",
+                       "@500 pump",      "@500 wait 75", "@575 select 0 11"};
+    QTest::newRow("start beep cleared during a wait: no beep at the next pass")
+        << "START:\r\nDELAYMS 500\r\n"
+        << false << QStringList{"300 beep off"}
+        << QStringList{"@0 select 0 7", "@0 pump",         "@0 beep",   "@100 select 8 11",
+                       "@100 pump",     "@100 wait 500",   "@600 pump", "@600 select 0 7",
+                       "@600 pump",     "@600 select 8 11"};
+}
+
+void TestInterpreter::timeline()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, delay);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, expected);
+    Scenario s;
+    s.program = program;
+    s.settings = settings(true, delay);
+    s.events = events;
+    s.timed = true;
+    QCOMPARE(simulate(s, expected.size()), expected);
+}
+
+void TestInterpreter::delayOperands_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("result"); // "wait N" or "message"
+
+    QTest::newRow("DELAYMS 0: no hang, events go through") << "DELAYMS 0"
+                                                           << "C"
+                                                           << "wait 0";
+    QTest::newRow("DELAYMS negative") << "DELAYMS -5"
+                                      << "C"
+                                      << "wait 0";
+    QTest::newRow("DELAYMS above 32767") << "DELAYMS 100000"
+                                         << "C"
+                                         << "wait 100000";
+    QTest::newRow("DELAYMS fraction half to even down") << "DELAYMS 2.5"
+                                                        << "C"
+                                                        << "wait 2";
+    QTest::newRow("DELAYMS fraction half to even up") << "DELAYMS 3.5"
+                                                      << "C"
+                                                      << "wait 4";
+    QTest::newRow("DELAYMS blanks around") << "DELAYMS  100 "
+                                           << "C"
+                                           << "wait 100";
+    QTest::newRow("DELAYMS exponent") << "DELAYMS 1e3"
+                                      << "C"
+                                      << "wait 1000";
+    QTest::newRow("DELAYMS French comma") << "DELAYMS 2,5"
+                                          << "fr_FR"
+                                          << "wait 2";
+    QTest::newRow("DELAYMS nothing after") << "DELAYMS"
+                                           << "C"
+                                           << "message";
+    QTest::newRow("DELAYMS blank only") << "DELAYMS "
+                                        << "C"
+                                        << "message";
+    QTest::newRow("DELAYMS letters") << "DELAYMS abc"
+                                     << "C"
+                                     << "message";
+    QTest::newRow("DELAYMS number then letters") << "DELAYMS 10x"
+                                                 << "C"
+                                                 << "message";
+    QTest::newRow("DELAYMS glued: column 9 on") << "DELAYMS100"
+                                                << "C"
+                                                << "wait 0";
+    QTest::newRow("DELAYSEC 60 honoured in full") << "DELAYSEC 60"
+                                                  << "C"
+                                                  << "wait 60000";
+    QTest::newRow("DELAYSEC French decimal comma") << "DELAYSEC 1,5"
+                                                   << "fr_FR"
+                                                   << "wait 1500";
+    QTest::newRow("DELAYSEC point under French") << "DELAYSEC 0.25"
+                                                 << "fr_FR"
+                                                 << "wait 250";
+    QTest::newRow("DELAYSEC comma under C") << "DELAYSEC 1,5"
+                                            << "C"
+                                            << "message";
+    QTest::newRow("DELAYSEC C decimal point") << "DELAYSEC 1.5"
+                                              << "C"
+                                              << "wait 1500";
+    QTest::newRow("DELAYSEC French group separator refused") << "DELAYSEC 1\u202F000"
+                                                             << "fr_FR"
+                                                             << "message";
+    QTest::newRow("DELAYSEC below half a ms") << "DELAYSEC 0.0004"
+                                              << "C"
+                                              << "wait 0";
+    QTest::newRow("DELAYSEC longest wait") << "DELAYSEC 2147483.647"
+                                           << "C"
+                                           << "wait 2147483647";
+    QTest::newRow("DELAYSEC too long to hold") << "DELAYSEC 1e9"
+                                               << "C"
+                                               << "message long";
+    QTest::newRow("DELAYSEC infinity") << "DELAYSEC inf"
+                                       << "C"
+                                       << "message";
+    QTest::newRow("DELAYSEC nothing after") << "DELAYSEC"
+                                            << "fr_FR"
+                                            << "message";
+}
+
+void TestInterpreter::delayOperands()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, locale);
+    QFETCH(QString, result);
+    Scenario s;
+    s.program = line + "\r\n";
+    s.settings = settings(false);
+    s.locale = QLocale(locale);
+    QString expected = result;
+    const QString quote = quoteLine(0, line);
+    if (result == u"message")
+        expected = "message " + notANumberMessage(quote);
+    else if (result == u"message long")
+        expected = "message " + waitTooLongMessage(quote);
+    QCOMPARE(simulate(s, 3).at(2), expected);
+}
+
+// A program that calls without returning stops at the cap with a message, its stack no
+// deeper than the cap.
+void TestInterpreter::callCap()
+{
+    Interpreter interpreter(buildRunTables(u"START:\r\nCALL START\r\n"));
+    const FixedRunSettings s = settings(false);
+    QStringList last;
+    qsizetype deepest = 0;
+    for (int i = 0; i < 10000 && !interpreter.ended(); ++i) {
+        last << describe(interpreter.next(s));
+        deepest = std::max(deepest, interpreter.state().RunStackDepth());
+    }
+    QVERIFY(interpreter.ended());
+    QCOMPARE(deepest, Interpreter::kMaxPendingCalls);
+    QCOMPARE(last.mid(last.size() - 2),
+             (QStringList{"message " + callCapMessage(quoteLine(1, "CALL START"),
+                                                      Interpreter::kMaxPendingCalls),
+                          "end"}));
+    QVERIFY(interpreter.state().StopRun);
+}
+
+void TestInterpreter::endedStaysEnded()
+{
+    Interpreter interpreter(buildRunTables(u"END\r\n"));
+    interpreter.stop();
+    const FixedRunSettings s;
+    QCOMPARE(describe(interpreter.next(s)), QStringLiteral("end"));
+    QCOMPARE(describe(interpreter.next(s)), QStringLiteral("end"));
+    QVERIFY(interpreter.ended());
+}
+
+QTEST_GUILESS_MAIN(TestInterpreter)
+#include "tst_interpreter.moc"

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The run tables built at RUN: lines, their starts, the labels and the line selections.
+#include "runner/runtables.h"
+
+#include <QTest>
+
+using namespace movaldo::runner;
+
+class TestRunTables : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void lines_data();
+    void lines();
+    void labels_data();
+    void labels();
+};
+
+void TestRunTables::lines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<qsizetype>>("starts");
+    // Selections as start:length pairs, one per line.
+    QTest::addColumn<QStringList>("selections");
+
+    QTest::newRow("start-up text")
+        << "START:\r\nEND\r\n"
+        << QStringList{"START:", "END"} << QList<qsizetype>{1, 9, 13} << QStringList{"0:7", "8:3"};
+    QTest::newRow("no LF: no line")
+        << "START:" << QStringList{} << QList<qsizetype>{0} << QStringList{};
+    QTest::newRow("empty text") << "" << QStringList{} << QList<qsizetype>{0} << QStringList{};
+    QTest::newRow("text after the last LF is no line and is not selected")
+        << "START:\r\nDELAYMS 5" << QStringList{"START:"} << QList<qsizetype>{1, 8}
+        << QStringList{"0:6"};
+    QTest::newRow("empty last line of a lone LF")
+        << "A\r\n\n"
+        << QStringList{"A", ""} << QList<qsizetype>{1, 4, 4} << QStringList{"0:2", "3:0"};
+    QTest::newRow("empty lines between")
+        << "A\r\n\r\n\r\nB\r\n"
+        << QStringList{"A", "", "", "B"} << QList<qsizetype>{1, 4, 6, 8, 10}
+        << QStringList{"0:2", "3:1", "5:1", "7:1"};
+}
+
+void TestRunTables::lines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QFETCH(QList<qsizetype>, starts);
+    QFETCH(QStringList, selections);
+    const RunTables t = buildRunTables(text);
+    QCOMPARE(t.RunLineCount, lines.size());
+    QCOMPARE(QStringList(t.RunLines.begin(), t.RunLines.end()), lines);
+    QCOMPARE(QList<qsizetype>(t.RunLineStarts.begin(), t.RunLineStarts.end()), starts);
+    QStringList got;
+    for (qsizetype k = 0; k < t.RunLineCount; ++k)
+        got << QStringLiteral("%1:%2").arg(t.selectionStart(k)).arg(t.selectionLength(k));
+    QCOMPARE(got, selections);
+}
+
+void TestRunTables::labels_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<qsizetype>>("labelLines");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<qsizetype>("found");
+
+    const QString program = "START:\r\nGOTO L\r\nL:\r\nDELAYMS 1\r\nL:\r\nPROC1:\r\n";
+    QTest::newRow("two labels of the same name: the first")
+        << program << QStringList{"START", "L", "L", "PROC1"} << QList<qsizetype>{0, 2, 4, 5} << "L"
+        << qsizetype(2);
+    QTest::newRow("case-sensitive") << program << QStringList{"START", "L", "L", "PROC1"}
+                                    << QList<qsizetype>{0, 2, 4, 5} << "start" << qsizetype(-1);
+    QTest::newRow("a colon anywhere makes a label named by dropping the last character")
+        << "GOTO A:B\r\n"
+        << QStringList{"GOTO A:"} << QList<qsizetype>{0} << "GOTO A:" << qsizetype(0);
+    QTest::newRow("blank after the colon")
+        << "START: \r\n"
+        << QStringList{"START:"} << QList<qsizetype>{0} << "START" << qsizetype(-1);
+    QTest::newRow("a lone colon is a label with an empty name")
+        << ":\r\n"
+        << QStringList{""} << QList<qsizetype>{0} << "" << qsizetype(0);
+    QTest::newRow("no label") << "END\r\n"
+                              << QStringList{} << QList<qsizetype>{} << "" << qsizetype(-1);
+}
+
+void TestRunTables::labels()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    QFETCH(QList<qsizetype>, labelLines);
+    QFETCH(QString, target);
+    QFETCH(qsizetype, found);
+    const RunTables t = buildRunTables(text);
+    QCOMPARE(t.RunLabelCount, names.size());
+    QCOMPARE(QStringList(t.RunLabelNames.begin(), t.RunLabelNames.end()), names);
+    QCOMPARE(QList<qsizetype>(t.RunLabelLines.begin(), t.RunLabelLines.end()), labelLines);
+    QCOMPARE(t.findLabel(target), found);
+}
+
+QTEST_GUILESS_MAIN(TestRunTables)
+#include "tst_runtables.moc"
