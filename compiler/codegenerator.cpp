@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The code generator: statements to PIC words in unfinished records, then the patch of the
+// GOTO and CALL placeholders over the record text.
+#include "compiler/codegenerator.h"
+
+#include "common/leadingnumber.h"
+#include "compiler/crc.h"
+#include "compiler/firmware.h"
+#include "editor/programtext.h"
+
+#include <algorithm>
+#include <QHash>
+
+namespace movaldo::compiler {
+
+namespace {
+
+using editor::columns;
+using editor::fromColumn;
+using editor::startsWithKeyword;
+
+constexpr int kRecordBytes = 16;
+
+QString hex2(int value)
+{
+    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString hex4(int value)
+{
+    return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// MOVLW k: the low 8 bits of k, then the opcode byte 0x30.
+QString operandWord(int k)
+{
+    return hex2(k) + QStringLiteral("30");
+}
+
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+struct Label {
+    QString name;        // the line without its last character
+    int value = 0;       // word counter at the label: target word address + 1
+    int placedLine = -1; // 0-based line that gave the value; -1 while none did
+    bool offChip = false;
+};
+
+struct Fixup {
+    QString target;
+    qsizetype position = 0; // 1-based index in the record text of the placeholder's last character
+    int wordAddress = 0;
+    int line = 0; // 0-based
+};
+
+class Generator {
+public:
+    explicit Generator(QStringView programText) : m_lines(editor::cutLines(programText)) {}
+
+    GeneratedCode run()
+    {
+        buildLabels();
+        for (int i = 1; i < int(m_lines.size()); ++i) {
+            if (!statement(i))
+                break;
+        }
+        if (m_hasOpen && m_openBytes > 0)
+            closeRecord();
+        patch();
+        if (m_overflowLine >= 0) {
+            const QString message =
+                QStringLiteral("programme trop long : %1 mots nécessaires, la puce en offre %2 "
+                               "(adresses 0x100 à 0x3FE)")
+                    .arg(m_wordsNeeded)
+                    .arg(kCodeWordsAvailable);
+            report(Diagnostic::Kind::ProgramTooLong, m_overflowLine, message);
+        }
+        std::stable_sort(m_result.diagnostics.begin(), m_result.diagnostics.end(),
+                         [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+        m_result.wordsNeeded = m_wordsNeeded;
+        m_result.records = std::move(m_records);
+        return std::move(m_result);
+    }
+
+private:
+    void buildLabels()
+    {
+        for (int i = 0; i < int(m_lines.size()); ++i) {
+            const QString& line = m_lines[i].text;
+            if (!editor::isLabel(line))
+                continue;
+            Label label;
+            label.name = editor::labelName(line);
+            label.value = i;
+            m_labels.push_back(label);
+        }
+        // A name leads to the first label of that name: fill the index backwards.
+        for (int j = int(m_labels.size()) - 1; j >= 0; --j)
+            m_labelIndex.insert(m_labels[j].name, j);
+        if (!m_labels.empty()) {
+            m_labels[0].value = kCodeStartWord + 1;
+            // Line 0 is never compiled: a label there is the first code word.
+            if (editor::isLabel(m_lines[0].text))
+                m_labels[0].placedLine = 0;
+        }
+    }
+
+    const Label* findLabel(const QString& name) const
+    {
+        const auto it = m_labelIndex.constFind(name);
+        return it == m_labelIndex.constEnd() ? nullptr : &m_labels[*it];
+    }
+
+    // One line of the generation loop; false at the line that ends it.
+    bool statement(int i)
+    {
+        const QString& line = m_lines[i].text;
+        if (editor::isLabel(line)) {
+            labelLine(i);
+        } else if (startsWithKeyword(line, u"GOTO")) {
+            jump(i, QStringLiteral("**28"));
+        } else if (startsWithKeyword(line, u"CALL")) {
+            jump(i, QStringLiteral("**20"));
+        } else if (startsWithKeyword(line, u"RETURN")) {
+            write(i, {QStringLiteral("0034")});
+        } else if (startsWithKeyword(line, u"DELAYMS")) {
+            bool tooLarge = false;
+            const int k = number(fromColumn(line, 8), tooLarge);
+            numberCheck(i, tooLarge);
+            write(i, {operandWord(k), QStringLiteral("1020")});
+        } else if (startsWithKeyword(line, u"DELAYSEC")) {
+            bool tooLarge = false;
+            const int k = number(fromColumn(line, 9), tooLarge);
+            numberCheck(i, tooLarge);
+            write(i, {operandWord(k), QStringLiteral("1120")});
+        } else if (line.startsWith(u' ')) {
+            bool tooLarge = false;
+            const int p = number(fromColumn(line, 8), tooLarge);
+            const int c = number(columns(line, 2, 2), tooLarge);
+            const int s = number(columns(line, 4, 5), tooLarge);
+            numberCheck(i, tooLarge);
+            write(i, {operandWord(p), QStringLiteral("DF00"), operandWord(c * 8 + s),
+                      QStringLiteral("1220")});
+        } else if (startsWithKeyword(line, u"END")) {
+            return false;
+        } else {
+            Diagnostic d;
+            d.kind = Diagnostic::Kind::UnknownForm;
+            d.line = i + 1;
+            d.message = QStringLiteral("fonction inconnu : ") + quoted(line);
+            d.boxText = QStringLiteral("fonction inconnu\r\n") + line;
+            m_result.diagnostics.push_back(d);
+        }
+        return true;
+    }
+
+    void labelLine(int i)
+    {
+        const QString& line = m_lines[i].text;
+        const qsizetype colon = line.indexOf(u':');
+        if (colon != line.size() - 1) {
+            report(Diagnostic::Kind::MisplacedColon, i,
+                   QStringLiteral("le « : » n'est pas le dernier caractère : la ligne est prise "
+                                  "pour une étiquette et ne fait rien"));
+        }
+        const auto it = m_labelIndex.constFind(line.first(colon));
+        if (it == m_labelIndex.constEnd())
+            return;
+        Label& label = m_labels[*it];
+        if (label.placedLine >= 0) {
+            report(Diagnostic::Kind::DuplicateLabel, i,
+                   QStringLiteral("étiquette %1 déjà définie ligne %2 : les sauts vont à la "
+                                  "première")
+                       .arg(quoted(label.name))
+                       .arg(label.placedLine + 1));
+            return;
+        }
+        label.placedLine = i;
+        label.value = m_counter;
+        label.offChip = m_overflowLine >= 0;
+    }
+
+    void jump(int i, const QString& placeholder)
+    {
+        const int address = m_counter - 1;
+        if (!write(i, {placeholder}))
+            return;
+        m_fixups.push_back(
+            {fromColumn(m_lines[i].text, 6), m_records.size() + m_open.size(), address, i});
+    }
+
+    // LeadingNumber as a 16-bit value; beyond that range it is reported and 0 is used.
+    static int number(const QString& text, bool& tooLarge)
+    {
+        const auto value = common::leadingInt16(text);
+        if (!value) {
+            tooLarge = true;
+            return 0;
+        }
+        return *value;
+    }
+
+    void numberCheck(int i, bool tooLarge)
+    {
+        if (tooLarge) {
+            report(Diagnostic::Kind::NumberTooLarge, i,
+                   QStringLiteral("nombre hors limites (-32768 à 32767) : 0 est pris à la place"));
+        }
+    }
+
+    // The words of one statement, or none of them once the code no longer fits below the
+    // calibration word: no word is ever written at 0x3FF or beyond.
+    bool write(int i, std::initializer_list<QString> words)
+    {
+        const int count = int(words.size());
+        m_wordsNeeded += count;
+        if (m_overflowLine < 0 && m_counter - 1 + count > kCalibrationWord)
+            m_overflowLine = i;
+        if (m_overflowLine >= 0)
+            return false;
+        for (const QString& word : words)
+            writeWord(word);
+        return true;
+    }
+
+    void writeWord(const QString& word)
+    {
+        if (m_hasOpen && m_openBytes == kRecordBytes)
+            closeRecord();
+        if (!m_hasOpen) {
+            m_open = QStringLiteral(":10") + hex4(2 * (m_counter - 1)) + QStringLiteral("00");
+            m_openBytes = 0;
+            m_hasOpen = true;
+        }
+        m_open += word;
+        m_openBytes += 2;
+        ++m_counter;
+    }
+
+    void closeRecord()
+    {
+        m_records += m_open;
+        m_records += QStringLiteral("\r\n");
+        m_open.clear();
+        m_openBytes = 0;
+        m_hasOpen = false;
+    }
+
+    void patch()
+    {
+        for (const Fixup& f : m_fixups) {
+            const Label* label = findLabel(f.target);
+            int target = f.wordAddress; // a jump with no sound target stays on the spot
+            if (!label) {
+                report(Diagnostic::Kind::UnknownLabel, f.line,
+                       QStringLiteral("étiquette inconnue : %1, le saut reste sur place")
+                           .arg(quoted(f.target)));
+            } else if (label->placedLine < 0) {
+                report(Diagnostic::Kind::UnplacedLabel, f.line,
+                       QStringLiteral("étiquette %1 jamais atteinte avant END, le saut reste sur "
+                                      "place")
+                           .arg(quoted(f.target)));
+            } else if (!label->offChip) {
+                target = label->value - 1;
+            }
+            const qsizetype p = f.position;
+            const int opcode = HexToInt(QStringView(m_records).sliced(p - 2, 2)) + target / 256;
+            m_records.replace(p - 4, 4, hex2(target % 256) + hex2(opcode));
+        }
+    }
+
+    void report(Diagnostic::Kind kind, int i, const QString& message)
+    {
+        Diagnostic d;
+        d.kind = kind;
+        d.line = i + 1;
+        d.message = message;
+        d.boxText = message + QStringLiteral("\r\nligne %1 : ").arg(i + 1) + m_lines[i].text;
+        m_result.diagnostics.push_back(d);
+    }
+
+    std::vector<editor::ProgramLine> m_lines;
+    std::vector<Label> m_labels;
+    QHash<QString, int> m_labelIndex; // name -> first label of that name
+    std::vector<Fixup> m_fixups;
+    QString m_records; // closed records, each ended by CR LF
+    QString m_open;    // the open record
+    int m_openBytes = 0;
+    bool m_hasOpen = false;
+    int m_counter = kCodeStartWord + 1; // next word's address + 1
+    qsizetype m_wordsNeeded = 0;
+    int m_overflowLine = -1; // 0-based line of the first statement that did not fit
+    GeneratedCode m_result;
+};
+
+} // namespace
+
+GeneratedCode GenerateCode(QStringView programText)
+{
+    Generator generator(programText);
+    GeneratedCode result = generator.run();
+    return result;
+}
+
+} // namespace movaldo::compiler

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// GenerateCode: the program text to the unfinished code records (word address 0x100 up,
+// 8 words a record at most), with GOTO and CALL targets patched in, and what it reports.
+#pragma once
+
+#include "compiler/diagnostic.h"
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace movaldo::compiler {
+
+struct GeneratedCode {
+    // One record a line, each ended by CR LF: ":10", the byte address, "00", then the words
+    // as four hex digits, low byte first. The count field is provisional, no checksum yet.
+    QString records;
+    std::vector<Diagnostic> diagnostics; // ordered by line
+    qsizetype wordsNeeded = 0; // words the whole program needs, also those that did not fit
+};
+
+GeneratedCode GenerateCode(QStringView programText);
+
+} // namespace movaldo::compiler

@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The code generator beyond the golden images: what it reports, the jumps it cannot resolve,
+// long programs and the chip's memory limit.
+#include "compiler/codegenerator.h"
+#include "compiler/firmware.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace movaldo::compiler;
+
+namespace {
+
+QString program(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+QString kindName(Diagnostic::Kind kind)
+{
+    switch (kind) {
+    case Diagnostic::Kind::UnknownForm:
+        return QStringLiteral("UnknownForm");
+    case Diagnostic::Kind::UnknownLabel:
+        return QStringLiteral("UnknownLabel");
+    case Diagnostic::Kind::UnplacedLabel:
+        return QStringLiteral("UnplacedLabel");
+    case Diagnostic::Kind::DuplicateLabel:
+        return QStringLiteral("DuplicateLabel");
+    case Diagnostic::Kind::MisplacedColon:
+        return QStringLiteral("MisplacedColon");
+    case Diagnostic::Kind::NumberTooLarge:
+        return QStringLiteral("NumberTooLarge");
+    case Diagnostic::Kind::ProgramTooLong:
+        return QStringLiteral("ProgramTooLong");
+    }
+    return QString();
+}
+
+// "LINE Kind" for each diagnostic, in the order reported.
+QStringList summary(const GeneratedCode& code)
+{
+    QStringList out;
+    for (const Diagnostic& d : code.diagnostics)
+        out << QString::number(d.line) + u' ' + kindName(d.kind);
+    return out;
+}
+
+// The servo line " c  s  p" of the editor.
+QString servo(int card, int number, int position)
+{
+    return QStringLiteral(" %1  %2  %3").arg(card).arg(number).arg(position);
+}
+
+// The byte address just past the last data byte of the records text.
+int endOfCode(const QString& records)
+{
+    int end = 0;
+    for (const QString& record : records.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        end = std::max(end, record.mid(3, 4).toInt(nullptr, 16) + int(record.size() - 9) / 2);
+    return end;
+}
+
+} // namespace
+
+class TestCodeGenerator : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void generate_data();
+    void generate();
+    void unknownFormMessage();
+    void unknownLabelNamesLabelAndLine();
+    void longProgramsHaveNoTableLimit();
+    void memoryLimit_data();
+    void memoryLimit();
+};
+
+void TestCodeGenerator::generate_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QStringList>("diagnostics");
+
+    QTest::newRow("empty line fits no form")
+        << QStringList{"START:", "", "RETURN", "END"} << QStringList{":100200000034"}
+        << QStringList{"2 UnknownForm"};
+    QTest::newRow("lower-case keyword fits no form")
+        << QStringList{"START:", "goto START", "END"} << QStringList{}
+        << QStringList{"2 UnknownForm"};
+    QTest::newRow("each bad line its own report")
+        << QStringList{"START:", "x", "RETURN", "y", "END"} << QStringList{":100200000034"}
+        << QStringList{"2 UnknownForm", "4 UnknownForm"};
+    QTest::newRow("first line not compiled, not reported")
+        << QStringList{"nonsense", "RETURN", "END"} << QStringList{":100200000034"}
+        << QStringList{};
+    QTest::newRow("unknown GOTO target jumps on the spot")
+        << QStringList{"START:", "RETURN", "GOTO NOWHERE", "END"}
+        << QStringList{":1002000000340129"} << QStringList{"3 UnknownLabel"};
+    QTest::newRow("unknown CALL target calls on the spot")
+        << QStringList{"START:", servo(0, 1, 128), "CALL X", "END"}
+        << QStringList{":100200008030DF00013012200421"} << QStringList{"3 UnknownLabel"};
+    QTest::newRow("GOTO with nothing after it")
+        << QStringList{"START:", "GOTO", "END"} << QStringList{":100200000029"}
+        << QStringList{"2 UnknownLabel"};
+    QTest::newRow("blank after the colon: START is no label")
+        << QStringList{"START: ", "RETURN", "GOTO START", "END"} << QStringList{":1002000000340129"}
+        << QStringList{"3 UnknownLabel"};
+    QTest::newRow("label after END is never placed")
+        << QStringList{"START:", "RETURN", "GOTO L", "END", "L:"}
+        << QStringList{":1002000000340129"} << QStringList{"3 UnplacedLabel"};
+    QTest::newRow("first label after END is never placed either")
+        << QStringList{"REM", "RETURN", "GOTO L", "END", "L:"} << QStringList{":1002000000340129"}
+        << QStringList{"3 UnplacedLabel"};
+    QTest::newRow("colon inside a statement makes a label that does nothing")
+        << QStringList{"START:", "RETURN", "LOOP: GOTO START", "GOTO LOOP", "END"}
+        << QStringList{":1002000000340129"} << QStringList{"3 MisplacedColon", "4 UnknownLabel"};
+    QTest::newRow("duplicate label: jumps reach the first, as the runner does")
+        << QStringList{"START:", "RETURN", "A:", "RETURN", "A:", "GOTO A", "END"}
+        << QStringList{":10020000003400340129"} << QStringList{"5 DuplicateLabel"};
+    QTest::newRow("START defined twice")
+        << QStringList{"START:", "RETURN", "START:", "GOTO START", "END"}
+        << QStringList{":1002000000340029"} << QStringList{"3 DuplicateLabel"};
+    QTest::newRow("forward CALL and backward GOTO")
+        << QStringList{"START:", "CALL P", "GOTO START", "P:", "RETURN", "END"}
+        << QStringList{":10020000022100290034"} << QStringList{};
+    QTest::newRow("servo line shorter than its columns reads 0")
+        << QStringList{"START:", " 1", "END"} << QStringList{":100200000030DF0008301220"}
+        << QStringList{};
+    QTest::newRow("negative count keeps its low 8 bits")
+        << QStringList{"START:", "DELAYMS -1", "END"} << QStringList{":10020000FF301020"}
+        << QStringList{};
+    QTest::newRow("hexadecimal count") << QStringList{"START:", "DELAYSEC &H10", "END"}
+                                       << QStringList{":1002000010301120"} << QStringList{};
+    QTest::newRow("count beyond 16 bits is reported, 0 written")
+        << QStringList{"START:", "DELAYMS 70000", "END"} << QStringList{":1002000000301020"}
+        << QStringList{"2 NumberTooLarge"};
+    QTest::newRow("position beyond 16 bits is reported")
+        << QStringList{"START:", " 0  1  1e9", "END"} << QStringList{":100200000030DF0001301220"}
+        << QStringList{"2 NumberTooLarge"};
+    QTest::newRow("reports come in line order")
+        << QStringList{"START:", "GOTO X", "bad", "END"} << QStringList{":100200000029"}
+        << QStringList{"2 UnknownLabel", "3 UnknownForm"};
+    QTest::newRow("END as the start of a longer word stops reading")
+        << QStringList{"START:", "ENDLESS", "bad"} << QStringList{} << QStringList{};
+    QTest::newRow("a label may read END") << QStringList{"START:", "END:", "RETURN", "END"}
+                                          << QStringList{":100200000034"} << QStringList{};
+    QTest::newRow("no line at all") << QStringList{} << QStringList{} << QStringList{};
+}
+
+void TestCodeGenerator::generate()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, diagnostics);
+    const GeneratedCode code = GenerateCode(program(lines));
+    QCOMPARE(summary(code), diagnostics);
+    QCOMPARE(code.records, program(records));
+}
+
+void TestCodeGenerator::unknownFormMessage()
+{
+    const GeneratedCode code = GenerateCode(program({"START:", "", "DELAYS 3", "END"}));
+    QCOMPARE(code.diagnostics.size(), std::size_t(2));
+    QCOMPARE(code.diagnostics[0].boxText, QStringLiteral("fonction inconnu\r\n"));
+    QCOMPARE(code.diagnostics[1].boxText, QStringLiteral("fonction inconnu\r\nDELAYS 3"));
+    QCOMPARE(code.diagnostics[1].line, 3);
+    QCOMPARE(code.diagnostics[1].message, QStringLiteral("fonction inconnu : \"DELAYS 3\""));
+}
+
+void TestCodeGenerator::unknownLabelNamesLabelAndLine()
+{
+    const GeneratedCode code = GenerateCode(program({"START:", "RETURN", "CALL PROC7", "END"}));
+    QCOMPARE(code.diagnostics.size(), std::size_t(1));
+    const Diagnostic& d = code.diagnostics[0];
+    QCOMPARE(d.line, 3);
+    QVERIFY(d.message.contains(QStringLiteral("\"PROC7\"")));
+    QVERIFY(d.boxText.contains(QStringLiteral("\"PROC7\"")));
+    QVERIFY(d.boxText.endsWith(QStringLiteral("ligne 3 : CALL PROC7")));
+    QVERIFY(!code.records.contains(u'*'));
+}
+
+// Far more lines, labels and jumps than 201, each jump patched to its own label.
+void TestCodeGenerator::longProgramsHaveNoTableLimit()
+{
+    QStringList lines{"START:"};
+    const int count = 400;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("L%1:").arg(i) << QStringLiteral("GOTO L%1").arg(count - 1 - i);
+    lines << "END";
+    const GeneratedCode code = GenerateCode(program(lines));
+    QVERIFY(code.diagnostics.empty());
+    QCOMPARE(code.wordsNeeded, count);
+    const QString words =
+        code.records.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+            .replaceInStrings(QRegularExpression(QStringLiteral("^.{9}")), QString())
+            .join(QString());
+    for (int i = 0; i < count; ++i) {
+        const int target = kCodeStartWord + count - 1 - i;
+        const int word = 0x2800 + target;
+        QCOMPARE(words.mid(4 * i, 4), QStringLiteral("%1%2")
+                                          .arg(word & 0xFF, 2, 16, QLatin1Char('0'))
+                                          .arg(word >> 8, 2, 16, QLatin1Char('0'))
+                                          .toUpper());
+    }
+}
+
+void TestCodeGenerator::memoryLimit_data()
+{
+    QTest::addColumn<QStringList>("tail"); // lines after 191 servo lines (764 words)
+    QTest::addColumn<int>("needed");       // words the program needs
+    QTest::addColumn<int>("written");      // words that reach the records
+    QTest::addColumn<QStringList>("reports");
+
+    QTest::newRow("767 words fill the chip up to 0x3FE")
+        << QStringList{"DELAYMS 1", "RETURN"} << 767 << 767 << QStringList{};
+    QTest::newRow("768th word would be the calibration word")
+        << QStringList{"DELAYMS 1", "RETURN", "RETURN"} << 768 << 767
+        << QStringList{"195 ProgramTooLong"};
+    QTest::newRow("a statement that does not fit is not cut")
+        << QStringList{"DELAYMS 1", " 0  0  9", "RETURN"} << 771 << 766
+        << QStringList{"194 ProgramTooLong"};
+    QTest::newRow("jump to a label beyond the chip stays on the spot")
+        << QStringList{"DELAYMS 1", "GOTO FAR", "RETURN", "FAR:", "RETURN"} << 769 << 767
+        << QStringList{"195 ProgramTooLong"};
+}
+
+void TestCodeGenerator::memoryLimit()
+{
+    QFETCH(QStringList, tail);
+    QFETCH(int, needed);
+    QFETCH(int, written);
+    QFETCH(QStringList, reports);
+    QStringList lines{"START:"};
+    for (int i = 0; i < 191; ++i)
+        lines << servo(i % 8, (i / 8) % 8, 100 + i % 100);
+    lines << tail << "END";
+    const GeneratedCode code = GenerateCode(program(lines));
+    QCOMPARE(summary(code), reports);
+    QCOMPARE(code.wordsNeeded, needed);
+    QCOMPARE(endOfCode(code.records), 2 * (kCodeStartWord + written));
+    QVERIFY(endOfCode(code.records) <= 2 * kCalibrationWord);
+    if (!reports.isEmpty()) {
+        const QString& message = code.diagnostics[0].message;
+        QVERIFY2(message.contains(QStringLiteral("%1 mots").arg(needed)), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("767")), qPrintable(message));
+    }
+    if (tail.contains("GOTO FAR"))
+        QVERIFY2(code.records.contains(QStringLiteral("FE2B\r\n")),
+                 "GOTO at 0x3FE jumps to itself");
+}
+
+QTEST_GUILESS_MAIN(TestCodeGenerator)
+#include "tst_codegenerator.moc"
