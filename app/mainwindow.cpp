@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mainwindow.h"
 
+#include "app/filewiring.h"
 #include "app/programview.h"
 #include "common/colours.h"
 #include "link/frame.h"
@@ -77,8 +78,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(new Ui::Form1)
     connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
     connect(&m_link, &link::Link::statusChanged, this, &MainWindow::showLinkStatus);
 
-    // start-up step 1: the serial link on port number 1.
-    m_link.open(link::defaultDeviceForPort(1));
+    // start-up step 1: the serial link on port number 1 (the device the user mapped to Com1).
+    m_link.open(FileWiring::startUpDevice());
     showLinkStatus();
 
     // start-up steps 2 to 4: the initial program, the caret at 9, the line selection.
@@ -108,6 +109,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(new Ui::Form1)
     m_editorState.UndoText = m_programView->text();
 
     // start-up step 9: the settings loader.
+    m_files = new FileWiring(*this, this);
+    m_files->LoadSettings();
 }
 
 MainWindow::~MainWindow()
@@ -156,15 +159,12 @@ void MainWindow::Text1_Click()
 
 void MainWindow::SetStrRecent(int Index, const QString& str)
 {
-    Q_UNUSED(Index);
-    Q_UNUSED(str);
-    // wiring: files
+    m_files->SetStrRecent(Index, str);
 }
 
 void MainWindow::SetCom(const QString& str)
 {
-    Q_UNUSED(str);
-    // wiring: files
+    m_files->SetCom(str);
 }
 
 void MainWindow::showLinkStatus()

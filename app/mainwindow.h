@@ -19,6 +19,7 @@ class ServoPanel;
 
 namespace movaldo::app {
 
+class FileWiring;
 class ProgramView;
 
 class MainWindow : public QWidget {
@@ -32,6 +33,7 @@ public:
     panel::ServoPanel& servoPanel() { return *m_panel; }
     ProgramView& programView() { return *m_programView; }
     editor::EditorState& editorState() { return m_editorState; }
+    FileWiring& fileWiring() { return *m_files; }
 
     // The public operations of the main window.
     // Sends one command frame; false (and nothing sent) when a value lies outside 0..255.
@@ -54,6 +56,7 @@ private:
     ProgramView* m_programView = nullptr;
     editor::EditorState m_editorState;
     // wiring: editor, runner, files, compiler (each subsystem adds its member here)
+    FileWiring* m_files = nullptr;
 };
 
 } // namespace movaldo::app

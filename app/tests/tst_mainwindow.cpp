@@ -81,7 +81,8 @@ void TestMainWindow::controls_data()
     QTest::newRow("Command1") << "Command1" << QRect(0, 56, 41, 33) << "&Quitter"
                               << "";
     QTest::newRow("Option1_3") << "Option1_3" << QRect(64, 56, 49, 17) << "Com4"
-                               << "";
+                               << "Com4 : /dev/ttyS3, fermé.\nClic droit : choisir le "
+                                  "périphérique.";
     QTest::newRow("Label10") << "Label10" << QRect(184, 0, 201, 33) << "Movaldo V1.0"
                              << "";
     QTest::newRow("Label2") << "Label2" << QRect(48, 80, 105, 17) << "Adresse de la carte :"
