@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The editing commands.
+#include "editor/editingcommands.h"
+
+#include "common/numbertext.h"
+#include "editor/anchoralignment.h"
+#include "editor/commandarguments.h"
+
+#include <limits>
+
+namespace movaldo::editor {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The number of characters up to and including offset LineStart, clipped to the text.
+qsizetype headLength(qsizetype textLength, qsizetype LineStart)
+{
+    if (LineStart < 0)
+        return 0;
+    return LineStart >= textLength ? textLength : LineStart + 1;
+}
+
+void alignInState(QStringView text, EditorState& state)
+{
+    const Anchors aligned = alignAnchors(text, {state.LineStart, state.LineEnd});
+    state.LineStart = aligned.LineStart;
+    state.LineEnd = aligned.LineEnd;
+}
+
+// Steps 1 to 4 shared by the insert commands: the snapshot, zero anchors made 1, and the cut
+// into HeadText and TailText.
+void commonStart(QStringView text, EditorState& state)
+{
+    state.UndoText = text.toString();
+    if (state.LineStart == 0)
+        state.LineStart = 1;
+    if (state.LineEnd == 0)
+        state.LineEnd = 1;
+    alignInState(text, state);
+    if (state.LineEnd == state.LineStart) {
+        state.HeadText = text.toString();
+        state.TailText.clear();
+    } else {
+        const qsizetype head = headLength(text.size(), state.LineStart);
+        state.HeadText = text.first(head).toString();
+        state.TailText = text.sliced(head).toString();
+    }
+}
+
+// The four simple buttons: their lines before the current line, the caret two characters
+// into the line that follows them.
+CommandResult insertLines(QStringView text, EditorState state, const QString& lines)
+{
+    commonStart(text, state);
+    QString result = state.HeadText + lines;
+    const qsizetype b = result.size();
+    result += state.TailText;
+    return {std::move(result), std::move(state), b + 2, true, true};
+}
+
+} // namespace
+
+Settled settle(const CommandResult& result)
+{
+    Settled settled{result.text, result.state, std::nullopt, result.turnsLampRed};
+    if (!result.caret)
+        return settled;
+    if (result.runsText1Click) {
+        ClickResult click = Text1_Click(result.text, *result.caret, result.state);
+        settled.state = std::move(click.state);
+        settled.selection = click.selection;
+    } else {
+        settled.selection =
+            Selection{std::clamp<qsizetype>(*result.caret, 0, result.text.size()), 0};
+    }
+    return settled;
+}
+
+std::optional<CommandResult> insertDelayMs(QStringView text, EditorState state, QStringView text2)
+{
+    const auto n = delayArgument(text2);
+    if (!n)
+        return std::nullopt;
+    return insertLines(text, std::move(state), QStringLiteral("DELAYMS ") + *n + kCrLf);
+}
+
+std::optional<CommandResult> insertDelaySec(QStringView text, EditorState state, QStringView text2)
+{
+    const auto n = delayArgument(text2);
+    if (!n)
+        return std::nullopt;
+    return insertLines(text, std::move(state), QStringLiteral("DELAYSEC ") + *n + kCrLf);
+}
+
+CommandResult insertReStart(QStringView text, EditorState state)
+{
+    return insertLines(text, std::move(state), QStringLiteral("GOTO START\r\n"));
+}
+
+CommandResult insertEnd(QStringView text, EditorState state)
+{
+    return insertLines(text, std::move(state), QStringLiteral("FOREVER:\r\nGOTO FOREVER\r\n"));
+}
+
+std::optional<CommandResult> insertCall(QStringView text, EditorState state)
+{
+    if (state.ProcCount == std::numeric_limits<int>::max())
+        return std::nullopt;
+    ++state.ProcCount;
+    commonStart(text, state);
+    const qsizetype end = state.TailText.indexOf(QStringLiteral("END"));
+    if (end >= 0)
+        state.TailText.truncate(end);
+    const QString n = common::plainNumberText(state.ProcCount);
+    QString result = state.HeadText + QStringLiteral("CALL PROC") + n + kCrLf;
+    const qsizetype c = result.size();
+    result +=
+        state.TailText + QStringLiteral("PROC") + n + QStringLiteral(":\r\nRETURN\r\nEND\r\n");
+    return CommandResult{std::move(result), std::move(state), c + 2, true, true};
+}
+
+CommandResult insertPreset(QStringView text, EditorState state, QStringView caption)
+{
+    commonStart(text, state);
+    const qsizetype oldLength = text.size();
+    QString result = state.HeadText;
+    result.append(caption).append(kCrLf).append(state.TailText);
+    return {std::move(result), std::move(state), oldLength, false, true};
+}
+
+std::optional<CommandResult> captureServo(QStringView text, EditorState state, int servo,
+                                          bool boxTicked, QStringView combo1Text, int position)
+{
+    const auto card = cardAddress(combo1Text);
+    if (!card)
+        return std::nullopt;
+    state.UndoText = text.toString();
+    if (!boxTicked)
+        return CommandResult{text.toString(), std::move(state), std::nullopt, false, true};
+    const QString line = servoLine(*card, servo, position) + kCrLf;
+    alignInState(text, state);
+    if (state.LineStart >= state.LineEnd)
+        return CommandResult{text.toString() + line, std::move(state), std::nullopt, false, true};
+    const qsizetype head = headLength(text.size(), state.LineStart);
+    QString result = text.first(head).toString();
+    result.append(line).append(text.sliced(head));
+    const qsizetype caret = result.size() - 2;
+    return CommandResult{std::move(result), std::move(state), caret, true, true};
+}
+
+CommandResult deleteLine(QStringView text, EditorState state)
+{
+    state.UndoText = text.toString();
+    const qsizetype a = text.size();
+    const EditorState given = state;
+    alignInState(text, state);
+    const qsizetype head = headLength(a, state.LineStart);
+    // A refused Del leaves the anchors as they were.
+    const auto refused = [&] {
+        state.LineStart = given.LineStart;
+        state.LineEnd = given.LineEnd;
+        return CommandResult{text.toString(), std::move(state), std::nullopt, false, true};
+    };
+    if (text.sliced(head).startsWith(u"END"))
+        return refused();
+    // An empty or reversed frame removes nothing. Taken literally, LineEnd equal to LineStart
+    // would write the character at LineStart twice, a lone LF among them.
+    if (state.LineEnd <= state.LineStart ||
+        std::min(given.LineStart, state.LineStart) < kLineStartFloor)
+        return refused();
+    if (state.LineEnd == a)
+        return CommandResult{text.first(head).toString(), std::move(state), std::nullopt, false,
+                             true};
+    state.HeadText = text.first(head).toString();
+    state.TailText = a > state.LineEnd ? text.sliced(state.LineEnd).toString() : QString();
+    QString result = state.HeadText + state.TailText;
+    const qsizetype caret = state.HeadText.size() + 2;
+    return CommandResult{std::move(result), std::move(state), caret, true, true};
+}
+
+CommandResult unDo(QStringView text, EditorState state)
+{
+    Q_UNUSED(text);
+    QString restored = state.UndoText;
+    return {std::move(restored), std::move(state), std::nullopt, false, false};
+}
+
+} // namespace movaldo::editor
