@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Running images in gpsim and reading them with gpdasm and srec_info, for the tests.
+#include "firmwaresim.h"
+
+#include <algorithm>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace movaldo::compiler::testing {
+
+namespace {
+
+constexpr double kInstructionCyclesPerSecond = 1e6; // 4 MHz clock, 4 clocks a cycle
+constexpr int kToolTimeoutMs = 120000;
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Runs a tool; empty on success, else its complaint.
+QString runTool(const QString& program, const QStringList& arguments, QByteArray* out = nullptr,
+                const QString& workDir = QString())
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
+    process.start(program, arguments);
+    if (!process.waitForFinished(kToolTimeoutMs))
+        return program + QStringLiteral(" did not finish: ") + process.errorString();
+    const QByteArray stdOut = process.readAllStandardOutput();
+    const QByteArray stdErr = process.readAllStandardError();
+    if (out)
+        *out = stdOut;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return program + QStringLiteral(" failed (%1): ").arg(process.exitCode()) +
+               QString::fromLocal8Bit(stdErr + stdOut.right(500));
+    return QString();
+}
+
+} // namespace
+
+QString withCalibrationWord(const QString& image)
+{
+    QString copy = image;
+    const qsizetype config = copy.indexOf(QStringLiteral(":02400E"));
+    copy.insert(config < 0 ? copy.size() : config,
+                QString::fromLatin1(kCalibrationRecord) + QStringLiteral("\r\n"));
+    return copy;
+}
+
+Simulation simulate(const QString& image, qint64 cycles, bool idleHigh)
+{
+    Simulation result;
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        result.error = QStringLiteral("no temporary folder");
+        return result;
+    }
+    const QString hexPath = dir.filePath(QStringLiteral("chip.hex"));
+    QByteArray script = "processor p12f675\nload chip.hex\nfrequency 4000000\n";
+    if (idleHigh) {
+        script += "module library libgpsim_modules\nmodule load usart U1\nnode line\n"
+                  "attach line gpio0 U1.RXPIN\nU1.rxbaud = 2400\nU1.console = true\n";
+    }
+    script += "log w gpio\nlog w trisio\nlog on chip.log\nbreak c " + QByteArray::number(cycles) +
+              "\nrun\nlog off\nquit\n";
+    if (!writeFile(hexPath, withCalibrationWord(image).toLatin1()) ||
+        !writeFile(dir.filePath(QStringLiteral("chip.stc")), script)) {
+        result.error = QStringLiteral("cannot write the simulation files");
+        return result;
+    }
+    result.error = toolsComplaint(hexPath);
+    if (!result.error.isEmpty())
+        return result;
+    QByteArray out;
+    result.error = runTool(QStringLiteral("gpsim"),
+                           {QStringLiteral("-i"), QStringLiteral("-c"), QStringLiteral("chip.stc")},
+                           &out, dir.path());
+    if (!result.error.isEmpty())
+        return result;
+    const qsizetype from = out.indexOf("running...\n");
+    const qsizetype to = out.lastIndexOf("cycle break: 0x");
+    if (from < 0 || to < from) {
+        result.error = QStringLiteral("gpsim did not reach its break: ") + QString::fromLatin1(out);
+        return result;
+    }
+    // The usart console prints a byte as itself when printable, otherwise as "<XX>".
+    const QByteArray console = out.mid(from + 11, to - from - 11);
+    for (qsizetype i = 0; i < console.size(); ++i) {
+        bool hex = false;
+        if (console[i] == '<' && i + 3 < console.size() && console[i + 3] == '>') {
+            const int value = console.mid(i + 1, 2).toInt(&hex, 16);
+            if (hex) {
+                result.usartBytes.append(char(value));
+                i += 3;
+            }
+        }
+        if (!hex)
+            result.usartBytes.append(console[i]);
+    }
+    result.cycles = cycles;
+
+    QFile log(dir.filePath(QStringLiteral("chip.log")));
+    if (!log.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("gpsim wrote no log");
+        return result;
+    }
+    // An instruction line starts with its cycle count; the writes it made follow it.
+    static const QRegularExpression write(
+        QStringLiteral("^\\s+Wrote: 0x([0-9A-Fa-f]+) to (gpio|trisio)\\("));
+    qint64 cycle = 0;
+    bool input = true; // TRISIO bit 0 after reset
+    bool latch = false;
+    bool level = idleHigh;
+    while (!log.atEnd()) {
+        const QString line = QString::fromLatin1(log.readLine());
+        if (line.startsWith(QStringLiteral("0x"))) {
+            cycle = line.section(u' ', 0, 0).mid(2).toLongLong(nullptr, 16);
+            continue;
+        }
+        const QRegularExpressionMatch m = write.match(line);
+        if (!m.hasMatch())
+            continue;
+        const bool bit0 = m.captured(1).toInt(nullptr, 16) & 1;
+        if (m.captured(2) == u"gpio")
+            latch = bit0;
+        else
+            input = bit0;
+        const bool now = input ? idleHigh : latch;
+        if (now != level) {
+            result.gp0.push_back({cycle, now});
+            level = now;
+        }
+    }
+    return result;
+}
+
+SerialDecode decodeSerial(const Simulation& simulation, bool idleHigh, double baud)
+{
+    SerialDecode result;
+    const std::vector<PinChange>& changes = simulation.gp0;
+    const double bit = kInstructionCyclesPerSecond / baud;
+    // Line level at a cycle: the last change at or before it.
+    const auto levelAt = [&](double cycle) {
+        const auto it = std::upper_bound(
+            changes.begin(), changes.end(), cycle,
+            [](double c, const PinChange& change) { return c < double(change.cycle); });
+        return it == changes.begin() ? idleHigh : std::prev(it)->high;
+    };
+    double ready = 0; // the receiver looks for a start edge after this cycle
+    for (const PinChange& change : changes) {
+        if (change.high == idleHigh || double(change.cycle) < ready)
+            continue;
+        const double start = double(change.cycle);
+        if (start + 9.5 * bit > double(simulation.cycles))
+            break;
+        if (levelAt(start + 0.5 * bit) == idleHigh) {
+            result.error = QStringLiteral("start bit too short at cycle %1").arg(change.cycle);
+            return result;
+        }
+        int value = 0;
+        for (int i = 0; i < 8; ++i) {
+            if (levelAt(start + (1.5 + i) * bit) == idleHigh)
+                value |= 1 << i;
+        }
+        if (levelAt(start + 9.5 * bit) != idleHigh) {
+            result.error = QStringLiteral("no stop bit after cycle %1").arg(change.cycle);
+            return result;
+        }
+        result.bytes.push_back({change.cycle, value});
+        ready = start + 9.5 * bit;
+    }
+    return result;
+}
+
+QString toolsComplaint(const QString& hexPath)
+{
+    QString complaint = runTool(QStringLiteral("gpdasm"),
+                                {QStringLiteral("-p"), QStringLiteral("p12f675"), hexPath});
+    if (complaint.isEmpty())
+        complaint = runTool(QStringLiteral("srec_info"), {hexPath, QStringLiteral("-Intel")});
+    return complaint;
+}
+
+} // namespace movaldo::compiler::testing

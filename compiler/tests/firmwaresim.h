@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Test support for firmware images: run one in gpsim (PIC12F675 at 4 MHz), decode pin GP0
+// as a serial line, and have gpdasm and srec_info read an image file.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+namespace movaldo::compiler::testing {
+
+// The record RETLW 0x80 at word 0x3FF: the factory calibration that a blank simulated chip
+// lacks. Only ever added to a test's copy of an image.
+inline constexpr const char* kCalibrationRecord = ":0207FE00803445";
+
+// The image with the calibration record put before its configuration record.
+QString withCalibrationWord(const QString& image);
+
+struct PinChange {
+    qint64 cycle = 0; // instruction cycles (1 µs at 4 MHz) since reset
+    bool high = false;
+};
+
+struct Simulation {
+    QString error;              // empty when gpsim ran
+    std::vector<PinChange> gp0; // the line level seen on GP0, from its first change
+    qint64 cycles = 0;          // simulated cycles
+    QByteArray usartBytes;      // what gpsim's own usart module received (idle-high line)
+};
+
+// Runs the image (with its calibration word) for `cycles` instruction cycles. While GP0 is an
+// input the line rests at the idle level (`idleHigh`); gpsim's usart module listens on GP0
+// too when the line is idle high.
+Simulation simulate(const QString& image, qint64 cycles, bool idleHigh);
+
+struct SerialByte {
+    qint64 startCycle = 0; // the edge that began the start bit
+    int value = 0;
+};
+
+struct SerialDecode {
+    std::vector<SerialByte> bytes;
+    QString error; // a start bit that was no start bit or a missing stop bit
+};
+
+// A receiver at `baud` bit/s, 8N1, lowest bit first, sampling each bit in its middle. Bytes
+// whose stop bit lies beyond the simulated time are not counted.
+SerialDecode decodeSerial(const Simulation& simulation, bool idleHigh, double baud = 2400);
+
+// Empty when gpdasm and srec_info both read the HEX file without complaint, else what they said.
+QString toolsComplaint(const QString& hexPath);
+
+} // namespace movaldo::compiler::testing
