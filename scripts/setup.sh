@@ -7,7 +7,7 @@ MOVALDO_PACKAGES=(
   cmake ninja-build g++ pkg-config clang clang-format libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev qt6-qpa-plugins
   libqt6svg6 fonts-dejavu-core fonts-liberation
-  gpsim gputils srecord socat xvfb xauth
+  gpsim gputils srecord socat xvfb xauth pulseaudio
 )
 
 movaldo_install_missing() {

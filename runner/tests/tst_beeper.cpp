@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The start beep: its samples in the formats an output may ask for, and the silent beep
+// where there is no audio output.
+#include "runner/beeper.h"
+#include "runner/tone.h"
+
+#include <QElapsedTimer>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace movaldo::runner;
+
+namespace {
+
+double sampleAt(const QByteArray& data, const QAudioFormat& f, qint64 frame, int channel)
+{
+    const char* p = data.constData() + (frame * f.channelCount() + channel) * f.bytesPerSample();
+    switch (f.sampleFormat()) {
+    case QAudioFormat::UInt8:
+        return (quint8(*p) - 128) / 127.0;
+    case QAudioFormat::Int16: {
+        qint16 v;
+        std::memcpy(&v, p, 2);
+        return v / 32767.0;
+    }
+    case QAudioFormat::Int32: {
+        qint32 v;
+        std::memcpy(&v, p, 4);
+        return v / 2147483647.0;
+    }
+    case QAudioFormat::Float: {
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    default:
+        return 0;
+    }
+}
+
+// A private PulseAudio server whose only output writes what it plays, in real time, to a
+// pipe that the test reads: the beep is heard by the test itself.
+class PulseServer {
+public:
+    static constexpr int kRate = 48000;
+
+    bool start()
+    {
+        if (!m_dir.isValid())
+            return false;
+        const QString socket = m_dir.filePath("native");
+        const QString pipe = m_dir.filePath("sink.raw");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_dir.path());
+        env.insert("XDG_RUNTIME_DIR", m_dir.path());
+        m_server.setProcessEnvironment(env);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start("pulseaudio",
+                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+                        "--use-pid-file=no", "--log-target=stderr", "--log-level=error", "-L",
+                        "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
+                        QStringLiteral("module-pipe-sink sink_name=movaldo format=s16le "
+                                       "rate=%1 channels=1 use_system_clock_for_timing=yes "
+                                       "file=")
+                                .arg(kRate) +
+                            pipe});
+        if (!m_server.waitForStarted(10000))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!(QFile::exists(socket) && QFile::exists(pipe)) && clock.elapsed() < 10000)
+            QTest::qWait(20);
+        m_fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+        if (m_fd < 0)
+            return false;
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [this] { drain(); });
+        qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
+        return true;
+    }
+
+    ~PulseServer()
+    {
+        m_notifier.reset();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+    }
+
+    void clear()
+    {
+        drain();
+        m_captured.clear();
+    }
+    const QByteArray& captured() const { return m_captured; }
+
+private:
+    void drain()
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            m_captured.append(buffer, n);
+        }
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    int m_fd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QByteArray m_captured;
+};
+
+} // namespace
+
+class TestBeeper : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void tone_data();
+    void tone();
+    void silentBeepLasts100Ms();
+    void beepIsHeardOnAnAudioOutput();
+};
+
+void TestBeeper::tone_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QAudioFormat::SampleFormat>("sampleFormat");
+    QTest::newRow("48 kHz mono 16-bit") << 48000 << 1 << QAudioFormat::Int16;
+    QTest::newRow("44.1 kHz stereo float") << 44100 << 2 << QAudioFormat::Float;
+    QTest::newRow("8 kHz mono 8-bit") << 8000 << 1 << QAudioFormat::UInt8;
+    QTest::newRow("96 kHz 6 channels 32-bit") << 96000 << 6 << QAudioFormat::Int32;
+}
+
+// 100 ms of samples, every channel alike, twenty periods of 200 Hz (forty sign changes),
+// loud enough to hear and never clipped.
+void TestBeeper::tone()
+{
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(QAudioFormat::SampleFormat, sampleFormat);
+    QAudioFormat f;
+    f.setSampleRate(rate);
+    f.setChannelCount(channels);
+    f.setSampleFormat(sampleFormat);
+    const QByteArray data = toneSamples(f, Beeper::kFrequencyHz, Beeper::kDurationMs);
+    const qint64 frames = qint64(rate) * Beeper::kDurationMs / 1000;
+    QCOMPARE(data.size(), frames * channels * f.bytesPerSample());
+    int signChanges = 0;
+    double peak = 0;
+    double previous = 0;
+    for (qint64 i = 0; i < frames; ++i) {
+        const double v = sampleAt(data, f, i, 0);
+        for (int c = 1; c < channels; ++c)
+            QCOMPARE(sampleAt(data, f, i, c), v);
+        // A tiny threshold: samples at the zero crossings round to either side.
+        if (std::abs(v) > 0.02) {
+            if (previous != 0 && (v > 0) != (previous > 0))
+                ++signChanges;
+            previous = v;
+        }
+        peak = std::max(peak, std::abs(v));
+    }
+    QVERIFY2(signChanges >= 38 && signChanges <= 40, qPrintable(QString::number(signChanges)));
+    QVERIFY(peak > 0.3 && peak < 0.9);
+}
+
+void TestBeeper::silentBeepLasts100Ms()
+{
+    Beeper beeper;
+    beeper.setDevice(QAudioDevice());
+    QSignalSpy finished(&beeper, &Beeper::finished);
+    QElapsedTimer clock;
+    clock.start();
+    beeper.play();
+    QVERIFY(beeper.isPlaying());
+    QVERIFY(finished.wait(5000));
+    QVERIFY(clock.elapsed() >= Beeper::kDurationMs);
+    QVERIFY(!beeper.isPlaying());
+    QVERIFY(!beeper.lastWasAudible());
+    QTest::qWait(50);
+    QCOMPARE(finished.count(), 1);
+}
+
+// The real path: Qt Multimedia on a sound server. What the output plays holds 100 ms of
+// signal at 200 Hz, and the beep ends no sooner than its 100 ms.
+void TestBeeper::beepIsHeardOnAnAudioOutput()
+{
+    PulseServer server;
+    QVERIFY2(server.start(), "pulseaudio could not be started");
+    QTRY_VERIFY_WITH_TIMEOUT(!QMediaDevices::defaultAudioOutput().isNull(), 10000);
+    QTest::qWait(200);
+    server.clear();
+
+    Beeper beeper;
+    QSignalSpy finished(&beeper, &Beeper::finished);
+    QElapsedTimer clock;
+    clock.start();
+    beeper.play();
+    QVERIFY(finished.wait(5000));
+    QVERIFY(clock.elapsed() >= Beeper::kDurationMs);
+    QVERIFY(beeper.lastWasAudible());
+    QTest::qWait(1000); // what was played reaches the pipe in real time
+
+    const QByteArray& data = server.captured();
+    const auto* samples = reinterpret_cast<const qint16*>(data.constData());
+    const qsizetype n = data.size() / 2;
+    qsizetype first = -1;
+    qsizetype last = -1;
+    int signChanges = 0;
+    qint16 previous = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (std::abs(int(samples[i])) < 3000)
+            continue;
+        if (first < 0)
+            first = i;
+        last = i;
+        if (previous != 0 && (samples[i] > 0) != (previous > 0))
+            ++signChanges;
+        previous = samples[i];
+    }
+    QVERIFY2(first >= 0, "nothing was played");
+    const double heardMs = (last - first) * 1000.0 / PulseServer::kRate;
+    QVERIFY2(heardMs > 85 && heardMs < 115, qPrintable(QString::number(heardMs)));
+    QVERIFY2(signChanges >= 36 && signChanges <= 42, qPrintable(QString::number(signChanges)));
+}
+
+QTEST_GUILESS_MAIN(TestBeeper)
+#include "tst_beeper.moc"
