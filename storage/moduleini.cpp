@@ -3,8 +3,8 @@
 
 #include "storage/atomicfile.h"
 #include "storage/profiletext.h"
+#include "storage/wholefile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace movaldo::storage {
@@ -37,13 +37,12 @@ template <typename Change> bool rewrite(const QString& file, Change change)
 
 std::optional<QString> readSettingsText(const QString& file)
 {
-    QFile f(file);
-    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
+    if (!QFileInfo(file).isFile())
         return std::nullopt;
-    const QByteArray bytes = f.read(kMaxSettingsBytes + 1);
-    if (f.error() != QFileDevice::NoError || bytes.size() > kMaxSettingsBytes)
+    const WholeFile read = readWholeFile(file, kMaxSettingsBytes);
+    if (read.status != WholeFile::Status::Read)
         return std::nullopt;
-    QString text = QString::fromUtf8(bytes);
+    QString text = QString::fromUtf8(read.bytes);
     // A byte-order mark left by some editors would hide the first header.
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);

@@ -3,8 +3,8 @@
 
 #include "storage/atomicfile.h"
 #include "storage/moduleini.h"
+#include "storage/wholefile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace movaldo::storage {
@@ -70,20 +70,22 @@ LoadResult loadProgramFile(const QString& name)
                         .arg(kMaxProgramBytes);
         return r;
     }
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return unreadable(name, file.error() == QFileDevice::PermissionsError
-                                    ? QStringLiteral("Accès en lecture refusé.")
-                                    : QStringLiteral("Le fichier ne peut pas être ouvert."));
-    }
-    const QByteArray bytes = file.read(kMaxProgramBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return unreadable(name, QStringLiteral("Erreur de lecture."));
-    if (bytes.size() > kMaxProgramBytes)
+    const WholeFile read = readWholeFile(name, kMaxProgramBytes);
+    switch (read.status) {
+    case WholeFile::Status::Read:
+        break;
+    case WholeFile::Status::NoPermission:
+        return unreadable(name, QStringLiteral("Accès en lecture refusé."));
+    case WholeFile::Status::CannotOpen:
+        return unreadable(name, QStringLiteral("Le fichier ne peut pas être ouvert."));
+    case WholeFile::Status::TooLarge:
         return unreadable(name, QStringLiteral("Le fichier grandit pendant la lecture."));
+    case WholeFile::Status::ReadError:
+        return unreadable(name, QStringLiteral("Erreur de lecture."));
+    }
     LoadResult r;
     r.status = LoadResult::Status::Loaded;
-    r.text = programTextFromBytes(bytes);
+    r.text = programTextFromBytes(read.bytes);
     return r;
 }
 

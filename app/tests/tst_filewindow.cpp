@@ -1,0 +1,528 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Files and settings on the real main window: save, Load and recent with the lamp and the
+// recent list, the settings file across restarts, and the Com buttons moving the frames
+// between two real pseudo-terminals. Each test has its own configuration folder.
+#include "app/filewiring.h"
+#include "app/mainwindow.h"
+#include "app/programview.h"
+#include "common/colours.h"
+#include "compiler/codegenerator.h"
+#include "compiler/heximage.h"
+#include "panel/lamp.h"
+#include "runner/interpreter.h"
+#include "runner/runtables.h"
+#include "storage/moduleini.h"
+#include "testing/pseudoterminal.h"
+#include "ui_form1.h"
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace movaldo;
+
+using Slots = std::array<QString, 4>;
+Q_DECLARE_METATYPE(Slots)
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray frame(int card, int servo, int position)
+{
+    return QByteArray(1, char(0xFF)) + char(card) + char(servo) + char(position);
+}
+
+// The actions of the first `count` steps of a run, as the window's driver would get them.
+std::vector<runner::RunAction> runSteps(const QString& text, int count)
+{
+    runner::Interpreter run(runner::buildRunTables(text), QLocale::c());
+    runner::FixedRunSettings settings;
+    std::vector<runner::RunAction> actions;
+    for (int i = 0; i < count && !run.ended(); ++i)
+        actions.push_back(run.next(settings));
+    return actions;
+}
+
+} // namespace
+
+class TestFileWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startWithoutSettingsFile();
+    void storedPort_data();
+    void storedPort();
+    void clickStoresPortAfterRecent();
+    void listOrder_data();
+    void listOrder();
+    void knownNameChangesNothing();
+    void notFound_data();
+    void notFound();
+    void undoSnapshot();
+    void procCountAfterLoad_data();
+    void procCountAfterLoad();
+    void restartKeepsListAndPort();
+    void portFollowsChoice();
+    void rightClickMapsDevice();
+    void readOnlySaveKeepsFile();
+    void lfOnlyFileRunsAndCompilesLikeItsTwin();
+    void unwritableSettingsStillWork();
+
+private:
+    // Starts the window with `ini` as the settings file (no file when null).
+    void start(const QByteArray& ini = QByteArray());
+    QString path(const QString& name) const { return m_work.filePath(name); }
+    QString iniPath() const { return m_config->filePath(QStringLiteral("Zaruz.ini")); }
+    QStringList comboItems() const;
+    Slots iniRecent() const;
+    QMessageBox* errorBox() const { return m_window->findChild<QMessageBox*>("fileError"); }
+    void closeErrorBox();
+    void save(const QString& name);
+    void load(const QString& name);
+    std::uint32_t lamp() { return panel::background(m_window->ui().Label9); }
+
+    QTemporaryDir m_work;
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<app::MainWindow> m_window;
+};
+
+void TestFileWindow::init()
+{
+    QVERIFY(m_work.isValid());
+    m_config = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_config->isValid());
+    qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
+}
+
+void TestFileWindow::cleanup()
+{
+    m_window.reset();
+    m_config.reset();
+}
+
+void TestFileWindow::start(const QByteArray& ini)
+{
+    if (!ini.isNull())
+        writeBytes(iniPath(), ini);
+    m_window.reset();
+    m_window = std::make_unique<app::MainWindow>();
+    m_window->show();
+}
+
+QStringList TestFileWindow::comboItems() const
+{
+    QStringList items;
+    for (int i = 0; i < m_window->ui().Combo2->count(); ++i)
+        items << m_window->ui().Combo2->itemText(i);
+    return items;
+}
+
+Slots TestFileWindow::iniRecent() const
+{
+    Slots s;
+    for (int n = 0; n < 4; ++n)
+        s[n] = storage::ScanIniKey(iniPath(), "recent", QStringLiteral("recent%1").arg(n + 1));
+    return s;
+}
+
+void TestFileWindow::closeErrorBox()
+{
+    QMessageBox* box = errorBox();
+    QVERIFY(box);
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!errorBox());
+}
+
+void TestFileWindow::save(const QString& name)
+{
+    m_window->ui().Text4->setText(name);
+    QTest::mouseClick(m_window->ui().Command10, Qt::LeftButton);
+}
+
+void TestFileWindow::load(const QString& name)
+{
+    m_window->ui().Text4->setText(name);
+    QTest::mouseClick(m_window->ui().Command11, Qt::LeftButton);
+}
+
+void TestFileWindow::startWithoutSettingsFile()
+{
+    start();
+    QCOMPARE(readBytes(iniPath()),
+             QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\nrecent4=\r\n"));
+    QCOMPARE(comboItems(), (QStringList{"", "", "", ""}));
+    QCOMPARE(m_window->ui().Combo2->currentIndex(), 0);
+    QCOMPARE(m_window->fileWiring().state().ComChoice, 0);
+    for (QRadioButton* b : {m_window->ui().Option1_0, m_window->ui().Option1_1,
+                            m_window->ui().Option1_2, m_window->ui().Option1_3})
+        QVERIFY(!b->isChecked());
+    QVERIFY(m_window->fileWiring().settingsKept());
+}
+
+void TestFileWindow::storedPort_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("choice");
+    QTest::newRow("COM3") << QByteArray("[recent]\r\n[COM]\r\ncom=COM3\r\n") << 3;
+    QTest::newRow("com3 in lower case") << QByteArray("[recent]\r\n[COM]\r\ncom=com3\r\n") << 0;
+    QTest::newRow("COM5") << QByteArray("[recent]\r\n[COM]\r\ncom=COM5\r\n") << 0;
+    QTest::newRow("no COM section") << QByteArray("[recent]\r\nrecent1=a\r\n") << 0;
+}
+
+void TestFileWindow::storedPort()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, choice);
+    start(ini);
+    const auto& ui = m_window->ui();
+    const std::array<QRadioButton*, 4> buttons{ui.Option1_0, ui.Option1_1, ui.Option1_2,
+                                               ui.Option1_3};
+    QCOMPARE(m_window->fileWiring().state().ComChoice, choice);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(buttons[i]->isChecked(), i + 1 == choice);
+    // Selecting at start-up stores only the value just read.
+    QCOMPARE(readBytes(iniPath()), ini);
+}
+
+void TestFileWindow::clickStoresPortAfterRecent()
+{
+    start();
+    QTest::mouseClick(m_window->ui().Option1_1, Qt::LeftButton);
+    QCOMPARE(m_window->fileWiring().state().ComChoice, 2);
+    QCOMPARE(readBytes(iniPath()), QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\n"
+                                              "recent4=\r\n[COM]\r\ncom=COM2\r\n"));
+}
+
+void TestFileWindow::listOrder_data()
+{
+    QTest::addColumn<QStringList>("names"); // each saved, or loaded when it starts with "<"
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<Slots>("slots");
+    QTest::newRow("one name") << QStringList{"a"} << QStringList{"", "", "", "a"}
+                              << Slots{"a", "", "", ""};
+    QTest::newRow("four names") << QStringList{"a", "b", "c", "d"}
+                                << QStringList{"a", "b", "c", "d"} << Slots{"d", "c", "b", "a"};
+    QTest::newRow("fifth name drops the first listed")
+        << QStringList{"a", "b", "c", "d", "e"} << QStringList{"b", "c", "d", "e"}
+        << Slots{"e", "d", "c", "b"};
+    QTest::newRow("known name keeps the list")
+        << QStringList{"a", "b", "a"} << QStringList{"", "", "a", "b"} << Slots{"b", "a", "", ""};
+    QTest::newRow("case-different names are two")
+        << QStringList{"a", "A"} << QStringList{"", "", "a", "A"} << Slots{"A", "a", "", ""};
+    QTest::newRow("loads count like saves")
+        << QStringList{"<a", "b", "<c"} << QStringList{"", "a", "b", "c"}
+        << Slots{"c", "b", "a", ""};
+}
+
+void TestFileWindow::listOrder()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, items);
+    QFETCH(Slots, slots);
+    start();
+    for (const QString& n : names) {
+        if (n.startsWith(u'<')) {
+            writeBytes(path(n.mid(1)), "START:\r\nEND\r\n");
+            load(path(n.mid(1)));
+        } else {
+            save(path(n));
+        }
+        QCOMPARE(lamp(), common::kGreen);
+    }
+    const auto full = [&](QString s) {
+        s.remove(u'<');
+        return s.isEmpty() ? s : path(s);
+    };
+    QStringList expected;
+    for (const QString& item : items)
+        expected << full(item);
+    QCOMPARE(comboItems(), expected);
+    QCOMPARE(m_window->ui().Combo2->currentIndex(), 0);
+    QCOMPARE(m_window->ui().Combo2->currentText(), expected[0]);
+    const Slots& held = m_window->fileWiring().state().StrRecent;
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(held[i], full(slots[i]));
+    QCOMPARE(iniRecent(), (Slots{expected[0], expected[1], expected[2], expected[3]}));
+}
+
+void TestFileWindow::knownNameChangesNothing()
+{
+    start();
+    QTest::mouseClick(m_window->ui().Option1_2, Qt::LeftButton);
+    save(path("a"));
+    QTest::mouseClick(m_window->ui().Option1_0, Qt::LeftButton);
+    const QByteArray ini = readBytes(iniPath());
+    m_window->programView().setText(QStringLiteral("START:\r\nDELAYMS 5\r\nEND\r\n"));
+    panel::setBackground(m_window->ui().Label9, common::kRed);
+    save(path("a"));
+    QCOMPARE(readBytes(path("a")), QByteArray("START:\r\nDELAYMS 5\r\nEND\r\n"));
+    QCOMPARE(m_window->editorState().UndoText, QStringLiteral("START:\r\nDELAYMS 5\r\nEND\r\n"));
+    QCOMPARE(lamp(), common::kGreen);
+    QCOMPARE(readBytes(iniPath()), ini);
+    QCOMPARE(comboItems(), (QStringList{"", "", "", path("a")}));
+}
+
+void TestFileWindow::notFound_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("name"); // in the work folder; "" for an empty name
+    QTest::addColumn<std::uint32_t>("lampAfter");
+    QTest::newRow("load of a missing file") << "load"
+                                            << "none.aut" << common::kOrange;
+    QTest::newRow("load of a directory") << "load"
+                                         << "folder" << common::kOrange;
+    QTest::newRow("recent with an empty item") << "recent"
+                                               << "" << common::kGreen;
+    QTest::newRow("recent of a missing file") << "recent"
+                                              << "none.aut" << common::kGreen;
+}
+
+void TestFileWindow::notFound()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QFETCH(std::uint32_t, lampAfter);
+    QVERIFY(QDir(m_work.path()).mkpath("folder"));
+    start();
+    save(path("kept.aut"));
+    const QString text = m_window->programView().text();
+    const QStringList items = comboItems();
+    const QByteArray ini = readBytes(iniPath());
+    const QString full = name.isEmpty() ? name : path(name);
+    if (command == u"load") {
+        load(full);
+    } else {
+        m_window->ui().Combo2->setCurrentIndex(name.isEmpty() ? 0 : -1);
+        if (!name.isEmpty())
+            m_window->ui().Combo2->setEditText(full);
+        QTest::mouseClick(m_window->ui().Command13, Qt::LeftButton);
+        QCOMPARE(m_window->ui().Text4->text(), full);
+    }
+    QMessageBox* box = errorBox();
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->windowTitle(), QStringLiteral("Erreur"));
+    QCOMPARE(box->text(), QStringLiteral("fichier inconnu\r\n") + full + QStringLiteral("\r\n"));
+    QCOMPARE(box->icon(), QMessageBox::NoIcon);
+    QCOMPARE(lamp(), common::kOrange);
+    closeErrorBox();
+    QCOMPARE(lamp(), lampAfter);
+    QCOMPARE(m_window->programView().text(), text);
+    QCOMPARE(comboItems(), items);
+    QCOMPARE(readBytes(iniPath()), ini);
+}
+
+void TestFileWindow::undoSnapshot()
+{
+    start();
+    auto& state = m_window->editorState();
+    const QString saved = QStringLiteral("START:\r\n 0  1  128\r\nEND\r\n");
+    m_window->programView().setText(saved);
+    save(path("p.aut"));
+    QCOMPARE(state.UndoText, saved);
+    // A load takes no snapshot: UnDo still gives the saved text.
+    writeBytes(path("q.aut"), "START:\r\nDELAYSEC 1\r\nEND\r\n");
+    load(path("q.aut"));
+    QCOMPARE(m_window->programView().text(), QStringLiteral("START:\r\nDELAYSEC 1\r\nEND\r\n"));
+    QCOMPARE(state.UndoText, saved);
+    QTest::mouseClick(m_window->ui().Command13, Qt::LeftButton);
+    QCOMPARE(state.UndoText, saved);
+}
+
+void TestFileWindow::procCountAfterLoad_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Load") << "load";
+    QTest::newRow("recent") << "recent";
+}
+
+void TestFileWindow::procCountAfterLoad()
+{
+    QFETCH(QString, command);
+    start();
+    writeBytes(path("calls.aut"), "START:\r\nCALL PROC7\r\nCALL PROC7\r\nGOTO START\r\nEND\r\n"
+                                  "PROC7:\r\nRETURN\r\n");
+    if (command == u"load") {
+        load(path("calls.aut"));
+    } else {
+        m_window->ui().Combo2->setEditText(path("calls.aut"));
+        QTest::mouseClick(m_window->ui().Command13, Qt::LeftButton);
+    }
+    QCOMPARE(m_window->editorState().ProcCount, 2);
+    QCOMPARE(lamp(), common::kGreen);
+}
+
+void TestFileWindow::restartKeepsListAndPort()
+{
+    start();
+    QTest::mouseClick(m_window->ui().Option1_1, Qt::LeftButton);
+    for (const char* n : {"a", "b", "c", "d"})
+        save(path(n));
+    const Slots held = m_window->fileWiring().state().StrRecent;
+    const QStringList items = comboItems();
+    start();
+    QCOMPARE(comboItems(), items);
+    QCOMPARE(m_window->fileWiring().state().StrRecent, held);
+    QCOMPARE(m_window->fileWiring().state().ComChoice, 2);
+    QVERIFY(m_window->ui().Option1_1->isChecked());
+    // The name dropped next is the one it would have been without the restart.
+    save(path("e"));
+    QCOMPARE(comboItems(), (QStringList{path("b"), path("c"), path("d"), path("e")}));
+}
+
+void TestFileWindow::portFollowsChoice()
+{
+    testing::PseudoTerminal com1;
+    testing::PseudoTerminal com2;
+    QVERIFY(com1.isOpen() && com2.isOpen());
+    start(QStringLiteral("[recent]\r\n[ports]\r\nCOM1=%1\r\nCOM2=%2\r\n[COM]\r\ncom=COM2\r\n")
+              .arg(com1.deviceName(), com2.deviceName())
+              .toUtf8());
+    auto& ui = m_window->ui();
+    QCOMPARE(m_window->serialLink().deviceName(), com2.deviceName());
+    QVERIFY(ui.Option1_1->toolTip().contains(com2.deviceName() + QStringLiteral(", ouvert")));
+    QVERIFY(ui.Option1_0->toolTip().contains(com1.deviceName() + QStringLiteral(", fermé")));
+    com1.readAvailable(); // whatever opening at step 1 may have left
+    QVERIFY(m_window->PutPositionServo(1, 2, 130));
+    QCOMPARE(com2.readPumping(4, 3000), frame(1, 2, 130));
+    QCOMPARE(com1.read(1, 100), QByteArray());
+
+    QTest::mouseClick(ui.Option1_0, Qt::LeftButton);
+    QCOMPARE(m_window->fileWiring().state().ComChoice, 1);
+    QCOMPARE(m_window->serialLink().deviceName(), com1.deviceName());
+    QVERIFY(ui.Option1_0->toolTip().contains(QStringLiteral(", ouvert")));
+    QVERIFY(m_window->PutPositionServo(3, 4, 200));
+    QCOMPARE(com1.readPumping(4, 3000), frame(3, 4, 200));
+    QCOMPARE(com2.read(1, 100), QByteArray());
+    QCOMPARE(storage::ReadIniKey(iniPath(), "COM", "com"), QStringLiteral("COM1"));
+}
+
+void TestFileWindow::rightClickMapsDevice()
+{
+    testing::PseudoTerminal com1;
+    testing::PseudoTerminal other;
+    start(QStringLiteral("[recent]\r\n[ports]\r\nCOM1=%1\r\n").arg(com1.deviceName()).toUtf8());
+    auto& ui = m_window->ui();
+    // No port chosen: Com1's device is open.
+    QCOMPARE(m_window->serialLink().deviceName(), com1.deviceName());
+
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                ui.Option1_0->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(ui.Option1_0, &menuEvent);
+    auto* menu = m_window->findChild<QMenu*>("portMenu");
+    QVERIFY(menu);
+    QAction* otherAction = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->text().startsWith(QStringLiteral("Autre")))
+            otherAction = a;
+    }
+    QVERIFY(otherAction);
+    otherAction->trigger();
+    menu->close();
+    auto* dialog = m_window->findChild<QInputDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->textValue(), com1.deviceName());
+    dialog->setTextValue(other.deviceName());
+    dialog->accept();
+
+    QCOMPARE(storage::ReadIniKey(iniPath(), "ports", "COM1"), other.deviceName());
+    QCOMPARE(m_window->serialLink().deviceName(), other.deviceName());
+    QVERIFY(ui.Option1_0->toolTip().contains(other.deviceName() + QStringLiteral(", ouvert")));
+    QVERIFY(m_window->PutPositionServo(0, 0, 50));
+    QCOMPARE(other.readPumping(4, 3000), frame(0, 0, 50));
+}
+
+void TestFileWindow::readOnlySaveKeepsFile()
+{
+    start();
+    const QByteArray old("START:\r\nOLD\r\nEND\r\n");
+    writeBytes(path("ro.aut"), old);
+    QVERIFY(QFile::setPermissions(path("ro.aut"), QFile::ReadOwner | QFile::ReadGroup));
+    const QString undo = m_window->editorState().UndoText;
+    m_window->programView().setText(QStringLiteral("START:\r\nNEW\r\nEND\r\n"));
+    save(path("ro.aut"));
+    QFile::setPermissions(path("ro.aut"), QFile::ReadOwner | QFile::WriteOwner);
+    QMessageBox* box = errorBox();
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Erreur"));
+    QVERIFY2(box->text().contains(path("ro.aut")), qPrintable(box->text()));
+    QVERIFY2(box->text().contains(QStringLiteral("lecture seule")), qPrintable(box->text()));
+    closeErrorBox();
+    QCOMPARE(readBytes(path("ro.aut")), old);
+    QCOMPARE(lamp(), common::kRed);
+    QCOMPARE(comboItems(), (QStringList{"", "", "", ""}));
+    QCOMPARE(m_window->editorState().UndoText, undo);
+}
+
+void TestFileWindow::lfOnlyFileRunsAndCompilesLikeItsTwin()
+{
+    start();
+    const QByteArray program("START:\r\n 0  1  128\r\nDELAYMS 20\r\nCALL PROC1\r\nGOTO START\r\n"
+                             "PROC1:\r\n 0  2  200\r\nRETURN\r\nEND\r\n");
+    writeBytes(path("crlf.aut"), program);
+    writeBytes(path("lf.aut"), QByteArray(program).replace("\r\n", "\n"));
+    load(path("crlf.aut"));
+    const QString twin = m_window->programView().text();
+    load(path("lf.aut"));
+    const QString text = m_window->programView().text();
+    QCOMPARE(text, twin);
+
+    const auto steps = runSteps(text, 60);
+    QCOMPARE(steps, runSteps(twin, 60));
+    // The servo line is read whole: its last digit is not taken for a CR.
+    const auto firstFrame = std::find_if(steps.begin(), steps.end(), [](const auto& a) {
+        return a.kind == runner::RunAction::Kind::Frame;
+    });
+    QVERIFY(firstFrame != steps.end());
+    QCOMPARE(firstFrame->position, 128);
+
+    const compiler::GeneratedCode code = compiler::GenerateCode(text);
+    QVERIFY2(code.diagnostics.empty(),
+             code.diagnostics.empty() ? "" : qPrintable(code.diagnostics.front().message));
+    QCOMPARE(code.records, compiler::GenerateCode(twin).records);
+    QCOMPARE(compiler::BuildHexImage(code.records, {}),
+             compiler::BuildHexImage(compiler::GenerateCode(twin).records, {}));
+}
+
+void TestFileWindow::unwritableSettingsStillWork()
+{
+    // A plain file where the configuration folder should be: nothing can be created there.
+    writeBytes(m_config->filePath("blocker"), "x");
+    qputenv("XDG_CONFIG_HOME", m_config->filePath("blocker").toLocal8Bit());
+    start();
+    auto& ui = m_window->ui();
+    QVERIFY(!m_window->fileWiring().settingsKept());
+    QVERIFY(!errorBox());
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(ui.LMess->text(), QStringLiteral("Réglages non gardés"));
+    QVERIFY(ui.LMess->toolTip().contains(QStringLiteral("ne seront pas conservés")));
+    QCOMPARE(comboItems(), (QStringList{"", "", "", ""}));
+    // Everything else works all the same.
+    save(path("p.aut"));
+    QVERIFY(!errorBox());
+    QCOMPARE(lamp(), common::kGreen);
+    QCOMPARE(comboItems(), (QStringList{"", "", "", path("p.aut")}));
+    QTest::mouseClick(ui.Option1_2, Qt::LeftButton);
+    QCOMPARE(m_window->fileWiring().state().ComChoice, 3);
+}
+
+QTEST_MAIN(TestFileWindow)
+#include "tst_filewindow.moc"

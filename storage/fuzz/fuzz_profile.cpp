@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The profile layer on random file text and random key and section writes: no crash, a value
+// written reads back, nothing else in the file changes meaning, the line scanner survives.
+#include "storage/moduleini.h"
+#include "storage/profiletext.h"
+
+#include <cstdlib>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <QString>
+
+using namespace movaldo::storage;
+
+namespace {
+
+QString takeString(FuzzedDataProvider& data, size_t max)
+{
+    return QString::fromStdString(data.ConsumeRandomLengthString(max));
+}
+
+// A name from a small pool, so that writes and probes meet often, with case and blanks mixed.
+QString takeName(FuzzedDataProvider& data)
+{
+    static const char* const pool[] = {"recent",  "Recent",  " recent ", "COM",  "com", "ports",
+                                       "recent1", "RECENT1", "recent2",  "COM1", "k",   "\tk",
+                                       "a=b",     "[x",      ";c",       "",     "x]"};
+    if (data.ConsumeBool())
+        return QString::fromLatin1(
+            pool[data.ConsumeIntegralInRange<size_t>(0, std::size(pool) - 1)]);
+    return takeString(data, 12);
+}
+
+QStringView blanksTrimmed(QStringView s)
+{
+    while (!s.isEmpty() && (s.front() == u' ' || s.front() == u'\t'))
+        s = s.sliced(1);
+    while (!s.isEmpty() && (s.back() == u' ' || s.back() == u'\t'))
+        s.chop(1);
+    return s;
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return blanksTrimmed(a).compare(blanksTrimmed(b), Qt::CaseInsensitive) == 0;
+}
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+// Every CR is followed by LF, every LF follows a CR, and the last line is ended too.
+bool endsEveryLineWithCrLf(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))
+            return false;
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            return false;
+    }
+    return text.isEmpty() || text.endsWith(u"\r\n");
+}
+
+// What the file holds once written and read again.
+QString stored(const QString& text)
+{
+    return QString::fromUtf8(text.toUtf8());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+{
+    FuzzedDataProvider data(bytes, size);
+    QString text = QString::fromStdString(data.ConsumeRandomLengthString(4096));
+    for (int op = 0; op < 8 && data.remaining_bytes() > 0; ++op) {
+        const QString section = takeName(data);
+        const QString key = takeName(data);
+        // A probe elsewhere in the file, which the write must leave as it reads.
+        const QString probeSection = takeName(data);
+        const QString probeKey = takeName(data);
+        const QString probeBefore = profileValue(text, probeSection, probeKey);
+        ScanIniText(text, section, key);
+
+        if (data.ConsumeBool()) {
+            std::optional<QString> value;
+            if (data.ConsumeBool())
+                value = takeString(data, 40);
+            const std::optional<QString> out = withProfileKey(text, section, key, value);
+            const bool accepted = isProfileSectionName(section) && isProfileKeyName(key) &&
+                                  (!value || isProfileValue(*value));
+            check(out.has_value() == accepted);
+            if (!out)
+                continue;
+            text = stored(*out);
+            check(profileValue(text, section, key) ==
+                  (value ? blanksTrimmed(*value).toString() : QString()));
+            if (!(sameName(section, probeSection) && sameName(key, probeKey)))
+                check(profileValue(text, probeSection, probeKey) == probeBefore);
+        } else {
+            const QString body = takeString(data, 80);
+            const std::optional<QString> out = withProfileSection(text, section, body);
+            if (!out)
+                continue;
+            text = stored(*out);
+            // The section now reads exactly as the body alone would.
+            const QString alone = QStringLiteral("[x]\r\n") + body;
+            check(profileValue(text, section, probeKey) ==
+                  profileValue(alone, QStringLiteral("x"), probeKey));
+            if (!sameName(section, probeSection))
+                check(profileValue(text, probeSection, probeKey) == probeBefore);
+        }
+        check(endsEveryLineWithCrLf(text));
+    }
+    return 0;
+}
