@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mainwindow.h"
 
+#include "app/compilelauncher.h"
+#include "app/editorwiring.h"
 #include "app/filewiring.h"
 #include "app/programview.h"
+#include "app/runwiring.h"
 #include "common/colours.h"
 #include "link/frame.h"
 #include "link/portnames.h"
@@ -74,18 +77,21 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(new Ui::Form1)
         [this](int card, int servo, int position) { PutPositionServo(card, servo, position); },
         this);
     m_programView = new ProgramView(m_ui->Text1, this);
+    m_editor = new EditorWiring(*this, this);
 
     connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
     connect(&m_link, &link::Link::statusChanged, this, &MainWindow::showLinkStatus);
+    // RUN, STOP and the run lamp Label5 (red until a run starts).
+    m_run = new RunWiring(*this, this);
+    // "Compile" opens the Compile window.
+    m_compile = new CompileLauncher(*this, this);
 
     // start-up step 1: the serial link on port number 1 (the device the user mapped to Com1).
     m_link.open(FileWiring::startUpDevice());
     showLinkStatus();
 
     // start-up steps 2 to 4: the initial program, the caret at 9, the line selection.
-    m_programView->setText(QStringLiteral("START:\r\nEND\r\n"));
-    m_programView->setCaret(9);
-    Text1_Click();
+    m_editor->putInitialProgram();
 
     // start-up step 5: the card list (the panel's tables already hold 128 everywhere).
     for (int card = 0; card < panel::kCards; ++card)
@@ -93,20 +99,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(new Ui::Form1)
     m_ui->Combo1->setCurrentIndex(-1);
     m_ui->Combo1->setEditText(QStringLiteral("0"));
 
-    // start-up step 6: no procedure made yet.
-    m_editorState.ProcCount = 0;
-
-    // start-up step 7: the preset captions.
-    const QStringList presets{QStringLiteral("DELAYMS 50"),  QStringLiteral("DELAYMS 100"),
-                              QStringLiteral("DELAYMS 250"), QStringLiteral("DELAYSEC 1"),
-                              QStringLiteral("DELAYSEC 3"),  QStringLiteral("DELAYSEC 10")};
-    const std::array<QLabel*, 6> presetLabels{m_ui->Label8_0, m_ui->Label8_1, m_ui->Label8_2,
-                                              m_ui->Label8_3, m_ui->Label8_4, m_ui->Label8_5};
-    for (int i = 0; i < 6; ++i)
-        presetLabels[i]->setText(presets[i]);
-
-    // start-up step 8: the undo snapshot.
-    m_editorState.UndoText = m_programView->text();
+    // start-up steps 6 to 8: no procedure made yet, the preset captions, the undo snapshot.
+    m_editor->finishStartUp();
 
     // start-up step 9: the settings loader.
     m_files = new FileWiring(*this, this);
@@ -154,7 +148,7 @@ bool MainWindow::PutPositionServo(int AdrCarte, int NumServo, int Position)
 
 void MainWindow::Text1_Click()
 {
-    // wiring: editor
+    m_editor->Text1_Click();
 }
 
 void MainWindow::SetStrRecent(int Index, const QString& str)
@@ -165,6 +159,11 @@ void MainWindow::SetStrRecent(int Index, const QString& str)
 void MainWindow::SetCom(const QString& str)
 {
     m_files->SetCom(str);
+}
+
+void MainWindow::Delay(int tm, std::function<void()> then)
+{
+    m_run->Delay(tm, std::move(then));
 }
 
 void MainWindow::showLinkStatus()

@@ -6,6 +6,7 @@
 #include "editor/editorstate.h"
 #include "link/link.h"
 
+#include <functional>
 #include <memory>
 #include <QWidget>
 
@@ -19,8 +20,11 @@ class ServoPanel;
 
 namespace movaldo::app {
 
+class CompileLauncher;
+class EditorWiring;
 class FileWiring;
 class ProgramView;
+class RunWiring;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -34,6 +38,9 @@ public:
     ProgramView& programView() { return *m_programView; }
     editor::EditorState& editorState() { return m_editorState; }
     FileWiring& fileWiring() { return *m_files; }
+    EditorWiring& editorWiring() { return *m_editor; }
+    RunWiring& runWiring() { return *m_run; }
+    CompileLauncher& compileLauncher() { return *m_compile; }
 
     // The public operations of the main window.
     // Sends one command frame; false (and nothing sent) when a value lies outside 0..255.
@@ -41,6 +48,8 @@ public:
     void Text1_Click();
     void SetStrRecent(int Index, const QString& str);
     void SetCom(const QString& str);
+    // Returns at once; `then` runs after at least tm ms, the window live all the while.
+    void Delay(int tm, std::function<void()> then = {});
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -57,6 +66,9 @@ private:
     editor::EditorState m_editorState;
     // wiring: editor, runner, files, compiler (each subsystem adds its member here)
     FileWiring* m_files = nullptr;
+    EditorWiring* m_editor = nullptr;
+    RunWiring* m_run = nullptr;
+    CompileLauncher* m_compile = nullptr;
 };
 
 } // namespace movaldo::app

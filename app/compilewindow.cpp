@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Compile window: controls wired to the compiler core and to the atomic file writer.
+#include "app/compilewindow.h"
+
+#include "app/programsource.h"
+#include "common/colours.h"
+#include "compiler/codegenerator.h"
+#include "compiler/outputname.h"
+#include "panel/lamp.h"
+#include "storage/atomicfile.h"
+#include "ui_form2.h"
+
+#include <QDir>
+#include <QMessageBox>
+
+namespace movaldo::app {
+
+namespace {
+
+const QString kTitle = QStringLiteral("erreur");
+
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setPointSizeF(8);
+    return font;
+}
+
+QFont imageFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                      QStringLiteral("DejaVu Sans Mono")});
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSizeF(8.25);
+    return font;
+}
+
+} // namespace
+
+CompileWindow::CompileWindow(const ProgramSource& source, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_ui(new Ui::Form2), m_source(source)
+{
+    m_ui->setupUi(this);
+    setFixedSize(479, 276);
+    setFont(windowFont());
+    m_ui->Text1->setFont(imageFont());
+    setHexText(QStringLiteral("HexFile\r\n"));
+
+    connect(m_ui->Command1, &QPushButton::clicked, this, &CompileWindow::Command1_Click);
+    connect(m_ui->Command2, &QPushButton::clicked, this, &CompileWindow::Command2_Click);
+    connect(m_ui->Command3, &QPushButton::clicked, this, &CompileWindow::Command3_Click);
+    // A change of value from code runs the caption's handling as a click would.
+    connect(m_ui->Check5, &QCheckBox::toggled, this, &CompileWindow::Check5_Click);
+    connect(m_ui->Label1, &panel::ClickableLabel::clicked, this, &CompileWindow::Label1_Click);
+    // The only chip there is: its box cannot be cleared.
+    connect(m_ui->Check1, &QCheckBox::clicked, m_ui->Check1,
+            [this] { m_ui->Check1->setChecked(true); });
+
+    m_ui->Option2->setChecked(true);
+    m_ui->Text2->setText(compiler::DeriveOutputName(m_source.programFileName()));
+    panel::setBackground(m_ui->Text2, common::kLightRed);
+}
+
+CompileWindow::~CompileWindow()
+{
+    delete m_ui;
+}
+
+QString CompileWindow::hexText() const
+{
+    QString text = m_ui->Text1->toPlainText();
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    return text;
+}
+
+void CompileWindow::setHexText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_ui->Text1->setPlainText(shown);
+}
+
+compiler::HexChoices CompileWindow::choices() const
+{
+    compiler::HexChoices choices;
+    choices.quartz = m_ui->Option1->isChecked();
+    choices.protect = m_ui->Check4->isChecked();
+    choices.sortieInversee = m_ui->Check5->isChecked();
+    return choices;
+}
+
+void CompileWindow::Command1_Click()
+{
+    const compiler::GeneratedCode code = compiler::GenerateCode(m_source.programText());
+    setHexText(compiler::BuildHexImage(code.records, choices()));
+    // A new compile's reports replace those of an earlier one not yet shown.
+    m_messages.clear();
+    for (const compiler::Diagnostic& diagnostic : code.diagnostics)
+        m_messages.push_back(diagnostic.boxText);
+    if (!m_messageOpen)
+        showNextMessage();
+}
+
+void CompileWindow::Command2_Click()
+{
+    const QString name = m_ui->Text2->text();
+    const storage::WriteOutcome outcome = storage::writeFileAtomically(name, hexText().toLatin1());
+    if (!outcome.ok) {
+        m_messages.push_back(QStringLiteral("Le fichier HEX n'est pas enregistré :\r\n") +
+                             QDir::toNativeSeparators(name) + QStringLiteral("\r\n") +
+                             outcome.reason);
+        if (!m_messageOpen)
+            showNextMessage();
+        return;
+    }
+    panel::setBackground(m_ui->Text2, common::kLightGreen);
+    m_ui->Check4->setChecked(false);
+}
+
+void CompileWindow::Command3_Click()
+{
+    setHexText(QString());
+}
+
+void CompileWindow::Check5_Click()
+{
+    m_ui->Label1->setText(m_ui->Check5->isChecked() ? QStringLiteral("Sortie Zarvane")
+                                                    : QStringLiteral("Sortie RS232 PC"));
+}
+
+void CompileWindow::Label1_Click()
+{
+    m_ui->Check5->setChecked(!m_ui->Check5->isChecked());
+}
+
+void CompileWindow::showNextMessage()
+{
+    if (m_messages.empty())
+        return;
+    // Modal, one after the other, without a nested event loop.
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, kTitle, m_messages.front(), QMessageBox::Ok, this);
+    m_messages.pop_front();
+    box->setObjectName(QStringLiteral("compileError"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this] {
+        m_messageOpen = false;
+        showNextMessage();
+    });
+    m_messageOpen = true;
+    box->open();
+}
+
+} // namespace movaldo::app

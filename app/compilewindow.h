@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Compile window Form2: the firmware choices, Compile (program text to HEX image), the
+// image box, the output name and Save / Clear.
+#pragma once
+
+#include "compiler/heximage.h"
+
+#include <deque>
+#include <QString>
+#include <QWidget>
+
+namespace Ui {
+class Form2;
+}
+
+namespace movaldo::app {
+
+class ProgramSource;
+
+class CompileWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Loading the window: "sans Qz", the output name derived from the program file name,
+    // the name box light red. The source must outlive the window.
+    explicit CompileWindow(const ProgramSource& source, QWidget* parent = nullptr);
+    ~CompileWindow() override;
+
+    Ui::Form2& ui() { return *m_ui; }
+
+    // The image box's text with CR LF line ends, and setting it.
+    QString hexText() const;
+    void setHexText(const QString& text);
+    // The choices as the controls hold them now.
+    compiler::HexChoices choices() const;
+
+    // The handlers, public so that tests can call them as a click would.
+    void Command1_Click(); // Compile
+    void Command2_Click(); // Save
+    void Command3_Click(); // Clear
+
+private:
+    void Check5_Click();
+    void Label1_Click();
+    void showNextMessage();
+
+    Ui::Form2* m_ui = nullptr;
+    const ProgramSource& m_source;
+    std::deque<QString> m_messages; // "erreur" boxes still to show, one at a time
+    bool m_messageOpen = false;
+};
+
+} // namespace movaldo::app

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// movaldo-compile: the Compile window's images from program files, its reports on stderr and
+// its exit codes.
+#include "firmwaresim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kGolden = QStringLiteral(MOVALDO_SOURCE_DIR "/compiler/tests/golden");
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+Run compileTool(const QStringList& arguments, const QString& workDir = QString())
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
+    process.start(QStringLiteral(MOVALDO_COMPILE_CLI), arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestCompileCli : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void goldenImages_data();
+    void goldenImages();
+    void defaultOutputName();
+    void standardOutput();
+    void loadedAsTheLoadButtonDoes();
+    void reports();
+    void failures_data();
+    void failures();
+    void help();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestCompileCli::goldenImages_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("image");
+    for (const QString& image : QDir(kGolden).entryList({QStringLiteral("*.hex")}, QDir::Files)) {
+        QStringList options;
+        for (const QString& choice : image.split(u'.').mid(1, image.count(u'.') - 1))
+            options << QStringLiteral("--") + choice;
+        QTest::newRow(qPrintable(image))
+            << image.section(u'.', 0, 0) + QStringLiteral(".prog") << options << image;
+    }
+}
+
+void TestCompileCli::goldenImages()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, options);
+    QFETCH(QString, image);
+    const QString output = m_dir.filePath(image);
+    const Run run =
+        compileTool(QStringList{kGolden + u'/' + program, QStringLiteral("-o"), output} + options);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readFile(output), readFile(kGolden + u'/' + image));
+    const QString complaint = movaldo::compiler::testing::toolsComplaint(output);
+    QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+}
+
+void TestCompileCli::defaultOutputName()
+{
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("bras.v2.aut")),
+                      readFile(kGolden + QStringLiteral("/servo_goto.prog"))));
+    const Run run = compileTool({QStringLiteral("bras.v2.aut")}, m_dir.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readFile(m_dir.filePath(QStringLiteral("bras.HEX"))),
+             readFile(kGolden + QStringLiteral("/servo_goto.hex")));
+}
+
+void TestCompileCli::standardOutput()
+{
+    const Run run =
+        compileTool({kGolden + QStringLiteral("/three_records.prog"), QStringLiteral("--rs232"),
+                     QStringLiteral("-o"), QStringLiteral("-")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, readFile(kGolden + QStringLiteral("/three_records.rs232.hex")));
+}
+
+// Lone LF line ends become CR LF, as the Load button makes them.
+void TestCompileCli::loadedAsTheLoadButtonDoes()
+{
+    const QString program = m_dir.filePath(QStringLiteral("unix.aut"));
+    QVERIFY(writeFile(
+        program, readFile(kGolden + QStringLiteral("/three_records.prog")).replace("\r\n", "\n")));
+    const Run run = compileTool({program, QStringLiteral("-o"), QStringLiteral("-")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, readFile(kGolden + QStringLiteral("/three_records.hex")));
+}
+
+void TestCompileCli::reports()
+{
+    const QString program = m_dir.filePath(QStringLiteral("bad.aut"));
+    QVERIFY(writeFile(program, "START:\r\nbouge\r\nGOTO NULLE_PART\r\nEND\r\n"));
+    const QString output = m_dir.filePath(QStringLiteral("bad.hex"));
+    const Run run = compileTool({program, QStringLiteral("-o"), output});
+    QCOMPARE(run.exitCode, 1);
+    const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], program + QStringLiteral(":2: fonction inconnu : \"bouge\""));
+    QVERIFY2(lines[1].startsWith(program + QStringLiteral(":3: ")) &&
+                 lines[1].contains(QStringLiteral("\"NULLE_PART\"")),
+             qPrintable(lines[1]));
+    // The image is written all the same, and a programmer can read it.
+    const QString complaint = movaldo::compiler::testing::toolsComplaint(output);
+    QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+}
+
+void TestCompileCli::failures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    const QString program = kGolden + QStringLiteral("/servo_goto.prog");
+    QTest::newRow("missing program")
+        << QStringList{QStringLiteral("nowhere/prog.aut")} << "nowhere/prog.aut";
+    QTest::newRow("output folder missing")
+        << QStringList{program, QStringLiteral("-o"), QStringLiteral("no/such/dir/x.hex")}
+        << "no/such/dir/x.hex";
+    QTest::newRow("no program") << QStringList{} << "aucun programme";
+    QTest::newRow("unknown option")
+        << QStringList{program, QStringLiteral("--vite")} << "option inconnue";
+    QTest::newRow("-o without name") << QStringList{program, QStringLiteral("-o")} << "-o";
+}
+
+void TestCompileCli::failures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    const Run run = compileTool(arguments, m_dir.path());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(said), qPrintable(run.err));
+    QCOMPARE(run.out, QByteArray());
+}
+
+void TestCompileCli::help()
+{
+    const Run run = compileTool({QStringLiteral("--help")});
+    QCOMPARE(run.exitCode, 0);
+    const QString text = QString::fromUtf8(run.out);
+    for (const char* word : {"Utilisation", "--quartz", "--protect", "--rs232", "-o SORTIE"})
+        QVERIFY2(text.contains(QLatin1String(word)), word);
+}
+
+QTEST_GUILESS_MAIN(TestCompileCli)
+#include "tst_compilecli.moc"
