@@ -336,7 +336,7 @@ void FileWiring::noteSettingsNotKept()
             .arg(m_settingsFile.isEmpty() ? QStringLiteral("de réglages")
                                           : QDir::toNativeSeparators(m_settingsFile));
     // Said once where the eye already looks, without stopping the user.
-    ui.LMess->setText(QStringLiteral("Réglages non gardés"));
+    ui.LMess->setText(QStringLiteral("Réglages perdus"));
     ui.LMess->setToolTip(why);
     ui.Combo2->setToolTip(why);
 }

@@ -512,7 +512,7 @@ void TestFileWindow::unwritableSettingsStillWork()
     QVERIFY(!m_window->fileWiring().settingsKept());
     QVERIFY(!errorBox());
     QVERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(ui.LMess->text(), QStringLiteral("Réglages non gardés"));
+    QCOMPARE(ui.LMess->text(), QStringLiteral("Réglages perdus"));
     QVERIFY(ui.LMess->toolTip().contains(QStringLiteral("ne seront pas conservés")));
     QCOMPARE(comboItems(), (QStringList{"", "", "", ""}));
     // Everything else works all the same.
