@@ -43,6 +43,9 @@ WriteOutcome checkReplaceable(const QString& path)
     if (!folder.exists())
         return failure(QStringLiteral("Le dossier « %1 » n'existe pas.")
                            .arg(QDir::toNativeSeparators(folder.path())));
+    // A device or a pipe would be replaced by a plain file.
+    if (info.exists() && !info.isFile())
+        return failure(QStringLiteral("Ce n'est pas un fichier ordinaire."));
     if (info.exists()) {
         constexpr auto anyWrite =
             QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;

@@ -13,8 +13,9 @@ struct WriteOutcome {
     QString reason; // French sentence when not ok
 };
 
-// Checked before anything is written: an empty name, a directory, a missing folder, a file
-// marked read-only (refused even for an administrator, who could otherwise replace it).
+// Checked before anything is written: an empty name, a directory, a device or a pipe, a
+// missing folder, a file marked read-only (refused even for an administrator, who could
+// otherwise replace it).
 WriteOutcome checkReplaceable(const QString& path);
 
 WriteOutcome writeFileAtomically(const QString& path, const QByteArray& bytes);

@@ -126,6 +126,9 @@ void TestProgramFile::refusedSaveKeepsOldFile_data()
     QTest::newRow("directory") << "sub"
                                << "NEW\r\n"
                                << "dossier";
+    QTest::newRow("named pipe") << "fifo"
+                                << "NEW\r\n"
+                                << "pas un fichier ordinaire";
     QTest::newRow("empty name") << ""
                                 << "NEW\r\n"
                                 << "Aucun nom";
@@ -139,6 +142,8 @@ void TestProgramFile::refusedSaveKeepsOldFile()
     const QByteArray old("START:\r\nOLD\r\nEND\r\n");
     writeBytes(m_file, old);
     QVERIFY(QDir(m_dir.path()).mkpath("sub"));
+    QVERIFY(::mkfifo(QFile::encodeName(m_dir.filePath("fifo")).constData(), 0600) == 0 ||
+            errno == EEXIST);
     if (QTest::currentDataTag() == QByteArray("read-only file"))
         QVERIFY(QFile::setPermissions(m_file, QFile::ReadOwner | QFile::ReadGroup));
     const QString path = name.isEmpty() ? name : m_dir.filePath(name);
@@ -150,7 +155,8 @@ void TestProgramFile::refusedSaveKeepsOldFile()
     QVERIFY2(r.message.contains(reason), qPrintable(r.message));
     QCOMPARE(readBytes(m_file), old);
     // No temporary file is left beside it.
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"prog.aut"});
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::System),
+             (QStringList{"fifo", "prog.aut"}));
 }
 
 void TestProgramFile::refusedLoad_data()
@@ -177,9 +183,8 @@ void TestProgramFile::refusedLoad()
     QFETCH(int, status);
     QFETCH(QString, message);
     QVERIFY(QDir(m_dir.path()).mkpath("sub"));
-    QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath("fifo")).constData(), 0600) == 0 ||
-                 errno == EEXIST,
-             true);
+    QVERIFY(::mkfifo(QFile::encodeName(m_dir.filePath("fifo")).constData(), 0600) == 0 ||
+            errno == EEXIST);
     QFile big(m_dir.filePath("big.aut"));
     QVERIFY(big.open(QIODevice::WriteOnly));
     QVERIFY(big.resize(kMaxProgramBytes + 1)); // sparse: costs no disk
