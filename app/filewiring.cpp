@@ -131,7 +131,9 @@ void FileWiring::followChoice(bool reopen)
 {
     link::Link& line = m_window.serialLink();
     const QString device = deviceFor(std::max(m_state.ComChoice, 1));
-    if (reopen || !line.isOpen() || line.deviceName() != device)
+    // Without a click, a device already tried stays as it is: opening it again would only
+    // repeat the same failure.
+    if (reopen || line.deviceName() != device)
         line.open(device);
     updateComTips();
 }
