@@ -5,6 +5,7 @@
 #include "storage/recentlist.h"
 #include "storage/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void init();
     void startWithoutFile();
     void startWithoutFolder();
+    void fileThatCannotBeCreated_data();
     void fileThatCannotBeCreated();
     void load_data();
     void load();
@@ -82,15 +84,25 @@ void TestSettings::startWithoutFolder()
     QVERIFY(QFile::exists(file));
 }
 
+void TestSettings::fileThatCannotBeCreated_data()
+{
+    QTest::addColumn<QString>("file");
+    // Cases that hold even for root, who may write anywhere else.
+    QTest::newRow("folder is a plain file") << "blocker/Zaruz.ini";
+    QTest::newRow("settings file is a directory") << "dir.ini";
+}
+
 void TestSettings::fileThatCannotBeCreated()
 {
-    // A plain file where the folder should be: nothing can be created below it, even by root.
+    QFETCH(QString, file);
     writeBytes(m_dir.filePath("blocker"), "x");
-    const LoadedSettings s = LoadSettings(m_dir.filePath("blocker/Zaruz.ini"));
+    QVERIFY(QDir(m_dir.path()).mkpath("dir.ini"));
+    const LoadedSettings s = LoadSettings(m_dir.filePath(file));
     QVERIFY(!s.created);
     QVERIFY(!s.keepable);
     QCOMPARE(s.recent, (Slots{"", "", "", ""}));
     QCOMPARE(s.port, QString());
+    QVERIFY(!WriteIniKey(m_dir.filePath(file), "COM", "com", QStringLiteral("COM1")));
 }
 
 void TestSettings::load_data()
