@@ -6,9 +6,17 @@ namespace movaldo::compiler {
 
 namespace {
 
-QString hexByte(int value)
+constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+
+void appendHexByte(QString& out, int value)
 {
-    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    out += QChar(kDigits[(value >> 4) & 0xF]);
+    out += QChar(kDigits[value & 0xF]);
+}
+
+QChar upperHex(QChar c)
+{
+    return c >= u'a' && c <= u'f' ? QChar(c.unicode() - u'a' + u'A') : c;
 }
 
 } // namespace
@@ -16,23 +24,22 @@ QString hexByte(int value)
 QString UpperHex(QStringView text)
 {
     QString out = text.toString();
-    for (QChar& c : out) {
-        if (c >= u'a' && c <= u'f')
-            c = QChar(c.unicode() - u'a' + u'A');
-    }
+    for (QChar& c : out)
+        c = upperHex(c);
     return out;
 }
 
 std::int16_t HexToInt(QStringView text)
 {
-    const QString upper = UpperHex(text);
+    // Read as UpperHex would make it, without making the copy.
+    const auto at = [&](qsizetype i) { return upperHex(text[i]); };
     qsizetype i = 0;
-    if (upper.startsWith(u"0X") || upper.startsWith(u"H'"))
+    if (text.size() >= 2 && ((at(0) == u'0' && at(1) == u'X') || (at(0) == u'H' && at(1) == u'\'')))
         i = 2;
     // Unsigned so that long texts wrap instead of overflowing; the result is the low 16 bits.
     std::uint16_t value = 0;
-    for (; i < upper.size(); ++i) {
-        const QChar c = upper[i];
+    for (; i < text.size(); ++i) {
+        const QChar c = at(i);
         if (c == u'\'' || c == u' ' || c == u'H')
             break;
         int digit;
@@ -57,12 +64,16 @@ QString FinishRecord(QStringView record)
     }
     const int count = std::max(0, pairs - 3);
     // A record too short to hold its count field gets one: the mark, the count, the rest.
-    QString out = record.first(std::min<qsizetype>(1, record.size())).toString();
-    out += hexByte(count);
+    QString out;
+    out.reserve(record.size() + 4);
+    out += record.first(std::min<qsizetype>(1, record.size()));
+    appendHexByte(out, count);
     if (record.size() > 3)
         out += record.sliced(3);
-    out += hexByte((256 - ((count + sum) % 256)) % 256);
-    return UpperHex(out);
+    appendHexByte(out, (256 - ((count + sum) % 256)) % 256);
+    for (QChar& c : out)
+        c = upperHex(c);
+    return out;
 }
 
 } // namespace movaldo::compiler
