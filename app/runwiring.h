@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// RUN and STOP in the main window: the run driver wired to Text1 (the running line shown as
+// a selection), PutPositionServo, the lamp Label5, the run settings and the message boxes.
+#pragma once
+
+#include "runner/rundriver.h"
+#include "runner/runsettings.h"
+
+#include <functional>
+#include <QObject>
+
+namespace movaldo::app {
+
+class MainWindow;
+
+class RunWiring : public QObject, public runner::RunSettings {
+    Q_OBJECT
+public:
+    RunWiring(MainWindow& window, QObject* parent = nullptr);
+
+    runner::RunDriver& driver() { return *m_driver; }
+
+    // RUN: ignored while a run goes on (runs never nest).
+    void Command8_Click();
+    // STOP.
+    void Command9_Click();
+    // Delay(tm): returns at once; `then` runs after at least tm ms, the window live all the
+    // while (tm <= 0: once the pending events are processed).
+    void Delay(int tm, std::function<void()> then);
+
+    // The run settings, read from the controls at each use.
+    bool delayExec() const override;
+    QString pauseText() const override;
+    bool startBeep() const override;
+
+private:
+    void showMessage(const QString& text);
+
+    MainWindow& m_window;
+    runner::RunDriver* m_driver = nullptr;
+};
+
+} // namespace movaldo::app

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// movaldo-run on a real pseudo-terminal: the frames it prints are the frames on the line;
+// --duration and Ctrl-C stop it like STOP; errors go to stderr with exit status 1.
+#include "testing/pseudoterminal.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace movaldo;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString writeProgram(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    const QString name = dir.filePath("programme.aut");
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return name;
+}
+
+// The frames of the output lines "    0.4 ms  255, 2, 5, 200", as bytes; their times in ms.
+QByteArray printedFrames(const QString& out, QList<double>* times = nullptr)
+{
+    static const QRegularExpression line(
+        QStringLiteral("^ *(\\d+\\.\\d) ms  255, (\\d+), (\\d+), (\\d+)$"));
+    QByteArray bytes;
+    for (const QString& l : out.split(u'\n', Qt::SkipEmptyParts)) {
+        const auto m = line.match(l);
+        if (!m.hasMatch())
+            return "unexpected line: " + l.toUtf8();
+        if (times)
+            *times << m.captured(1).toDouble();
+        bytes.append(char(0xFF));
+        for (int i = 2; i <= 4; ++i)
+            bytes.append(char(m.captured(i).toInt()));
+    }
+    return bytes;
+}
+
+} // namespace
+
+class TestRunCli : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void printedFramesAreTheFramesOnTheLine();
+    void pauseAfterEachLine();
+    void ctrlCStopsLikeStop();
+    void errors_data();
+    void errors();
+    void helpIsFrench();
+
+private:
+    Result runTool(const QStringList& args, testing::PseudoTerminal* pty = nullptr,
+                   QByteArray* line = nullptr);
+};
+
+Result TestRunCli::runTool(const QStringList& args, testing::PseudoTerminal* pty, QByteArray* line)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(MOVALDO_RUN), args);
+    Result r;
+    if (!tool.waitForStarted(10000))
+        return r;
+    // Drain the line while the tool runs, so that its send buffer never fills.
+    QElapsedTimer clock;
+    clock.start();
+    while (!tool.waitForFinished(20) && clock.elapsed() < 60000) {
+        if (pty && line)
+            *line += pty->readAvailable();
+    }
+    if (pty && line)
+        *line += pty->read(1 << 20, 200);
+    r.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -2;
+    r.out = QString::fromLocal8Bit(tool.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(tool.readAllStandardError());
+    return r;
+}
+
+// Lone LFs are read as CR LF, as Load does; the frames keep their order, byte for byte,
+// position 2 raised to 4 on the line and in the print alike.
+void TestRunCli::printedFramesAreTheFramesOnTheLine()
+{
+    QTemporaryDir dir;
+    const QString program =
+        writeProgram(dir, "START:\n 2  5  200\nDELAYMS 40\n 7  7  255\n 0  3  2\nGOTO START\n");
+    testing::PseudoTerminal pty;
+    QByteArray line;
+    const Result r = runTool(
+        {program, "--port", pty.deviceName(), "--duration", "0.5", "--no-beep"}, &pty, &line);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QByteArray printed = printedFrames(r.out);
+    QVERIFY2(printed.size() >= 24, printed.constData());
+    QCOMPARE(line, printed);
+    QCOMPARE(printed.left(12), QByteArray("\xFF\x02\x05\xC8\xFF\x07\x07\xFF\xFF\x00\x03\x04", 12));
+}
+
+void TestRunCli::pauseAfterEachLine()
+{
+    QTemporaryDir dir;
+    const QString program = writeProgram(dir, " 1  1  100\r\n");
+    testing::PseudoTerminal pty;
+    QByteArray line;
+    const Result r = runTool(
+        {program, "--port", pty.deviceName(), "--pause", "120", "--duration=0.6"}, &pty, &line);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QList<double> times;
+    QCOMPARE(printedFrames(r.out, &times), line);
+    QVERIFY(times.size() >= 2);
+    for (qsizetype i = 1; i < times.size(); ++i)
+        QVERIFY2(times[i] - times[i - 1] >= 119.9, qPrintable(r.out));
+}
+
+// Ctrl-C during a wait: the wait runs out, the line after it never runs, exit status 0.
+void TestRunCli::ctrlCStopsLikeStop()
+{
+    QTemporaryDir dir;
+    const QString program = writeProgram(dir, " 1  2  50\r\nDELAYMS 700\r\n 1  2  60\r\n");
+    testing::PseudoTerminal pty;
+    QProcess tool;
+    QElapsedTimer clock;
+    clock.start();
+    tool.start(QStringLiteral(MOVALDO_RUN), {program, "--port", pty.deviceName()});
+    QVERIFY(tool.waitForStarted(10000));
+    QCOMPARE(pty.read(4, 10000), QByteArray("\xFF\x01\x02\x32", 4));
+    const qint64 firstFrame = clock.elapsed();
+    ::kill(pid_t(tool.processId()), SIGINT);
+    QVERIFY(tool.waitForFinished(20000));
+    QVERIFY2(clock.elapsed() - firstFrame >= 600, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(pty.read(1, 200), QByteArray());
+    QCOMPARE(QString::fromLatin1(tool.readAllStandardOutput()).count(u'\n'), 1);
+}
+
+void TestRunCli::errors_data()
+{
+    QTest::addColumn<QByteArray>("program"); // empty: no file at all
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Stack crash") << QByteArray("START:\r\nRETURN\r\n") << QStringList{}
+                                 << "Erreur : Stack crash";
+    QTest::newRow("servo line outside 0-255")
+        << QByteArray(" 2  5  300\r\n") << QStringList{} << "Ligne 1 «  2  5  300 »";
+    QTest::newRow("no LF") << QByteArray("START:") << QStringList{} << "Rien à exécuter";
+    QTest::newRow("missing file") << QByteArray() << QStringList{} << "fichier inconnu";
+    QTest::newRow("missing port") << QByteArray("END\r\n")
+                                  << QStringList{"--port", "/dev/movaldo-no-such-port"}
+                                  << "introuvable";
+    QTest::newRow("bad pause") << QByteArray("END\r\n") << QStringList{"--pause", "abc"}
+                               << "--pause attend";
+    QTest::newRow("unknown option")
+        << QByteArray("END\r\n") << QStringList{"--vite"} << "option inconnue « --vite »";
+    QTest::newRow("no port option")
+        << QByteArray("END\r\n") << QStringList{"--no-port"} << "option inconnue";
+}
+
+void TestRunCli::errors()
+{
+    QFETCH(QByteArray, program);
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString name =
+        program.isEmpty() ? dir.filePath("absent.aut") : writeProgram(dir, program);
+    testing::PseudoTerminal pty;
+    QStringList args{name};
+    if (!options.contains("--port"))
+        args << "--port" << pty.deviceName();
+    args << options << "--no-beep";
+    const Result r = runTool(args);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(pty.read(1, 100), QByteArray());
+}
+
+void TestRunCli::helpIsFrench()
+{
+    const Result r = runTool({"--help"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.startsWith("Usage : movaldo-run PROGRAMME --port PÉRIPHÉRIQUE"));
+    for (const char* option : {"--pause MS", "--no-beep", "--duration SECONDES", "Ctrl-C"})
+        QVERIFY2(r.out.contains(QString::fromUtf8(option)), option);
+    QCOMPARE(r.err, QString());
+}
+
+QTEST_GUILESS_MAIN(TestRunCli)
+#include "tst_runcli.moc"

@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// RUN and STOP in the real main window: the lamp, the running line's selection, frames on a
+// real pseudo-terminal, the settings read from the controls, the message boxes, a window
+// that stays live during a run, Delay, and Quit during a wait.
+#include "app/mainwindow.h"
+#include "app/programview.h"
+#include "app/runwiring.h"
+#include "common/colours.h"
+#include "panel/lamp.h"
+#include "runner/runmessages.h"
+#include "testing/pseudoterminal.h"
+#include "ui_form1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace movaldo;
+
+namespace {
+
+// Closes every message box as it appears, after noting what it showed.
+class BoxCloser : public QObject {
+public:
+    struct Box {
+        QString title;
+        QString text;
+        qsizetype buttons = 0;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool lampRedWhileShown = false;
+    };
+    explicit BoxCloser(app::MainWindow& window) : m_window(window)
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start();
+    }
+    QList<Box> boxes;
+
+private:
+    void poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        boxes.append({box->windowTitle(), box->text(), box->buttons().size(), box->icon(),
+                      panel::background(m_window.ui().Label5) == common::kRed});
+        box->button(QMessageBox::Ok)->click();
+    }
+    app::MainWindow& m_window;
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestRunWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void runShowsLinesAndStopTurnsTheLampRed();
+    void framesReachTheLine();
+    void pauseSettingsAreReadAtEachUse();
+    void messageBoxes_data();
+    void messageBoxes();
+    void runDuringRunIsIgnored();
+    void windowStaysLiveDuringAWait();
+    void delayReturnsAtOnceAndCallsBackLater();
+    void quitDuringAWaitEndsAtOnce(); // last: it ends every event loop
+
+private:
+    Ui::Form1& ui() { return m_window->ui(); }
+    std::uint32_t lamp() { return panel::background(ui().Label5); }
+    runner::RunDriver& driver() { return m_window->runWiring().driver(); }
+    void run(const QString& program)
+    {
+        m_window->programView().setText(program);
+        QTest::mouseClick(ui().Command8, Qt::LeftButton);
+    }
+    void stopAndWait()
+    {
+        QTest::mouseClick(ui().Command9, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
+    }
+
+    QTemporaryDir m_config;
+    std::unique_ptr<app::MainWindow> m_window;
+    std::unique_ptr<testing::PseudoTerminal> m_pty;
+};
+
+void TestRunWindow::initTestCase()
+{
+    // Start-up reads and writes the settings file: keep it away from the user's own.
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+}
+
+void TestRunWindow::init()
+{
+    m_window = std::make_unique<app::MainWindow>();
+    m_window->show();
+    m_pty = std::make_unique<testing::PseudoTerminal>();
+    QVERIFY(m_window->serialLink().open(m_pty->deviceName()));
+    // The beep is silent here (no sound server) and takes its 100 ms either way.
+    ui().Check3->setChecked(false);
+}
+
+void TestRunWindow::cleanup()
+{
+    m_window.reset();
+    m_pty.reset();
+}
+
+// The start-up program: the lamp turns green, the two lines are selected in turn without
+// moving the insertion point, STOP turns the lamp red at once and the run then ends.
+void TestRunWindow::runShowsLinesAndStopTurnsTheLampRed()
+{
+    QCOMPARE(lamp(), common::kRed);
+    const editor::EditorState before = m_window->editorState();
+    QStringList seen;
+    QPlainTextEdit* box = ui().Text1;
+    connect(box, &QPlainTextEdit::selectionChanged, this, [&] {
+        const QString s = box->textCursor().selectedText().trimmed();
+        if (!s.isEmpty() && !seen.contains(s))
+            seen << s;
+    });
+    QTest::mouseClick(ui().Command8, Qt::LeftButton);
+    QCOMPARE(lamp(), common::kGreen);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.contains("START:") && seen.contains("END"), 5000);
+    QCOMPARE(m_window->editorState().LineStart, before.LineStart);
+    QCOMPARE(m_window->editorState().LineEnd, before.LineEnd);
+    QTest::mouseClick(ui().Command9, Qt::LeftButton);
+    QCOMPARE(lamp(), common::kRed);
+    QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 5000);
+    QCOMPARE(lamp(), common::kRed);
+    QCOMPARE(m_pty->read(1, 100), QByteArray()); // the start-up program sends nothing
+}
+
+void TestRunWindow::framesReachTheLine()
+{
+    run(" 2  5  200\r\nDELAYMS 30\r\n 7  7  3\r\n");
+    const QByteArray pass("\xFF\x02\x05\xC8\xFF\x07\x07\x04", 8);
+    QCOMPARE(m_pty->readPumping(16, 10000).left(16), pass + pass);
+    stopAndWait();
+    QVERIFY(ui().LMess->text().startsWith("255, "));
+}
+
+// "delay exec" and the pause box are read at each pause: ticking and clearing them during
+// the run changes the pace at once.
+void TestRunWindow::pauseSettingsAreReadAtEachUse()
+{
+    QList<qint64> times;
+    QElapsedTimer clock;
+    clock.start();
+    connect(&driver(), &runner::RunDriver::frameRequested, this, [&] { times << clock.elapsed(); });
+    ui().Text3->setText("150");
+    ui().Check2->setChecked(true);
+    run(" 0  0  100\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(times.size() >= 3, 10000);
+    for (qsizetype i = 1; i < times.size(); ++i)
+        QVERIFY2(times[i] - times[i - 1] >= 150, qPrintable(QString::number(times[i])));
+    ui().Check2->setChecked(false);
+    const qsizetype before = times.size();
+    QTRY_VERIFY_WITH_TIMEOUT(times.size() >= before + 20, 10000);
+    stopAndWait();
+}
+
+void TestRunWindow::messageBoxes_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wasGreen");
+    QTest::newRow("Stack crash") << "START:\r\nCALL PROC1\r\nPROC1:\r\nRETURN\r\nEND\r\n"
+                                 << runner::kStackCrash << true;
+    QTest::newRow("servo line outside 0-255")
+        << "START:\r\n 2  5  300\r\n"
+        << runner::servoRangeMessage(runner::quoteLine(1, " 2  5  300")) << true;
+    QTest::newRow("no LF: nothing to run") << "START:" << runner::kNoLineMessage << false;
+}
+
+// The box: title "Erreur", the text, one OK button, no icon, shown while the lamp is still
+// green; the lamp turns red and the run ends once it is closed. Nothing goes to the line.
+void TestRunWindow::messageBoxes()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, text);
+    QFETCH(bool, wasGreen);
+    BoxCloser closer(*m_window);
+    run(program);
+    QTRY_COMPARE_WITH_TIMEOUT(closer.boxes.size(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 5000);
+    const auto& box = closer.boxes.first();
+    QCOMPARE(box.title, QStringLiteral("Erreur"));
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.buttons, 1);
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.lampRedWhileShown, !wasGreen);
+    QCOMPARE(lamp(), common::kRed);
+    QCOMPARE(m_pty->read(1, 100), QByteArray());
+}
+
+void TestRunWindow::runDuringRunIsIgnored()
+{
+    run("DELAYMS 100\r\n");
+    const runner::Interpreter* first = driver().interpreter();
+    QVERIFY(first);
+    m_window->programView().setText(" 1  1  100\r\n");
+    QTest::mouseClick(ui().Command8, Qt::LeftButton);
+    QCOMPARE(driver().interpreter(), first);
+    QTest::qWait(250);
+    // The run goes on with the text it was given; the new text never ran.
+    QCOMPARE(m_pty->readAvailable(), QByteArray());
+    stopAndWait();
+}
+
+// During a wait the panel still sends, the text can be edited (the run keeps the text it
+// started with) and STOP answers.
+void TestRunWindow::windowStaysLiveDuringAWait()
+{
+    run("DELAYSEC 1.5\r\nDELAYMS 1\r\n");
+    QVERIFY(driver().isRunning());
+    ui().Check1_2->click();
+    QCOMPARE(m_pty->readPumping(4, 1000), QByteArray("\xFF\x00\x02\x80", 4));
+    m_window->programView().setText(" 3  3  33\r\n");
+    QTest::mouseClick(ui().Command9, Qt::LeftButton);
+    QCOMPARE(lamp(), common::kRed);
+    QVERIFY(driver().isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
+    QCOMPARE(m_pty->readAvailable(), QByteArray());
+}
+
+void TestRunWindow::delayReturnsAtOnceAndCallsBackLater()
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 calledAt = -1;
+    m_window->Delay(60, [&] { calledAt = clock.elapsed(); });
+    QCOMPARE(calledAt, -1);
+    QTRY_VERIFY_WITH_TIMEOUT(calledAt >= 0, 5000);
+    QVERIFY2(calledAt >= 60, qPrintable(QString::number(calledAt)));
+}
+
+void TestRunWindow::quitDuringAWaitEndsAtOnce()
+{
+    run("DELAYSEC 10\r\n");
+    QVERIFY(driver().isRunning());
+    QEventLoop application;
+    QTimer::singleShot(100, ui().Command1, [this] { ui().Command1->click(); });
+    QElapsedTimer clock;
+    clock.start();
+    application.exec();
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+}
+
+QTEST_MAIN(TestRunWindow)
+#include "tst_runwindow.moc"
