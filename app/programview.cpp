@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Text1 as a view of the program text.
 #include "app/programview.h"
 
+#include "editor/textmapping.h"
+
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace movaldo::app {
 
@@ -13,72 +17,112 @@ ProgramView::ProgramView(QPlainTextEdit* box, QObject* parent) : QObject(parent)
 {
     m_viewport = m_box->viewport();
     m_viewport->installEventFilter(this);
-    connect(m_box->document(), &QTextDocument::contentsChanged, this,
-            &ProgramView::onContentsChanged);
+    m_shown = m_box->document()->toRawText();
+    m_model = m_shown;
+    m_model.replace(editor::kWidgetBreak, QStringLiteral("\r\n"));
+    connect(m_box->document(), &QTextDocument::contentsChange, this,
+            &ProgramView::onContentsChange);
 }
 
 void ProgramView::setText(const QString& text)
 {
     m_model = text;
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    m_settingText = true;
-    m_box->setPlainText(shown);
-    m_settingText = false;
+    showModel();
 }
 
-void ProgramView::onContentsChanged()
+void ProgramView::showModel()
+{
+    m_shown = editor::widgetText(m_model);
+    m_settingText = true;
+    m_box->setPlainText(m_shown);
+    m_settingText = false;
+    m_boxAnchor = m_boxPosition = -1;
+}
+
+void ProgramView::onContentsChange(int position, int removed, int added)
 {
     if (m_settingText)
         return;
-    QString text = m_box->toPlainText();
-    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    m_model = text;
-    Q_EMIT edited();
-}
-
-int ProgramView::widgetPosition(qsizetype modelOffset) const
-{
-    modelOffset = std::clamp<qsizetype>(modelOffset, 0, m_model.size());
-    qsizetype position = modelOffset;
-    for (qsizetype i = 0; i + 1 < modelOffset; ++i)
-        if (m_model[i] == u'\r' && m_model[i + 1] == u'\n')
-            --position;
-    return int(position);
-}
-
-qsizetype ProgramView::modelOffset(int widgetPosition) const
-{
-    qsizetype offset = 0;
-    int position = 0;
-    while (offset < m_model.size() && position < widgetPosition) {
-        if (m_model[offset] == u'\r' && offset + 1 < m_model.size() && m_model[offset + 1] == u'\n')
-            ++offset;
-        ++offset;
-        ++position;
+    const QString now = m_box->document()->toRawText();
+    // The document counts the end of its last block as one more character than its text.
+    qsizetype p = position;
+    qsizetype r = std::min<qsizetype>(removed, m_shown.size() - p);
+    qsizetype a = std::min<qsizetype>(added, now.size() - p);
+    if (p < 0 || p > m_shown.size() || r < 0 || a < 0 || m_shown.size() - r != now.size() - a) {
+        // A report that does not add up: find the change from the texts themselves.
+        p = 0;
+        while (p < m_shown.size() && p < now.size() && m_shown[p] == now[p])
+            ++p;
+        qsizetype s = 0;
+        while (s < m_shown.size() - p && s < now.size() - p &&
+               m_shown[m_shown.size() - 1 - s] == now[now.size() - 1 - s])
+            ++s;
+        r = m_shown.size() - p - s;
+        a = now.size() - p - s;
     }
-    return offset;
+    const QString before = m_model;
+    m_model = editor::applyWidgetEdit(m_model, p, r, QStringView(now).sliced(p, a));
+    m_shown = now;
+    m_boxAnchor = m_boxPosition = -1;
+    if (editor::widgetText(m_model) != m_shown) {
+        // Not expected; the model is the program: show it again once the box is done.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const int cursor = m_box->textCursor().position();
+                showModel();
+                QTextCursor c = m_box->textCursor();
+                c.setPosition(std::min<int>(cursor, int(m_shown.size())));
+                m_box->setTextCursor(c);
+            },
+            Qt::QueuedConnection);
+    }
+    if (m_model != before)
+        Q_EMIT edited();
+}
+
+bool ProgramView::selectionIsTheOneSet() const
+{
+    const QTextCursor cursor = m_box->textCursor();
+    return cursor.anchor() == m_boxAnchor && cursor.position() == m_boxPosition;
 }
 
 qsizetype ProgramView::caret() const
 {
-    return modelOffset(m_box->textCursor().position());
+    if (selectionIsTheOneSet())
+        return m_selectionStart;
+    return editor::modelOffset(m_model, m_box->textCursor().selectionStart());
+}
+
+qsizetype ProgramView::selectionLength() const
+{
+    if (selectionIsTheOneSet())
+        return m_selectionLength;
+    const QTextCursor cursor = m_box->textCursor();
+    return editor::modelOffset(m_model, cursor.selectionEnd()) -
+           editor::modelOffset(m_model, cursor.selectionStart());
 }
 
 void ProgramView::setCaret(qsizetype offset)
 {
-    QTextCursor cursor = m_box->textCursor();
-    cursor.setPosition(widgetPosition(offset));
-    m_box->setTextCursor(cursor);
+    setSelection(offset, 0);
 }
 
 void ProgramView::setSelection(qsizetype start, qsizetype length)
 {
+    start = std::clamp<qsizetype>(start, 0, m_model.size());
+    length = std::clamp<qsizetype>(length, 0, m_model.size() - start);
     QTextCursor cursor = m_box->textCursor();
-    cursor.setPosition(widgetPosition(start));
-    cursor.setPosition(widgetPosition(start + std::max<qsizetype>(0, length)),
-                       QTextCursor::KeepAnchor);
+    cursor.setPosition(int(editor::widgetPosition(m_model, start)));
+    if (length > 0)
+        cursor.setPosition(
+            int(editor::widgetPosition(m_model, start + length, editor::PairRounding::After)),
+            QTextCursor::KeepAnchor);
     m_box->setTextCursor(cursor);
+    m_selectionStart = start;
+    m_selectionLength = length;
+    m_boxAnchor = cursor.anchor();
+    m_boxPosition = cursor.position();
 }
 
 bool ProgramView::eventFilter(QObject* watched, QEvent* event)

@@ -92,6 +92,11 @@ QString applyWidgetEdit(QStringView model, qsizetype position, qsizetype removed
         else
             replacement += c;
     }
+    // A removal that brings a lone CR next to a lone LF would make one pair of the two line
+    // breaks the box still shows: the CR gets its own LF.
+    if (replacement.isEmpty() && keptStart > 0 && model[keptStart - 1] == u'\r' &&
+        keptEnd < model.size() && model[keptEnd] == u'\n')
+        replacement = QStringLiteral("\n");
     QString result;
     result.reserve(keptStart + replacement.size() + model.size() - keptEnd);
     result.append(model.first(keptStart)).append(replacement).append(model.sliced(keptEnd));

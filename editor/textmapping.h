@@ -33,8 +33,8 @@ qsizetype modelOffset(QStringView model, qsizetype position);
 // The model after an edit the box reports: `removed` box characters at `position` replaced by
 // `added` (box characters). The report is first narrowed to the characters that really
 // differ, so whatever the edit did not touch (a lone LF or CR of a loaded text) keeps its
-// model form; each line break typed becomes CR LF. When the removal brings a lone CR next to
-// a lone LF, they become one CR LF pair in the model: the caller then shows the model afresh.
+// model form; each line break typed becomes CR LF. A removal that brings a lone CR next to a
+// lone LF gives the CR its own LF, so the model keeps the two line breaks the box shows.
 QString applyWidgetEdit(QStringView model, qsizetype position, qsizetype removed,
                         QStringView added);
 

@@ -141,9 +141,9 @@ void TestTextMapping::edit_data()
                                                   << "Aé€😀";
     QTest::newRow("a removal past the end is clipped") << "AB" << qsizetype(1) << qsizetype(9) << ""
                                                        << "A";
-    QTest::newRow("lone CR and lone LF brought together make one pair")
+    QTest::newRow("lone CR brought next to a lone LF gets its own LF")
         << "A\rx\nB" << qsizetype(2) << qsizetype(1) << ""
-        << "A\r\nB";
+        << "A\r\n\nB";
 }
 
 void TestTextMapping::edit()
@@ -160,13 +160,14 @@ void TestTextMapping::editsKeepEverythingElse_data()
     QTest::addColumn<QString>("model");
     QTest::newRow("CR LF lines") << "START:\r\nDELAYMS 100\r\nEND\r\n";
     QTest::newRow("lone LFs") << "START:\nA\n\nEND\n";
-    QTest::newRow("mixed, no lone CR") << "\r\n\n\r\nAé\n😀\r\n";
+    QTest::newRow("mixed") << "\r\n\n\r\nAé\n😀\r\n";
+    QTest::newRow("lone CRs") << "A\rx\nB\r\r\n\n\r";
 }
 
 void TestTextMapping::editsKeepEverythingElse()
 {
-    // Every edit at every place: the box then holds the edited box text, and the model keeps
-    // the characters before and after the edit exactly (lone LFs included).
+    // Every edit at every place: the model still shows as the edited box text, and it keeps
+    // the characters before and after the edit exactly (lone LFs and CRs included).
     QFETCH(QString, model);
     const QString shown = widgetText(model);
     for (qsizetype position = 0; position <= shown.size(); ++position) {
@@ -177,7 +178,6 @@ void TestTextMapping::editsKeepEverythingElse()
                 QCOMPARE(widgetText(result), QString(shown).replace(position, removed, added));
                 QVERIFY(result.startsWith(model.first(modelOffset(model, position))));
                 QVERIFY(result.endsWith(model.sliced(modelOffset(model, position + removed))));
-                QVERIFY(!result.contains(u'\r') || model.contains(u'\r') || !added.isEmpty());
             }
         }
     }

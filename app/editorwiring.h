@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program editor in the main window: Text1_Click, the command buttons, the presets
+// Label8, the servo captures Label6, Del, UnDo, the delay box Text2 and the file lamp Label9.
+#pragma once
+
+#include "editor/editingcommands.h"
+
+#include <QObject>
+#include <QPalette>
+
+class QWidget;
+
+namespace movaldo::app {
+
+class MainWindow;
+
+class EditorWiring : public QObject {
+    Q_OBJECT
+public:
+    explicit EditorWiring(MainWindow& window, QObject* parent = nullptr);
+
+    // Start-up steps 2 to 4: the initial program, the caret at 9, the line selection.
+    void putInitialProgram();
+    // Start-up steps 6 to 8: the counter, the preset captions, the undo snapshot.
+    void finishStartUp();
+
+    void Text1_Click();
+
+    // The handlers, public so that tests can name them.
+    void Command3_Click();  // "delayMs"
+    void Command6_Click();  // "DelaySec"
+    void Command5_Click();  // "ReStart"
+    void Command7_Click();  // "END"
+    void Command4_Click();  // "call"
+    void Command2_Click();  // "Del"
+    void Command12_Click(); // "UnDo"
+    void Label8_Click(int Index);
+    void Label6_Click(int Index);
+    void Text2_Change();
+
+private:
+    void apply(const editor::CommandResult& result);
+    void insertDelay(bool seconds);
+    void markText2(bool marked);
+    void markCombo1(bool marked);
+    void Combo1_EditChange();
+
+    MainWindow& m_window;
+    editor::EditorState& m_state;
+    QPalette m_text2Palette;
+    QPalette m_combo1Palette;
+    QString m_text2Tip;
+    QString m_combo1Tip;
+    bool m_text2Marked = false;
+    bool m_combo1Marked = false;
+};
+
+} // namespace movaldo::app
