@@ -3,6 +3,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <QSocketNotifier>
+
+#ifdef Q_OS_LINUX
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 
 namespace movaldo::runner {
 
@@ -11,13 +18,37 @@ DelayTimer::DelayTimer(QObject* parent) : QObject(parent)
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &DelayTimer::onTimeout);
+#ifdef Q_OS_LINUX
+    m_timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_timerFd >= 0) {
+        m_notifier = new QSocketNotifier(qintptr(m_timerFd), QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+            quint64 expirations = 0;
+            if (::read(m_timerFd, &expirations, sizeof expirations) == sizeof expirations)
+                onTimeout();
+        });
+    }
+#endif
+}
+
+DelayTimer::~DelayTimer()
+{
+#ifdef Q_OS_LINUX
+    delete m_notifier;
+    if (m_timerFd >= 0)
+        ::close(m_timerFd);
+#endif
 }
 
 void DelayTimer::start(qint64 ms)
 {
+    m_timer.stop();
+    disarmKernelTimer();
     m_waitNs = std::max<qint64>(0, ms) * 1000000;
     m_timerDone = false;
     m_clock.start();
+    if (m_waitNs > 0 && armKernelTimer(m_waitNs))
+        return;
     // Intervals are ints; the interpreter keeps waits within that range.
     m_timer.start(int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
 }
@@ -25,15 +56,46 @@ void DelayTimer::start(qint64 ms)
 void DelayTimer::cancel()
 {
     m_timer.stop();
+    disarmKernelTimer();
     m_timerDone = true;
+}
+
+bool DelayTimer::armKernelTimer(qint64 ns)
+{
+#ifdef Q_OS_LINUX
+    if (m_timerFd < 0)
+        return false;
+    itimerspec spec{};
+    spec.it_value.tv_sec = time_t(ns / 1000000000);
+    spec.it_value.tv_nsec = long(ns % 1000000000);
+    return ::timerfd_settime(m_timerFd, 0, &spec, nullptr) == 0;
+#else
+    Q_UNUSED(ns);
+    return false;
+#endif
+}
+
+void DelayTimer::disarmKernelTimer()
+{
+#ifdef Q_OS_LINUX
+    if (m_timerFd < 0)
+        return;
+    const itimerspec off{};
+    ::timerfd_settime(m_timerFd, 0, &off, nullptr);
+    quint64 expirations = 0; // an expiry not yet read must not end the next wait
+    [[maybe_unused]] const auto n = ::read(m_timerFd, &expirations, sizeof expirations);
+#endif
 }
 
 void DelayTimer::onTimeout()
 {
-    // Never return early, even should the timer fire a little before its time.
+    if (m_timerDone)
+        return;
+    // Never return early, whatever the timer's rounding.
     const qint64 leftNs = m_waitNs - m_clock.nsecsElapsed();
     if (leftNs > 0) {
-        m_timer.start(int(std::max<qint64>(1, (leftNs + 999999) / 1000000)));
+        if (!armKernelTimer(leftNs))
+            m_timer.start(int(std::max<qint64>(1, (leftNs + 999999) / 1000000)));
         return;
     }
     m_timerDone = true;
