@@ -333,18 +333,28 @@ void TestFileWindow::notFound()
 void TestFileWindow::undoSnapshot()
 {
     start();
-    auto& state = m_window->editorState();
+    auto& ui = m_window->ui();
+    auto& view = m_window->programView();
     const QString saved = QStringLiteral("START:\r\n 0  1  128\r\nEND\r\n");
-    m_window->programView().setText(saved);
+    view.setText(saved);
     save(path("p.aut"));
-    QCOMPARE(state.UndoText, saved);
-    // A load takes no snapshot: UnDo still gives the saved text.
-    writeBytes(path("q.aut"), "START:\r\nDELAYSEC 1\r\nEND\r\n");
+    QCOMPARE(m_window->editorState().UndoText, saved);
+    view.setText(QStringLiteral("START:\r\nEND\r\n"));
+    QTest::mouseClick(ui.Command12, Qt::LeftButton);
+    QCOMPARE(view.text(), saved);
+
+    // A load takes no snapshot: UnDo still gives the saved text, and so after recent.
+    const QString other = QStringLiteral("START:\r\nDELAYSEC 1\r\nEND\r\n");
+    writeBytes(path("q.aut"), other.toLatin1());
     load(path("q.aut"));
-    QCOMPARE(m_window->programView().text(), QStringLiteral("START:\r\nDELAYSEC 1\r\nEND\r\n"));
-    QCOMPARE(state.UndoText, saved);
-    QTest::mouseClick(m_window->ui().Command13, Qt::LeftButton);
-    QCOMPARE(state.UndoText, saved);
+    QCOMPARE(view.text(), other);
+    QTest::mouseClick(ui.Command12, Qt::LeftButton);
+    QCOMPARE(view.text(), saved);
+    ui.Combo2->setEditText(path("q.aut"));
+    QTest::mouseClick(ui.Command13, Qt::LeftButton);
+    QCOMPARE(view.text(), other);
+    QTest::mouseClick(ui.Command12, Qt::LeftButton);
+    QCOMPARE(view.text(), saved);
 }
 
 void TestFileWindow::procCountAfterLoad_data()
