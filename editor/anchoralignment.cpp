@@ -15,15 +15,17 @@ qsizetype endOfLine(QStringView text, qsizetype from)
     return lf < 0 ? text.size() : lf + 1;
 }
 
-qsizetype saturatingAdd(qsizetype a, qsizetype b)
+// newStart - (LineStart - LineEnd), held at the ends of the range: anchors from outside may
+// be anything.
+qsizetype keepDistance(qsizetype newStart, qsizetype LineStart, qsizetype LineEnd)
 {
-    constexpr qsizetype kMax = std::numeric_limits<qsizetype>::max();
     constexpr qsizetype kMin = std::numeric_limits<qsizetype>::min();
-    if (b > 0 && a > kMax - b)
-        return kMax;
-    if (b < 0 && a < kMin - b)
+    qsizetype distance = 0;
+    qsizetype result = 0;
+    if (__builtin_sub_overflow(LineStart, LineEnd, &distance) ||
+        __builtin_sub_overflow(newStart, distance, &result))
         return kMin;
-    return a + b;
+    return result;
 }
 
 } // namespace
@@ -52,7 +54,7 @@ Anchors alignAnchors(QStringView text, Anchors anchors)
     const qsizetype newStart = newCut - 1;
 
     if (anchors.LineEnd <= anchors.LineStart) {
-        anchors.LineEnd = saturatingAdd(anchors.LineEnd, newStart - anchors.LineStart);
+        anchors.LineEnd = keepDistance(newStart, anchors.LineStart, anchors.LineEnd);
         anchors.LineStart = newStart;
         return anchors;
     }
