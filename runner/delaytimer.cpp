@@ -24,8 +24,10 @@ DelayTimer::DelayTimer(QObject* parent) : QObject(parent)
         m_notifier = new QSocketNotifier(qintptr(m_timerFd), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] {
             quint64 expirations = 0;
-            if (::read(m_timerFd, &expirations, sizeof expirations) == sizeof expirations)
-                onTimeout();
+            if (::read(m_timerFd, &expirations, sizeof expirations) != sizeof expirations)
+                return;
+            m_kernelTimerArmed = false;
+            onTimeout();
         });
     }
 #endif
@@ -68,7 +70,8 @@ bool DelayTimer::armKernelTimer(qint64 ns)
     itimerspec spec{};
     spec.it_value.tv_sec = time_t(ns / 1000000000);
     spec.it_value.tv_nsec = long(ns % 1000000000);
-    return ::timerfd_settime(m_timerFd, 0, &spec, nullptr) == 0;
+    m_kernelTimerArmed = ::timerfd_settime(m_timerFd, 0, &spec, nullptr) == 0;
+    return m_kernelTimerArmed;
 #else
     Q_UNUSED(ns);
     return false;
@@ -78,8 +81,9 @@ bool DelayTimer::armKernelTimer(qint64 ns)
 void DelayTimer::disarmKernelTimer()
 {
 #ifdef Q_OS_LINUX
-    if (m_timerFd < 0)
+    if (m_timerFd < 0 || !m_kernelTimerArmed)
         return;
+    m_kernelTimerArmed = false;
     const itimerspec off{};
     ::timerfd_settime(m_timerFd, 0, &off, nullptr);
     quint64 expirations = 0; // an expiry not yet read must not end the next wait

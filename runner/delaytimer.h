@@ -37,6 +37,7 @@ private:
     // second); a timerfd keeps to tens of microseconds whatever the length. A precise
     // QTimer stands in where there is no timerfd, and serves the waits of 0 ms.
     int m_timerFd = -1;
+    bool m_kernelTimerArmed = false;
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_timer;
     QElapsedTimer m_clock;
