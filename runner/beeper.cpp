@@ -79,7 +79,8 @@ void Beeper::startSound(const QAudioDevice& device)
     });
     m_soundDone = false;
     m_sink->start(&m_buffer);
-    if (m_sink->error() != QAudio::NoError) {
+    // The sink may already have given up, inside start() itself.
+    if (!m_sink || m_sink->error() != QAudio::NoError) {
         stopSound(); // silent beep: the 100 ms still pass
         return;
     }
