@@ -35,8 +35,11 @@ QByteArray withCrBeforeLoneLf(const QByteArray& in)
 
 const QString& scratchFile()
 {
+    // In memory where possible: every save syncs to disk, and millions of them would be slow.
+    static const QString folder =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     static const QString path =
-        QDir::tempPath() + QStringLiteral("/movaldo-fuzz-%1.aut").arg(QString::number(::getpid()));
+        folder + QStringLiteral("/movaldo-fuzz-%1.aut").arg(QString::number(::getpid()));
     return path;
 }
 
