@@ -65,7 +65,9 @@ WriteOutcome writeFileAtomically(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failure(reasonFor(file.error()));
-    if (file.write(bytes) != bytes.size()) {
+    // Small writes stay in the buffer until commit, and commit ignores a failed flush (a full
+    // disk): it would put the short file in place. Flush here, where the failure is seen.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QFileDevice::FileError error = file.error();
         file.cancelWriting();
         return failure(reasonFor(error));
