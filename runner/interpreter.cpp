@@ -118,11 +118,14 @@ std::optional<RunAction> Interpreter::testLine(const RunSettings& settings)
         return nothing; // not found: an ordinary line
     }
     if (startsWithKeyword(line, u"CALL")) {
-        if (m_state.RunStackDepth() >= kMaxPendingCalls)
-            return fail(callCapMessage(lineQuote(), kMaxPendingCalls));
+        const QString name = fromColumn(line, 6);
+        const qsizetype target = m_tables.findLabel(name);
+        if (m_state.RunStackDepth() >= kMaxPendingCalls) {
+            return fail(callCapMessage(lineQuote(), kMaxPendingCalls,
+                                       target >= 0 ? std::nullopt : std::optional(name)));
+        }
         // Pushed before the search; a CALL to no label leaves its entry on the stack.
         m_state.RunCallStack.push_back(m_state.RunCurrent + 1);
-        const qsizetype target = m_tables.findLabel(fromColumn(line, 6));
         if (target >= 0)
             jumpTo(target);
         return nothing;

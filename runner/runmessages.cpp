@@ -54,11 +54,17 @@ QString pauseTooLongMessage(const QString& pauseText)
         .arg(shortened(pauseText));
 }
 
-QString callCapMessage(const QString& quote, qsizetype cap)
+QString callCapMessage(const QString& quote, qsizetype cap,
+                       const std::optional<QString>& missingLabel)
 {
-    return quote + QStringLiteral(" : plus de %1 CALL attendent leur RETURN ; le programme "
-                                  "appelle sans jamais revenir.")
-                       .arg(cap);
+    QString text = quote + QStringLiteral(" : plus de %1 CALL attendent leur RETURN ; le "
+                                          "programme appelle sans jamais revenir.")
+                               .arg(cap);
+    if (missingLabel)
+        text += QStringLiteral(" L'étiquette « %1 » n'existe pas : chaque passage sur ce CALL "
+                               "laisse un retour en attente.")
+                    .arg(shortened(*missingLabel));
+    return text;
 }
 
 } // namespace movaldo::runner

@@ -2,6 +2,7 @@
 // The texts of the messages that end a run (shown with the title "Erreur").
 #pragma once
 
+#include <optional>
 #include <QString>
 
 namespace movaldo::runner {
@@ -20,6 +21,9 @@ QString shortServoLineMessage(const QString& quote);
 QString notANumberMessage(const QString& quote);
 QString waitTooLongMessage(const QString& quote);
 QString pauseTooLongMessage(const QString& pauseText);
-QString callCapMessage(const QString& quote, qsizetype cap);
+// `missingLabel`: the CALL's own target, when no label bears that name (each pass then leaves
+// its entry on the stack).
+QString callCapMessage(const QString& quote, qsizetype cap,
+                       const std::optional<QString>& missingLabel = std::nullopt);
 
 } // namespace movaldo::runner

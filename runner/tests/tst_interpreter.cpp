@@ -94,6 +94,7 @@ private Q_SLOTS:
     void timeline();
     void delayOperands_data();
     void delayOperands();
+    void callCap_data();
     void callCap();
     void endedStaysEnded();
 };
@@ -416,11 +417,27 @@ void TestInterpreter::delayOperands()
     QCOMPARE(simulate(s, 3).at(2), expected);
 }
 
+void TestInterpreter::callCap_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("message");
+    const qsizetype cap = Interpreter::kMaxPendingCalls;
+    QTest::newRow("calls that never return") << "START:\r\nCALL START\r\n"
+                                             << callCapMessage(quoteLine(1, "CALL START"), cap);
+    QTest::newRow("a CALL to no label, passed again and again")
+        << "START:\r\nCALL PROC9\r\nDELAYMS 1\r\n"
+        << callCapMessage(quoteLine(1, "CALL PROC9"), cap, "PROC9");
+    QTest::newRow("a CALL with nothing after it") << "CALL\r\n"
+                                                  << callCapMessage(quoteLine(0, "CALL"), cap, "");
+}
+
 // A program that calls without returning stops at the cap with a message, its stack no
 // deeper than the cap.
 void TestInterpreter::callCap()
 {
-    Interpreter interpreter(buildRunTables(u"START:\r\nCALL START\r\n"));
+    QFETCH(QString, program);
+    QFETCH(QString, message);
+    Interpreter interpreter(buildRunTables(program));
     const FixedRunSettings s = settings(false);
     QStringList last;
     qsizetype deepest = 0;
@@ -430,10 +447,7 @@ void TestInterpreter::callCap()
     }
     QVERIFY(interpreter.ended());
     QCOMPARE(deepest, Interpreter::kMaxPendingCalls);
-    QCOMPARE(last.mid(last.size() - 2),
-             (QStringList{"message " + callCapMessage(quoteLine(1, "CALL START"),
-                                                      Interpreter::kMaxPendingCalls),
-                          "end"}));
+    QCOMPARE(last.mid(last.size() - 2), (QStringList{"message " + message, "end"}));
     QVERIFY(interpreter.state().StopRun);
 }
 
