@@ -24,6 +24,10 @@ PseudoTerminal::PseudoTerminal()
         return;
     }
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // A tool started by the test must not inherit the far end: closing it would not lose
+    // the port while the child still held it.
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
     m_name = QString::fromLocal8Bit(name);
 }
 
