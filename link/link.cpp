@@ -81,7 +81,13 @@ bool Link::write(const QByteArray& bytes)
         return false;
     }
     const qint64 written = m_port->write(bytes);
-    return written == bytes.size();
+    if (written != bytes.size())
+        return false;
+    // The line drained after being stuck: frames reach it again.
+    if (m_state != State::Open)
+        setStatus(State::Open, QStringLiteral("Port %1 ouvert (2400 bauds, 8N1).").arg(m_device),
+                  QStringLiteral("%1 : ouvert").arg(m_device));
+    return true;
 }
 
 void Link::onError(QSerialPort::SerialPortError error)

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void missingDevice();
     void reopenMovesToTheNewDevice();
     void lostPortIsReported();
+    void stuckLineRecovers();
 };
 
 void TestLink::frame_data()
@@ -129,6 +130,24 @@ void TestLink::lostPortIsReported()
     QVERIFY(line.open(back.deviceName()));
     QVERIFY(line.write(link::commandFrame(0, 0, 130)->bytes));
     QCOMPARE(back.readPumping(4, 5000), QByteArray("\xFF\x00\x00\x82", 4));
+}
+
+void TestLink::stuckLineRecovers()
+{
+    testing::PseudoTerminal pty;
+    link::Link line;
+    QVERIFY(line.open(pty.deviceName()));
+    // Nobody reads the far end: the send buffer fills until the link calls the line stuck.
+    const QByteArray frame = link::commandFrame(1, 2, 128)->bytes;
+    bool stuck = false;
+    for (int i = 0; i < 100000 && !stuck; ++i)
+        stuck = !line.write(frame);
+    QVERIFY(stuck);
+    QVERIFY(line.statusText().contains(QStringLiteral("bloqué")));
+    // Once the far end reads again, the next frame goes out and the status says so.
+    QTRY_VERIFY_WITH_TIMEOUT((pty.readAvailable(), line.write(frame)), 10000);
+    QVERIFY(line.isOpen());
+    QVERIFY(line.shortStatus().contains(QStringLiteral("ouvert")));
 }
 
 QTEST_GUILESS_MAIN(TestLink)
