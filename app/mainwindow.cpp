@@ -8,7 +8,6 @@
 #include "app/runwiring.h"
 #include "common/colours.h"
 #include "link/frame.h"
-#include "link/portnames.h"
 #include "panel/lamp.h"
 #include "panel/servopanel.h"
 #include "ui_form1.h"
