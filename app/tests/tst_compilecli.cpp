@@ -2,12 +2,14 @@
 // movaldo-compile: the Compile window's images from program files, its reports on stderr and
 // its exit codes.
 #include "firmwaresim.h"
+#include "testing/testfiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace testing = movaldo::testing;
 
 namespace {
 
@@ -33,18 +35,6 @@ Run compileTool(const QStringList& arguments, const QString& workDir = QString()
     run.out = process.readAllStandardOutput();
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -90,19 +80,19 @@ void TestCompileCli::goldenImages()
         compileTool(QStringList{kGolden + u'/' + program, QStringLiteral("-o"), output} + options);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(readFile(output), readFile(kGolden + u'/' + image));
+    QCOMPARE(testing::readBytes(output), testing::readBytes(kGolden + u'/' + image));
     const QString complaint = movaldo::compiler::testing::toolsComplaint(output);
     QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
 }
 
 void TestCompileCli::defaultOutputName()
 {
-    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("bras.v2.aut")),
-                      readFile(kGolden + QStringLiteral("/servo_goto.prog"))));
+    QVERIFY(testing::writeBytes(m_dir.filePath(QStringLiteral("bras.v2.aut")),
+                                testing::readBytes(kGolden + QStringLiteral("/servo_goto.prog"))));
     const Run run = compileTool({QStringLiteral("bras.v2.aut")}, m_dir.path());
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(readFile(m_dir.filePath(QStringLiteral("bras.HEX"))),
-             readFile(kGolden + QStringLiteral("/servo_goto.hex")));
+    QCOMPARE(testing::readBytes(m_dir.filePath(QStringLiteral("bras.HEX"))),
+             testing::readBytes(kGolden + QStringLiteral("/servo_goto.hex")));
 }
 
 void TestCompileCli::standardOutput()
@@ -111,24 +101,25 @@ void TestCompileCli::standardOutput()
         compileTool({kGolden + QStringLiteral("/three_records.prog"), QStringLiteral("--rs232"),
                      QStringLiteral("-o"), QStringLiteral("-")});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, readFile(kGolden + QStringLiteral("/three_records.rs232.hex")));
+    QCOMPARE(run.out, testing::readBytes(kGolden + QStringLiteral("/three_records.rs232.hex")));
 }
 
 // Lone LF line ends become CR LF, as the Load button makes them.
 void TestCompileCli::loadedAsTheLoadButtonDoes()
 {
     const QString program = m_dir.filePath(QStringLiteral("unix.aut"));
-    QVERIFY(writeFile(
-        program, readFile(kGolden + QStringLiteral("/three_records.prog")).replace("\r\n", "\n")));
+    QVERIFY(testing::writeBytes(
+        program,
+        testing::readBytes(kGolden + QStringLiteral("/three_records.prog")).replace("\r\n", "\n")));
     const Run run = compileTool({program, QStringLiteral("-o"), QStringLiteral("-")});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, readFile(kGolden + QStringLiteral("/three_records.hex")));
+    QCOMPARE(run.out, testing::readBytes(kGolden + QStringLiteral("/three_records.hex")));
 }
 
 void TestCompileCli::reports()
 {
     const QString program = m_dir.filePath(QStringLiteral("bad.aut"));
-    QVERIFY(writeFile(program, "START:\r\nbouge\r\nGOTO NULLE_PART\r\nEND\r\n"));
+    QVERIFY(testing::writeBytes(program, "START:\r\nbouge\r\nGOTO NULLE_PART\r\nEND\r\n"));
     const QString output = m_dir.filePath(QStringLiteral("bad.hex"));
     const Run run = compileTool({program, QStringLiteral("-o"), output});
     QCOMPARE(run.exitCode, 1);

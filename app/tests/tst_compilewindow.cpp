@@ -8,10 +8,12 @@
 #include "app/programview.h"
 #include "common/colours.h"
 #include "panel/lamp.h"
+#include "testing/testfiles.h"
 #include "ui_form1.h"
 #include "ui_form2.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -35,12 +37,6 @@ QByteArray golden(const QString& name)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("no golden file %s", qPrintable(name));
     return file.readAll();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // Closes every "erreur" box the window shows, one after the other; returns their texts.
@@ -288,7 +284,7 @@ void TestCompileWindow::save()
     QTest::mouseClick(window.ui().Command2, Qt::LeftButton);
     QCOMPARE(closeMessages(&window), QStringList());
     // The file holds the image as shown, no line end added, with the protected record.
-    QCOMPARE(readFile(path), golden(QStringLiteral("servo_goto.quartz.protect.hex")));
+    QCOMPARE(testing::readBytes(path), golden(QStringLiteral("servo_goto.quartz.protect.hex")));
     QCOMPARE(panel::background(window.ui().Text2), common::kLightGreen);
     QVERIFY(!window.ui().Check4->isChecked());
     // A later compile does not turn the name red again.
@@ -330,7 +326,7 @@ void TestCompileWindow::saveFailure()
     QCOMPARE(panel::background(window.ui().Text2), common::kLightRed);
     QVERIFY(window.ui().Check4->isChecked());
     if (existing)
-        QCOMPARE(readFile(path), QByteArray("old image\r\n"));
+        QCOMPARE(testing::readBytes(path), QByteArray("old image\r\n"));
 }
 
 void TestCompileWindow::clear()
@@ -344,7 +340,8 @@ void TestCompileWindow::clear()
     const QString path = m_dir.filePath(QStringLiteral("cleared.HEX"));
     window.ui().Text2->setText(path);
     window.Command2_Click();
-    QCOMPARE(readFile(path), QByteArray());
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(testing::readBytes(path), QByteArray());
 }
 
 void TestCompileWindow::openedByTheMainWindow()

@@ -13,6 +13,7 @@
 #include "runner/runtables.h"
 #include "storage/moduleini.h"
 #include "testing/pseudoterminal.h"
+#include "testing/testfiles.h"
 #include "ui_form1.h"
 
 #include <QContextMenuEvent>
@@ -29,19 +30,6 @@ using Slots = std::array<QString, 4>;
 Q_DECLARE_METATYPE(Slots)
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QByteArray frame(int card, int servo, int position)
 {
@@ -121,7 +109,7 @@ void TestFileWindow::cleanup()
 void TestFileWindow::start(const QByteArray& ini)
 {
     if (!ini.isNull())
-        writeBytes(iniPath(), ini);
+        QVERIFY(testing::writeBytes(iniPath(), ini));
     m_window.reset();
     m_window = std::make_unique<app::MainWindow>();
     m_window->show();
@@ -166,7 +154,7 @@ void TestFileWindow::load(const QString& name)
 void TestFileWindow::startWithoutSettingsFile()
 {
     start();
-    QCOMPARE(readBytes(iniPath()),
+    QCOMPARE(testing::readBytes(iniPath()),
              QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\nrecent4=\r\n"));
     QCOMPARE(comboItems(), (QStringList{"", "", "", ""}));
     QCOMPARE(m_window->ui().Combo2->currentIndex(), 0);
@@ -199,7 +187,7 @@ void TestFileWindow::storedPort()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(buttons[i]->isChecked(), i + 1 == choice);
     // Selecting at start-up stores only the value just read.
-    QCOMPARE(readBytes(iniPath()), ini);
+    QCOMPARE(testing::readBytes(iniPath()), ini);
 }
 
 void TestFileWindow::clickStoresPortAfterRecent()
@@ -207,8 +195,9 @@ void TestFileWindow::clickStoresPortAfterRecent()
     start();
     QTest::mouseClick(m_window->ui().Option1_1, Qt::LeftButton);
     QCOMPARE(m_window->fileWiring().state().ComChoice, 2);
-    QCOMPARE(readBytes(iniPath()), QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\n"
-                                              "recent4=\r\n[COM]\r\ncom=COM2\r\n"));
+    QCOMPARE(testing::readBytes(iniPath()),
+             QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\n"
+                        "recent4=\r\n[COM]\r\ncom=COM2\r\n"));
 }
 
 void TestFileWindow::listOrder_data()
@@ -240,7 +229,7 @@ void TestFileWindow::listOrder()
     start();
     for (const QString& n : names) {
         if (n.startsWith(u'<')) {
-            writeBytes(path(n.mid(1)), "START:\r\nEND\r\n");
+            QVERIFY(testing::writeBytes(path(n.mid(1)), "START:\r\nEND\r\n"));
             load(path(n.mid(1)));
         } else {
             save(path(n));
@@ -269,14 +258,14 @@ void TestFileWindow::knownNameChangesNothing()
     QTest::mouseClick(m_window->ui().Option1_2, Qt::LeftButton);
     save(path("a"));
     QTest::mouseClick(m_window->ui().Option1_0, Qt::LeftButton);
-    const QByteArray ini = readBytes(iniPath());
+    const QByteArray ini = testing::readBytes(iniPath());
     m_window->programView().setText(QStringLiteral("START:\r\nDELAYMS 5\r\nEND\r\n"));
     panel::setBackground(m_window->ui().Label9, common::kRed);
     save(path("a"));
-    QCOMPARE(readBytes(path("a")), QByteArray("START:\r\nDELAYMS 5\r\nEND\r\n"));
+    QCOMPARE(testing::readBytes(path("a")), QByteArray("START:\r\nDELAYMS 5\r\nEND\r\n"));
     QCOMPARE(m_window->editorState().UndoText, QStringLiteral("START:\r\nDELAYMS 5\r\nEND\r\n"));
     QCOMPARE(lamp(), common::kGreen);
-    QCOMPARE(readBytes(iniPath()), ini);
+    QCOMPARE(testing::readBytes(iniPath()), ini);
     QCOMPARE(comboItems(), (QStringList{"", "", "", path("a")}));
 }
 
@@ -305,7 +294,7 @@ void TestFileWindow::notFound()
     save(path("kept.aut"));
     const QString text = m_window->programView().text();
     const QStringList items = comboItems();
-    const QByteArray ini = readBytes(iniPath());
+    const QByteArray ini = testing::readBytes(iniPath());
     const QString full = name.isEmpty() ? name : path(name);
     if (command == u"load") {
         load(full);
@@ -327,7 +316,7 @@ void TestFileWindow::notFound()
     QCOMPARE(lamp(), lampAfter);
     QCOMPARE(m_window->programView().text(), text);
     QCOMPARE(comboItems(), items);
-    QCOMPARE(readBytes(iniPath()), ini);
+    QCOMPARE(testing::readBytes(iniPath()), ini);
 }
 
 void TestFileWindow::undoSnapshot()
@@ -345,7 +334,7 @@ void TestFileWindow::undoSnapshot()
 
     // A load takes no snapshot: UnDo still gives the saved text, and so after recent.
     const QString other = QStringLiteral("START:\r\nDELAYSEC 1\r\nEND\r\n");
-    writeBytes(path("q.aut"), other.toLatin1());
+    QVERIFY(testing::writeBytes(path("q.aut"), other.toLatin1()));
     load(path("q.aut"));
     QCOMPARE(view.text(), other);
     QTest::mouseClick(ui.Command12, Qt::LeftButton);
@@ -368,8 +357,9 @@ void TestFileWindow::procCountAfterLoad()
 {
     QFETCH(QString, command);
     start();
-    writeBytes(path("calls.aut"), "START:\r\nCALL PROC7\r\nCALL PROC7\r\nGOTO START\r\nEND\r\n"
-                                  "PROC7:\r\nRETURN\r\n");
+    QVERIFY(testing::writeBytes(path("calls.aut"),
+                                "START:\r\nCALL PROC7\r\nCALL PROC7\r\nGOTO START\r\nEND\r\n"
+                                "PROC7:\r\nRETURN\r\n"));
     if (command == u"load") {
         load(path("calls.aut"));
     } else {
@@ -464,7 +454,7 @@ void TestFileWindow::readOnlySaveKeepsFile()
 {
     start();
     const QByteArray old("START:\r\nOLD\r\nEND\r\n");
-    writeBytes(path("ro.aut"), old);
+    QVERIFY(testing::writeBytes(path("ro.aut"), old));
     QVERIFY(QFile::setPermissions(path("ro.aut"), QFile::ReadOwner | QFile::ReadGroup));
     const QString undo = m_window->editorState().UndoText;
     m_window->programView().setText(QStringLiteral("START:\r\nNEW\r\nEND\r\n"));
@@ -476,7 +466,7 @@ void TestFileWindow::readOnlySaveKeepsFile()
     QVERIFY2(box->text().contains(path("ro.aut")), qPrintable(box->text()));
     QVERIFY2(box->text().contains(QStringLiteral("lecture seule")), qPrintable(box->text()));
     closeErrorBox();
-    QCOMPARE(readBytes(path("ro.aut")), old);
+    QCOMPARE(testing::readBytes(path("ro.aut")), old);
     QCOMPARE(lamp(), common::kRed);
     QCOMPARE(comboItems(), (QStringList{"", "", "", ""}));
     QCOMPARE(m_window->editorState().UndoText, undo);
@@ -487,8 +477,8 @@ void TestFileWindow::lfOnlyFileRunsAndCompilesLikeItsTwin()
     start();
     const QByteArray program("START:\r\n 0  1  128\r\nDELAYMS 20\r\nCALL PROC1\r\nGOTO START\r\n"
                              "PROC1:\r\n 0  2  200\r\nRETURN\r\nEND\r\n");
-    writeBytes(path("crlf.aut"), program);
-    writeBytes(path("lf.aut"), QByteArray(program).replace("\r\n", "\n"));
+    QVERIFY(testing::writeBytes(path("crlf.aut"), program));
+    QVERIFY(testing::writeBytes(path("lf.aut"), QByteArray(program).replace("\r\n", "\n")));
     load(path("crlf.aut"));
     const QString twin = m_window->programView().text();
     load(path("lf.aut"));
@@ -515,7 +505,7 @@ void TestFileWindow::lfOnlyFileRunsAndCompilesLikeItsTwin()
 void TestFileWindow::unwritableSettingsStillWork()
 {
     // A plain file where the configuration folder should be: nothing can be created there.
-    writeBytes(m_config->filePath("blocker"), "x");
+    QVERIFY(testing::writeBytes(m_config->filePath("blocker"), "x"));
     qputenv("XDG_CONFIG_HOME", m_config->filePath("blocker").toLocal8Bit());
     start();
     auto& ui = m_window->ui();

@@ -13,6 +13,7 @@
 #include "storage/moduleini.h"
 #include "storage/programfile.h"
 #include "testing/pseudoterminal.h"
+#include "testing/testfiles.h"
 #include "ui_form1.h"
 #include "ui_form2.h"
 
@@ -36,18 +37,6 @@
 using namespace movaldo;
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QByteArray servoLine(int card, int servo, int position)
 {
@@ -316,7 +305,7 @@ void TestRobustness::cleanup()
 void TestRobustness::start(const QByteArray& ini)
 {
     if (!ini.isNull())
-        QVERIFY(writeBytes(iniPath(), ini));
+        QVERIFY(testing::writeBytes(iniPath(), ini));
     m_window.reset();
     m_window = std::make_unique<app::MainWindow>();
     m_window->show();
@@ -398,7 +387,7 @@ void TestRobustness::bigPrograms()
     QVERIFY(m_window->serialLink().open(pty.deviceName()));
     BoxCloser boxes;
     const QString file = path(QStringLiteral("big.aut"));
-    QVERIFY(writeBytes(file, program));
+    QVERIFY(testing::writeBytes(file, program));
 
     // Load
     loadFile(file);
@@ -444,7 +433,7 @@ void TestRobustness::bigPrograms()
     ui().Text4->setText(copy);
     QTest::mouseClick(ui().Command10, Qt::LeftButton);
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
-    QCOMPARE(readBytes(copy), program);
+    QCOMPARE(testing::readBytes(copy), program);
 
     // The tools, on the same file.
     const Tool compiled = runTool(QStringLiteral(MOVALDO_COMPILE_CLI),
@@ -452,7 +441,7 @@ void TestRobustness::bigPrograms()
     QCOMPARE(compiled.exitCode, compileMessage.isEmpty() ? 0 : 1);
     if (!compileMessage.isEmpty())
         QVERIFY2(compiled.err.contains(compileMessage), qPrintable(compiled.err));
-    QVERIFY(readBytes(path(QStringLiteral("big.hex"))).endsWith(":00000001FF\r\n"));
+    QVERIFY(testing::readBytes(path(QStringLiteral("big.hex"))).endsWith(":00000001FF\r\n"));
     testing::PseudoTerminal toolPort; // the window keeps its own port open
     const Tool ran = runTool(QStringLiteral(MOVALDO_RUN_CLI),
                              {file, QStringLiteral("--port"), toolPort.deviceName(),
@@ -488,7 +477,7 @@ void TestRobustness::binaryFileAsProgram()
     testing::PseudoTerminal pty;
     QVERIFY(m_window->serialLink().open(pty.deviceName()));
     BoxCloser boxes;
-    QVERIFY(writeBytes(path(QStringLiteral("binary.aut")), bytes));
+    QVERIFY(testing::writeBytes(path(QStringLiteral("binary.aut")), bytes));
     loadFile(path(QStringLiteral("binary.aut")));
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
     QCOMPARE(m_window->programView().text(), QString::fromLatin1(withCrBeforeLoneLf(bytes)));
@@ -508,7 +497,7 @@ void TestRobustness::binaryFileAsProgram()
     ui().Text4->setText(path(QStringLiteral("again.aut")));
     QTest::mouseClick(ui().Command10, Qt::LeftButton);
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
-    QCOMPARE(readBytes(path(QStringLiteral("again.aut"))), withCrBeforeLoneLf(bytes));
+    QCOMPARE(testing::readBytes(path(QStringLiteral("again.aut"))), withCrBeforeLoneLf(bytes));
 
     // A click selects the line under it; past that selection, one key typed adds one
     // character and keeps every other byte as it was.
@@ -740,7 +729,8 @@ void TestRobustness::portLostDuringRun()
 void TestRobustness::portLostUnderMovaldoRun()
 {
     const QString program = path(QStringLiteral("p.aut"));
-    QVERIFY(writeBytes(program, "START:\r\n 1  2  100\r\nDELAYMS 20\r\nGOTO START\r\nEND\r\n"));
+    QVERIFY(testing::writeBytes(program,
+                                "START:\r\n 1  2  100\r\nDELAYMS 20\r\nGOTO START\r\nEND\r\n"));
     auto pty = std::make_unique<testing::PseudoTerminal>();
     QProcess tool;
     tool.start(QStringLiteral(MOVALDO_RUN_CLI),
@@ -790,7 +780,7 @@ void TestRobustness::unwritableFiles()
         folder + (file == u"programme" ? QStringLiteral("/prog.aut") : QStringLiteral("/prog.hex"));
     const QByteArray old("START:\r\nOLD\r\nEND\r\n");
     if (where != u"dossier absent" && file != u"réglages")
-        QVERIFY(writeBytes(target, old));
+        QVERIFY(testing::writeBytes(target, old));
     if (where == u"lecture seule")
         QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup));
     const QStringList filesBefore = filesIn(folder);
@@ -826,7 +816,7 @@ void TestRobustness::unwritableFiles()
         QCOMPARE(panel::background(compile->ui().Text2), common::kLightRed);
     } else if (file == u"movaldo-compile") {
         const QString program = m_config->filePath(QStringLiteral("p.aut"));
-        QVERIFY(writeBytes(program, manyLines(100)));
+        QVERIFY(testing::writeBytes(program, manyLines(100)));
         Tool tool;
         const auto compile = [&] {
             tool = runTool(QStringLiteral(MOVALDO_COMPILE_CLI),
@@ -836,12 +826,13 @@ void TestRobustness::unwritableFiles()
         QCOMPARE(tool.exitCode, 2);
         shown = tool.err;
     } else {
-        const QByteArray kept = readBytes(ini);
+        QVERIFY(QFileInfo::exists(ini));
+        const QByteArray kept = testing::readBytes(ini);
         QVERIFY(m_window->fileWiring().settingsKept());
         const auto click = [&] { QTest::mouseClick(ui().Option1_2, Qt::LeftButton); };
         withFullDisk(click);
         QCOMPARE(m_window->fileWiring().state().ComChoice, 3);
-        QCOMPARE(readBytes(ini), kept);
+        QCOMPARE(testing::readBytes(ini), kept);
         QCOMPARE(ui().LMess->text(), QStringLiteral("Réglages perdus"));
         QVERIFY2(ui().LMess->toolTip().contains(ini), qPrintable(ui().LMess->toolTip()));
         QVERIFY(boxes.texts.isEmpty());
@@ -859,7 +850,7 @@ void TestRobustness::unwritableFiles()
     if (where == u"dossier absent") {
         QVERIFY(!QFileInfo::exists(folder));
     } else {
-        QCOMPARE(readBytes(target), old);
+        QCOMPARE(testing::readBytes(target), old);
         QStringList expected = filesBefore;
         if (fullDisk && m_tmpfs)
             expected << QStringLiteral("filler");

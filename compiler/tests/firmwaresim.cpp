@@ -2,6 +2,8 @@
 // Running images in gpsim and reading them with gpdasm and srec_info, for the tests.
 #include "firmwaresim.h"
 
+#include "testing/testfiles.h"
+
 #include <algorithm>
 #include <QFile>
 #include <QProcess>
@@ -14,12 +16,6 @@ namespace {
 
 constexpr double kInstructionCyclesPerSecond = 1e6; // 4 MHz clock, 4 clocks a cycle
 constexpr int kToolTimeoutMs = 120000;
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Runs a tool; empty on success, else its complaint.
 QString runTool(const QString& program, const QStringList& arguments, QByteArray* out = nullptr,
@@ -69,8 +65,8 @@ Simulation simulate(const QString& image, qint64 cycles, bool idleHigh)
     }
     script += "log w gpio\nlog w trisio\nlog on chip.log\nbreak c " + QByteArray::number(cycles) +
               "\nrun\nlog off\nquit\n";
-    if (!writeFile(hexPath, withCalibrationWord(image).toLatin1()) ||
-        !writeFile(dir.filePath(QStringLiteral("chip.stc")), script)) {
+    if (!movaldo::testing::writeBytes(hexPath, withCalibrationWord(image).toLatin1()) ||
+        !movaldo::testing::writeBytes(dir.filePath(QStringLiteral("chip.stc")), script)) {
         result.error = QStringLiteral("cannot write the simulation files");
         return result;
     }

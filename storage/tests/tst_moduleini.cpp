@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The profile reader and writer, the line scanner and FileExists, on real files.
 #include "storage/moduleini.h"
+#include "testing/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,23 +9,7 @@
 #include <QTest>
 
 using namespace movaldo::storage;
-
-namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-} // namespace
+namespace testing = movaldo::testing;
 
 class TestModuleIni : public QObject {
     Q_OBJECT
@@ -132,7 +117,7 @@ void TestModuleIni::readKey()
     QFETCH(QString, key);
     QFETCH(QString, value);
     if (!file.isNull())
-        writeBytes(m_file, file);
+        QVERIFY(testing::writeBytes(m_file, file));
     QCOMPARE(ReadIniKey(m_file, section, key), value);
 }
 
@@ -197,12 +182,12 @@ void TestModuleIni::writeKey()
     QFETCH(QString, value);
     QFETCH(QByteArray, after);
     if (!before.isNull())
-        writeBytes(m_file, before);
+        QVERIFY(testing::writeBytes(m_file, before));
     const std::optional<QString> v = remove ? std::nullopt : std::optional<QString>(value);
     QVERIFY(WriteIniKey(m_file, section, key, v));
     QCOMPARE(QFile::exists(m_file), !after.isNull());
     if (!after.isNull())
-        QCOMPARE(readBytes(m_file), after);
+        QCOMPARE(testing::readBytes(m_file), after);
 }
 
 void TestModuleIni::writeSection_data()
@@ -229,9 +214,9 @@ void TestModuleIni::writeSection()
     QFETCH(QString, text);
     QFETCH(QByteArray, after);
     if (!before.isNull())
-        writeBytes(m_file, before);
+        QVERIFY(testing::writeBytes(m_file, before));
     QVERIFY(WriteIniSection(m_file, section, text));
-    QCOMPARE(readBytes(m_file), after);
+    QCOMPARE(testing::readBytes(m_file), after);
 }
 
 void TestModuleIni::refusedWriteLeavesFile_data()
@@ -268,9 +253,9 @@ void TestModuleIni::refusedWriteLeavesFile()
     QFETCH(QString, key);
     QFETCH(QString, value);
     const QByteArray before("[a]\r\nk=1\r\n");
-    writeBytes(m_file, before);
+    QVERIFY(testing::writeBytes(m_file, before));
     QVERIFY(!WriteIniKey(m_file, section, key, value));
-    QCOMPARE(readBytes(m_file), before);
+    QCOMPARE(testing::readBytes(m_file), before);
 }
 
 void TestModuleIni::scanKey_data()
@@ -340,7 +325,7 @@ void TestModuleIni::scanKey()
     QFETCH(QString, key);
     QFETCH(QString, value);
     if (!file.isNull())
-        writeBytes(m_file, file);
+        QVERIFY(testing::writeBytes(m_file, file));
     QCOMPARE(ScanIniKey(m_file, section, key), value);
 }
 
@@ -384,7 +369,7 @@ void TestModuleIni::fileExists()
 {
     QFETCH(QString, name);
     QFETCH(bool, exists);
-    writeBytes(m_dir.filePath("f.aut"), "x");
+    QVERIFY(testing::writeBytes(m_dir.filePath("f.aut"), "x"));
     QDir(m_dir.path()).mkpath("sub");
     QFile::link(m_dir.filePath("f.aut"), m_dir.filePath("link.aut"));
     QFile::link(m_dir.filePath("gone.aut"), m_dir.filePath("dangling.aut"));

@@ -2,6 +2,7 @@
 // Program files: byte-exact round trips, LF-only files, refused saves that keep the old file,
 // refused loads that say why, and the count of procedure calls.
 #include "storage/programfile.h"
+#include "testing/testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,22 +10,10 @@
 #include <sys/stat.h>
 
 using namespace movaldo::storage;
+namespace testing = movaldo::testing;
 using Status = LoadResult::Status;
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QByteArray allHighBytes()
 {
@@ -85,7 +74,7 @@ void TestProgramFile::loadBytes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    writeBytes(m_file, bytes);
+    QVERIFY(testing::writeBytes(m_file, bytes));
     const LoadResult r = loadProgramFile(m_file);
     QCOMPARE(r.status, Status::Loaded);
     QCOMPARE(r.text, text);
@@ -104,7 +93,7 @@ void TestProgramFile::saveThenLoadIsExact()
 {
     QFETCH(QString, text);
     QVERIFY(saveProgramFile(m_file, text).ok);
-    QCOMPARE(readBytes(m_file), text.toLatin1());
+    QCOMPARE(testing::readBytes(m_file), text.toLatin1());
     QCOMPARE(loadProgramFile(m_file).text, text);
 }
 
@@ -140,7 +129,7 @@ void TestProgramFile::refusedSaveKeepsOldFile()
     QFETCH(QString, text);
     QFETCH(QString, reason);
     const QByteArray old("START:\r\nOLD\r\nEND\r\n");
-    writeBytes(m_file, old);
+    QVERIFY(testing::writeBytes(m_file, old));
     QVERIFY(QDir(m_dir.path()).mkpath("sub"));
     QVERIFY(::mkfifo(QFile::encodeName(m_dir.filePath("fifo")).constData(), 0600) == 0 ||
             errno == EEXIST);
@@ -153,7 +142,7 @@ void TestProgramFile::refusedSaveKeepsOldFile()
     QVERIFY2(r.message.startsWith(QStringLiteral("enregistrement impossible\r\n") + path + "\r\n"),
              qPrintable(r.message));
     QVERIFY2(r.message.contains(reason), qPrintable(r.message));
-    QCOMPARE(readBytes(m_file), old);
+    QCOMPARE(testing::readBytes(m_file), old);
     // No temporary file is left beside it.
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::System),
              (QStringList{"fifo", "prog.aut"}));
@@ -203,7 +192,7 @@ void TestProgramFile::largeFileReadWhole()
     while (bytes.size() < 100000)
         bytes += " 0  1  128\r\nDELAYMS 10\r\n";
     bytes += "END\r\n";
-    writeBytes(m_file, bytes);
+    QVERIFY(testing::writeBytes(m_file, bytes));
     const LoadResult r = loadProgramFile(m_file);
     QCOMPARE(r.status, Status::Loaded);
     QCOMPARE(r.text.toLatin1(), bytes);

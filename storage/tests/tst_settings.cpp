@@ -4,6 +4,7 @@
 #include "storage/portmap.h"
 #include "storage/recentlist.h"
 #include "storage/settings.h"
+#include "testing/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,26 +13,10 @@
 #include <QTest>
 
 using namespace movaldo::storage;
+namespace testing = movaldo::testing;
 
 using Slots = std::array<QString, 4>;
 Q_DECLARE_METATYPE(Slots)
-
-namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-} // namespace
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -70,7 +55,7 @@ void TestSettings::startWithoutFile()
     const LoadedSettings s = LoadSettings(m_file);
     QVERIFY(s.created);
     QVERIFY(s.keepable);
-    QCOMPARE(readBytes(m_file),
+    QCOMPARE(testing::readBytes(m_file),
              QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\nrecent4=\r\n"));
     QCOMPARE(s.recent, (Slots{"", "", "", ""}));
     QCOMPARE(s.port, QString());
@@ -95,7 +80,7 @@ void TestSettings::fileThatCannotBeCreated_data()
 void TestSettings::fileThatCannotBeCreated()
 {
     QFETCH(QString, file);
-    writeBytes(m_dir.filePath("blocker"), "x");
+    QVERIFY(testing::writeBytes(m_dir.filePath("blocker"), "x"));
     QVERIFY(QDir(m_dir.path()).mkpath("dir.ini"));
     const LoadedSettings s = LoadSettings(m_dir.filePath(file));
     QVERIFY(!s.created);
@@ -136,12 +121,12 @@ void TestSettings::load()
     QFETCH(QByteArray, file);
     QFETCH(Slots, recent);
     QFETCH(QString, port);
-    writeBytes(m_file, file);
+    QVERIFY(testing::writeBytes(m_file, file));
     const LoadedSettings s = LoadSettings(m_file);
     QVERIFY(!s.created);
     QCOMPARE(s.recent, recent);
     QCOMPARE(s.port, port);
-    QCOMPARE(readBytes(m_file), file);
+    QCOMPARE(testing::readBytes(m_file), file);
 }
 
 void TestSettings::comNumber_data()
@@ -171,8 +156,9 @@ void TestSettings::clickCreatesComAfterRecent()
 {
     LoadSettings(m_file);
     QVERIFY(WriteIniKey(m_file, "COM", "com", comValue(2)));
-    QCOMPARE(readBytes(m_file), QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\n"
-                                           "recent4=\r\n[COM]\r\ncom=COM2\r\n"));
+    QCOMPARE(testing::readBytes(m_file),
+             QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\n"
+                        "recent4=\r\n[COM]\r\ncom=COM2\r\n"));
     QCOMPARE(LoadSettings(m_file).port, QStringLiteral("COM2"));
 }
 
@@ -222,8 +208,9 @@ void TestSettings::writesInOrder()
     QCOMPARE(u.writes.size(), size_t(5));
     QVERIFY(applyIniWrites(m_file, u.writes));
     // No port chosen removes the stored one.
-    QCOMPARE(readBytes(m_file), QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\n"
-                                           "recent4=p.aut\r\n[COM]\r\n"));
+    QCOMPARE(testing::readBytes(m_file),
+             QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\n"
+                        "recent4=p.aut\r\n[COM]\r\n"));
     u = updateRecent(u.slots, "q.aut", 4);
     QVERIFY(applyIniWrites(m_file, u.writes));
     const LoadedSettings s = LoadSettings(m_file);
