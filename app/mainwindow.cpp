@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontInfo>
 
 namespace movaldo::app {
 
@@ -124,6 +125,14 @@ void MainWindow::applyFonts()
     for (QWidget* bold :
          std::initializer_list<QWidget*>{m_ui->Label3_0, m_ui->Label3_1, m_ui->Label3_2})
         bold->setFont(sansSerif(8, true));
+    // The status labels are sized for "Désactivé" in MS Sans Serif; the wider stand-ins need
+    // their letters a little closer to show the word whole.
+    QFont status = sansSerif(8, false);
+    if (!QFontInfo(status).family().contains(QStringLiteral("MS Sans Serif")))
+        status.setLetterSpacing(QFont::PercentageSpacing, 88);
+    for (QLabel* label : {m_ui->Label6_0, m_ui->Label6_1, m_ui->Label6_2, m_ui->Label6_3,
+                          m_ui->Label6_4, m_ui->Label6_5, m_ui->Label6_6, m_ui->Label6_7})
+        label->setFont(status);
 }
 
 bool MainWindow::PutPositionServo(int AdrCarte, int NumServo, int Position)
