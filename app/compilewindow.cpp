@@ -2,7 +2,9 @@
 // The Compile window: controls wired to the compiler core and to the atomic file writer.
 #include "app/compilewindow.h"
 
+#include "app/messagebox.h"
 #include "app/programsource.h"
+#include "app/windowfonts.h"
 #include "common/colours.h"
 #include "compiler/codegenerator.h"
 #include "compiler/outputname.h"
@@ -19,26 +21,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("erreur");
 
-QFont windowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setPointSizeF(8);
-    return font;
-}
-
-QFont imageFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                      QStringLiteral("DejaVu Sans Mono")});
-    font.setStyleHint(QFont::Monospace);
-    font.setPointSizeF(8.25);
-    return font;
-}
-
 } // namespace
 
 CompileWindow::CompileWindow(const ProgramSource& source, QWidget* parent)
@@ -46,8 +28,8 @@ CompileWindow::CompileWindow(const ProgramSource& source, QWidget* parent)
 {
     m_ui->setupUi(this);
     setFixedSize(479, 276);
-    setFont(windowFont());
-    m_ui->Text1->setFont(imageFont());
+    setFont(sansSerif(8));
+    m_ui->Text1->setFont(monospace(8.25));
     setHexText(QStringLiteral("HexFile\r\n"));
 
     connect(m_ui->Command1, &QPushButton::clicked, this, &CompileWindow::Command1_Click);
@@ -142,18 +124,14 @@ void CompileWindow::showNextMessage()
     if (m_messages.empty())
         return;
     // Modal, one after the other, without a nested event loop.
-    auto* box =
-        new QMessageBox(QMessageBox::NoIcon, kTitle, m_messages.front(), QMessageBox::Ok, this);
+    QMessageBox* box =
+        openMessageBox(this, kTitle, m_messages.front(), QStringLiteral("compileError"));
     m_messages.pop_front();
-    box->setObjectName(QStringLiteral("compileError"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
+    m_messageOpen = true;
     connect(box, &QMessageBox::finished, this, [this] {
         m_messageOpen = false;
         showNextMessage();
     });
-    m_messageOpen = true;
-    box->open();
 }
 
 } // namespace movaldo::app

@@ -2,6 +2,7 @@
 #include "app/filewiring.h"
 
 #include "app/mainwindow.h"
+#include "app/messagebox.h"
 #include "app/programview.h"
 #include "common/colours.h"
 #include "link/portnames.h"
@@ -311,14 +312,10 @@ void FileWiring::updateRecentList(const QString& name)
 void FileWiring::showError(const QString& text, bool greenAfter)
 {
     // Modal for the window, but shown without a nested event loop.
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Erreur"), text,
-                                QMessageBox::Ok, &m_window);
-    box->setObjectName(QStringLiteral("fileError"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
+    QMessageBox* box =
+        openMessageBox(&m_window, QStringLiteral("Erreur"), text, QStringLiteral("fileError"));
     if (greenAfter)
         connect(box, &QMessageBox::finished, this, &FileWiring::onErrorClosed);
-    box->open();
 }
 
 void FileWiring::onErrorClosed()

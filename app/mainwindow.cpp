@@ -6,12 +6,14 @@
 #include "app/filewiring.h"
 #include "app/programview.h"
 #include "app/runwiring.h"
+#include "app/windowfonts.h"
 #include "common/colours.h"
 #include "link/frame.h"
 #include "panel/lamp.h"
 #include "panel/servopanel.h"
 #include "ui_form1.h"
 
+#include <array>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontInfo>
@@ -23,16 +25,11 @@ namespace {
 // The description ends with the address of a page about the card.
 const QString kCardPage = QStringLiteral("https://movaldo.example.org/carte-8-servos");
 
-QFont sansSerif(qreal points, bool bold)
+// The servos' status labels Label6(0..7).
+std::array<QLabel*, 8> statusLabels(Ui::Form1& ui)
 {
-    QFont font;
-    // Where "MS Sans Serif" is missing, a font of the same proportions takes its place.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
+    return {ui.Label6_0, ui.Label6_1, ui.Label6_2, ui.Label6_3,
+            ui.Label6_4, ui.Label6_5, ui.Label6_6, ui.Label6_7};
 }
 
 } // namespace
@@ -49,8 +46,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(new Ui::Form1)
                        "servomoteurs écrit par les Zarvanes. Description sur la page ") +
         kCardPage);
     panel::setBackground(m_ui->Check1_0, common::kWhite);
-    for (QLabel* label : {m_ui->Label6_0, m_ui->Label6_1, m_ui->Label6_2, m_ui->Label6_3,
-                          m_ui->Label6_4, m_ui->Label6_5, m_ui->Label6_6, m_ui->Label6_7})
+    for (QLabel* label : statusLabels(*m_ui))
         panel::setBackground(label, common::kRed);
     panel::setBackground(m_ui->Label5, common::kRed);
     panel::setBackground(m_ui->Label9, common::kRed);
@@ -69,8 +65,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(new Ui::Form1)
                        m_ui->Check1_4, m_ui->Check1_5, m_ui->Check1_6, m_ui->Check1_7};
     controls.HScroll1 = {m_ui->HScroll1_0, m_ui->HScroll1_1, m_ui->HScroll1_2, m_ui->HScroll1_3,
                          m_ui->HScroll1_4, m_ui->HScroll1_5, m_ui->HScroll1_6, m_ui->HScroll1_7};
-    controls.Label6 = {m_ui->Label6_0, m_ui->Label6_1, m_ui->Label6_2, m_ui->Label6_3,
-                       m_ui->Label6_4, m_ui->Label6_5, m_ui->Label6_6, m_ui->Label6_7};
+    controls.Label6 = statusLabels(*m_ui);
     controls.Combo1 = m_ui->Combo1;
     m_panel = new panel::ServoPanel(
         controls,
@@ -116,8 +111,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::applyFonts()
 {
-    QFont base = sansSerif(8, false);
-    setFont(base);
+    setFont(sansSerif(8));
     m_ui->Label10->setFont(sansSerif(13.5, true));
     m_ui->LMess->setFont(sansSerif(8.25, true));
     m_ui->Text2->setFont(sansSerif(12, false));
@@ -130,8 +124,7 @@ void MainWindow::applyFonts()
     QFont status = sansSerif(8, false);
     if (!QFontInfo(status).family().contains(QStringLiteral("MS Sans Serif")))
         status.setLetterSpacing(QFont::PercentageSpacing, 88);
-    for (QLabel* label : {m_ui->Label6_0, m_ui->Label6_1, m_ui->Label6_2, m_ui->Label6_3,
-                          m_ui->Label6_4, m_ui->Label6_5, m_ui->Label6_6, m_ui->Label6_7})
+    for (QLabel* label : statusLabels(*m_ui))
         label->setFont(status);
 }
 

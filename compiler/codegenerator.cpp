@@ -21,25 +21,14 @@ using editor::startsWithKeyword;
 
 constexpr int kRecordBytes = 16;
 
-constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-
-// Upper-case hex digits with leading zeros.
-QString hex(int value, int digits)
-{
-    QString out(digits, u'0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        out[i] = QChar(kDigits[value & 0xF]);
-    return out;
-}
-
 QString hex2(int value)
 {
-    return hex(value & 0xFF, 2);
+    return hexDigits(unsigned(value), 2);
 }
 
 QString hex4(int value)
 {
-    return hex(value & 0xFFFF, 4);
+    return hexDigits(unsigned(value), 4);
 }
 
 // MOVLW k: the low 8 bits of k, then the opcode byte 0x30.

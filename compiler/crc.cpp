@@ -6,20 +6,21 @@ namespace movaldo::compiler {
 
 namespace {
 
-constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-
-void appendHexByte(QString& out, int value)
-{
-    out += QChar(kDigits[(value >> 4) & 0xF]);
-    out += QChar(kDigits[value & 0xF]);
-}
-
 QChar upperHex(QChar c)
 {
     return c >= u'a' && c <= u'f' ? QChar(c.unicode() - u'a' + u'A') : c;
 }
 
 } // namespace
+
+QString hexDigits(unsigned value, int digits)
+{
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    QString out(digits, u'0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        out[i] = QChar(kDigits[value & 0xF]);
+    return out;
+}
 
 QString UpperHex(QStringView text)
 {
@@ -67,10 +68,10 @@ QString FinishRecord(QStringView record)
     QString out;
     out.reserve(record.size() + 4);
     out += record.first(std::min<qsizetype>(1, record.size()));
-    appendHexByte(out, count);
+    out += hexDigits(unsigned(count), 2);
     if (record.size() > 3)
         out += record.sliced(3);
-    appendHexByte(out, (256 - ((count + sum) % 256)) % 256);
+    out += hexDigits(unsigned((256 - ((count + sum) % 256)) % 256), 2);
     for (QChar& c : out)
         c = upperHex(c);
     return out;

@@ -23,4 +23,7 @@ std::int16_t HexToInt(QStringView text);
 // The text with "a" to "f" upper-cased and every other character left alone.
 QString UpperHex(QStringView text);
 
+// The low 4 × digits bits of value as upper-case hexadecimal digits with leading zeros.
+QString hexDigits(unsigned value, int digits);
+
 } // namespace movaldo::compiler

@@ -67,10 +67,10 @@ bool DelayTimer::armKernelTimer(qint64 ns)
 #ifdef Q_OS_LINUX
     if (m_timerFd < 0)
         return false;
-    itimerspec spec{};
-    spec.it_value.tv_sec = time_t(ns / 1000000000);
-    spec.it_value.tv_nsec = long(ns % 1000000000);
-    m_kernelTimerArmed = ::timerfd_settime(m_timerFd, 0, &spec, nullptr) == 0;
+    itimerspec timeout{};
+    timeout.it_value.tv_sec = time_t(ns / 1000000000);
+    timeout.it_value.tv_nsec = long(ns % 1000000000);
+    m_kernelTimerArmed = ::timerfd_settime(m_timerFd, 0, &timeout, nullptr) == 0;
     return m_kernelTimerArmed;
 #else
     Q_UNUSED(ns);
