@@ -20,7 +20,7 @@ QString fixForPermission(const QString& device)
 
 } // namespace
 
-Link::Link(QObject* parent) : QObject(parent), m_port(new QSerialPort(this))
+Link::Link(QObject* parent) : Line(parent), m_port(new QSerialPort(this))
 {
     m_status = QStringLiteral("Aucun port ouvert : les trames n'atteignent pas la ligne.");
     m_short = QStringLiteral("Aucun port ouvert");
@@ -88,6 +88,11 @@ bool Link::write(const QByteArray& bytes)
         setStatus(State::Open, QStringLiteral("Port %1 ouvert (2400 bauds, 8N1).").arg(m_device),
                   QStringLiteral("%1 : ouvert").arg(m_device));
     return true;
+}
+
+qint64 Link::bytesWaiting() const
+{
+    return m_port->isOpen() ? m_port->bytesToWrite() : 0;
 }
 
 void Link::onError(QSerialPort::SerialPortError error)

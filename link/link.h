@@ -3,44 +3,36 @@
 // without blocking. It never reads. Failures are kept as a French status for the window.
 #pragma once
 
-#include <QByteArray>
-#include <QObject>
+#include "link/line.h"
+
 #include <QSerialPort>
-#include <QString>
 
 namespace movaldo::link {
 
-class Link : public QObject {
+class Link : public Line {
     Q_OBJECT
 public:
-    enum class State { Closed, Open, Failed };
-
     explicit Link(QObject* parent = nullptr);
     ~Link() override;
 
     // Closes the port in use, then opens `device` (a name such as "COM1" or a path such as
     // /dev/ttyUSB0) at 2400,N,8,1 without handshaking. False when it cannot be opened.
-    bool open(const QString& device);
-    void close();
+    bool open(const QString& device) override;
+    void close() override;
 
-    bool isOpen() const { return m_state == State::Open; }
-    State state() const { return m_state; }
-    QString deviceName() const { return m_device; }
-    // One French sentence saying whether frames reach the line, and the fix when known.
-    QString statusText() const { return m_status; }
-    // The same in a few words, for a small status label ("ttyUSB0 : accès refusé").
-    QString shortStatus() const { return m_short; }
+    State state() const override { return m_state; }
+    QString deviceName() const override { return m_device; }
+    QString statusText() const override { return m_status; }
+    QString shortStatus() const override { return m_short; }
 
     // Hands the bytes to the port's send buffer in one write and returns at once. False when
     // they cannot reach the line (port not open, write refused or buffer stuck full).
-    bool write(const QByteArray& bytes);
+    bool write(const QByteArray& bytes) override;
+    qint64 bytesWaiting() const override;
 
     // Send-buffer bytes beyond which the line is taken to be stuck (a card that never drains
     // it); at 2400 baud this is several seconds of frames.
     static constexpr qint64 kMaxPending = 4096;
-
-Q_SIGNALS:
-    void statusChanged();
 
 private:
     void fail(QSerialPort::SerialPortError error, const QString& detail);
