@@ -55,13 +55,6 @@ void DelayTimer::start(qint64 ms)
     m_timer.start(int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
 }
 
-void DelayTimer::cancel()
-{
-    m_timer.stop();
-    disarmKernelTimer();
-    m_timerDone = true;
-}
-
 bool DelayTimer::armKernelTimer(qint64 ns)
 {
 #ifdef Q_OS_LINUX

@@ -20,8 +20,6 @@ public:
     // Starts a wait of `ms` (restarting one under way). 0 or less lets the events pending
     // now be processed, then ends: such a wait never hangs.
     void start(qint64 ms);
-    void cancel();
-    bool isActive() const { return !m_timerDone; }
     // Set when the wait has elapsed.
     bool TimerDone() const { return m_timerDone; }
 

@@ -6,14 +6,18 @@
 #include "app/compilewindow.h"
 #include "app/filewiring.h"
 #include "app/mainwindow.h"
+#include "app/portwiring.h"
 #include "app/programview.h"
 #include "app/runwiring.h"
+#include "app/settingsfile.h"
 #include "common/colours.h"
 #include "panel/lamp.h"
 #include "storage/moduleini.h"
 #include "storage/programfile.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testfiles.h"
+#include "testing/testhelpers.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 #include "ui_form2.h"
 
@@ -118,34 +122,6 @@ QStringList filesIn(const QString& folder)
     return files;
 }
 
-struct Tool {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-// Runs a tool to its end; `line`, when given, is read all the while as a card would.
-Tool runTool(const QString& program, const QStringList& arguments,
-             testing::PseudoTerminal* line = nullptr)
-{
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    Tool tool;
-    QDeadlineTimer deadline(60000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        process.waitForFinished(10);
-        if (line)
-            line->readAvailable();
-    }
-    if (process.state() != QProcess::NotRunning || process.exitStatus() != QProcess::NormalExit)
-        return tool;
-    tool.exitCode = process.exitCode();
-    tool.out = process.readAllStandardOutput();
-    tool.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return tool;
-}
-
 // Closes every message box of the application as it appears, after noting what it said.
 class BoxCloser : public QObject {
 public:
@@ -244,10 +220,12 @@ private Q_SLOTS:
     void unwritableFiles();
 
 private:
-    void start(const QByteArray& ini = QByteArray());
+    void start(const QByteArray& ini = QByteArray(), const QString& settingsFile = QString());
+    // Started with Com1 standing for a new pseudo-terminal, which start-up opens.
+    testing::PseudoTerminal& startWithPty();
     Ui::Form1& ui() { return m_window->ui(); }
     QString path(const QString& name) const { return m_work->filePath(name); }
-    QString iniPath() const { return m_config->filePath(QStringLiteral("Zaruz.ini")); }
+    QString iniPath() const { return m_fixture.iniPath(); }
     runner::RunDriver& driver() { return m_window->runWiring().driver(); }
     app::CompileWindow* openCompileWindow();
     void loadFile(const QString& name);
@@ -257,8 +235,8 @@ private:
     void withFullDisk(const std::function<void()>& action);
 
     std::unique_ptr<QTemporaryDir> m_work;
-    std::unique_ptr<QTemporaryDir> m_config;
-    std::unique_ptr<app::MainWindow> m_window;
+    testing::WindowFixture m_fixture;
+    app::MainWindow* m_window = nullptr;
     QTemporaryDir m_tmpfsDir;
     bool m_tmpfs = false;
 };
@@ -285,15 +263,14 @@ void TestRobustness::cleanupTestCase()
 void TestRobustness::init()
 {
     m_work = std::make_unique<QTemporaryDir>();
-    m_config = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_work->isValid() && m_config->isValid());
-    qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
+    QVERIFY(m_work->isValid());
+    m_fixture.newConfigFolder();
 }
 
 void TestRobustness::cleanup()
 {
-    m_window.reset();
-    m_config.reset();
+    m_fixture.stop();
+    m_window = nullptr;
     m_work.reset();
     QDir tmpfs(m_tmpfsDir.path());
     for (const QString& name : tmpfs.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -302,15 +279,19 @@ void TestRobustness::cleanup()
     }
 }
 
-void TestRobustness::start(const QByteArray& ini)
+void TestRobustness::start(const QByteArray& ini, const QString& settingsFile)
 {
-    if (!ini.isNull())
-        QVERIFY(testing::writeBytes(iniPath(), ini));
-    m_window.reset();
-    m_window = std::make_unique<app::MainWindow>();
-    m_window->show();
     // The beep is silent without a sound server and takes its 100 ms either way.
-    ui().Check3->setChecked(false);
+    m_window = m_fixture.start(testing::WindowFixture::Options()
+                                   .withIni(ini)
+                                   .withSettingsFile(settingsFile)
+                                   .withoutBeep());
+}
+
+testing::PseudoTerminal& TestRobustness::startWithPty()
+{
+    m_window = m_fixture.start(testing::WindowFixture::Options().withPty().withoutBeep());
+    return m_fixture.pty();
 }
 
 app::CompileWindow* TestRobustness::openCompileWindow()
@@ -382,9 +363,8 @@ void TestRobustness::bigPrograms()
     QFETCH(QByteArray, program);
     QFETCH(QString, runMessage);
     QFETCH(QString, compileMessage);
-    start();
-    testing::PseudoTerminal pty;
-    QVERIFY(m_window->serialLink().open(pty.deviceName()));
+    testing::PseudoTerminal& pty = startWithPty();
+    QVERIFY(m_window->line().isOpen());
     BoxCloser boxes;
     const QString file = path(QStringLiteral("big.aut"));
     QVERIFY(testing::writeBytes(file, program));
@@ -436,17 +416,19 @@ void TestRobustness::bigPrograms()
     QCOMPARE(testing::readBytes(copy), program);
 
     // The tools, on the same file.
-    const Tool compiled = runTool(QStringLiteral(MOVALDO_COMPILE_CLI),
-                                  {file, QStringLiteral("-o"), path(QStringLiteral("big.hex"))});
+    const testing::ToolRun compiled =
+        testing::runTool(QStringLiteral(MOVALDO_COMPILE_CLI),
+                         {file, QStringLiteral("-o"), path(QStringLiteral("big.hex"))});
     QCOMPARE(compiled.exitCode, compileMessage.isEmpty() ? 0 : 1);
     if (!compileMessage.isEmpty())
         QVERIFY2(compiled.err.contains(compileMessage), qPrintable(compiled.err));
     QVERIFY(testing::readBytes(path(QStringLiteral("big.hex"))).endsWith(":00000001FF\r\n"));
     testing::PseudoTerminal toolPort; // the window keeps its own port open
-    const Tool ran = runTool(QStringLiteral(MOVALDO_RUN_CLI),
-                             {file, QStringLiteral("--port"), toolPort.deviceName(),
-                              QStringLiteral("--no-beep"), QStringLiteral("--duration"), "0.5"},
-                             &toolPort);
+    const testing::ToolRun ran =
+        testing::runTool(QStringLiteral(MOVALDO_RUN_CLI),
+                         {file, QStringLiteral("--port"), toolPort.deviceName(),
+                          QStringLiteral("--no-beep"), QStringLiteral("--duration"), "0.5"},
+                         &toolPort);
     if (runMessage.isEmpty()) {
         QCOMPARE(ran.exitCode, 0);
         QVERIFY2(ran.out.contains(" ms  255, "), ran.out.left(200).constData());
@@ -473,9 +455,8 @@ void TestRobustness::binaryFileAsProgram_data()
 void TestRobustness::binaryFileAsProgram()
 {
     QFETCH(QByteArray, bytes);
-    start();
-    testing::PseudoTerminal pty;
-    QVERIFY(m_window->serialLink().open(pty.deviceName()));
+    testing::PseudoTerminal& pty = startWithPty();
+    QVERIFY(m_window->line().isOpen());
     BoxCloser boxes;
     QVERIFY(testing::writeBytes(path(QStringLiteral("binary.aut")), bytes));
     loadFile(path(QStringLiteral("binary.aut")));
@@ -563,8 +544,8 @@ void TestRobustness::garbageSettings()
     }
 
     QTest::mouseClick(ui().Option1_1, Qt::LeftButton);
-    QCOMPARE(m_window->fileWiring().state().ComChoice, 2);
-    if (m_window->fileWiring().settingsKept())
+    QCOMPARE(m_window->portWiring().ComChoice(), 2);
+    if (m_window->settingsFile().kept())
         QCOMPARE(storage::ReadIniKey(iniPath(), "COM", "com"), QStringLiteral("COM2"));
     else
         QCOMPARE(ui().LMess->text(), QStringLiteral("Réglages perdus"));
@@ -597,9 +578,8 @@ void TestRobustness::lettersInNumberBoxes()
     QFETCH(QString, box);
     QFETCH(QString, letters);
     QFETCH(QString, runMessage);
-    start();
-    testing::PseudoTerminal pty;
-    QVERIFY(m_window->serialLink().open(pty.deviceName()));
+    testing::PseudoTerminal& pty = startWithPty();
+    QVERIFY(m_window->line().isOpen());
     BoxCloser boxes;
     const QString text = m_window->programView().text();
     QLineEdit* edit = box == u"Text3"   ? ui().Text3
@@ -668,8 +648,8 @@ void TestRobustness::portLostDuringRun()
     start(QStringLiteral("[recent]\r\n[ports]\r\nCOM1=%1\r\n[COM]\r\ncom=COM1\r\n")
               .arg(device)
               .toUtf8());
-    QCOMPARE(m_window->serialLink().deviceName(), device);
-    QVERIFY(m_window->serialLink().isOpen());
+    QCOMPARE(m_window->line().deviceName(), device);
+    QVERIFY(m_window->line().isOpen());
     const auto readFrame = [&](int timeoutMs) {
         return sameName ? socat.read(4, timeoutMs) : pty->readPumping(4, timeoutMs);
     };
@@ -714,8 +694,8 @@ void TestRobustness::portLostDuringRun()
         device = back.deviceName();
     }
     QTest::mouseClick(ui().Option1_0, Qt::LeftButton);
-    QVERIFY2(m_window->serialLink().isOpen(), qPrintable(m_window->serialLink().statusText()));
-    QCOMPARE(m_window->serialLink().deviceName(), device);
+    QVERIFY2(m_window->line().isOpen(), qPrintable(m_window->line().statusText()));
+    QCOMPARE(m_window->line().deviceName(), device);
     QVERIFY(ui().LPort->text().contains(QStringLiteral("ouvert")));
     const auto frameFromBack = [&] {
         return sameName ? socat.read(4, 5000) : back.readPumping(4, 5000);
@@ -784,11 +764,9 @@ void TestRobustness::unwritableFiles()
     if (where == u"lecture seule")
         QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup));
     const QStringList filesBefore = filesIn(folder);
-    if (file == u"réglages")
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
     const QString ini = folder + QStringLiteral("/Zaruz.ini");
 
-    start();
+    start(QByteArray(), file == u"réglages" ? ini : QString());
     m_window->programView().setText(QString::fromLatin1(manyLines(400)));
     BoxCloser boxes;
     QString shown;
@@ -815,12 +793,12 @@ void TestRobustness::unwritableFiles()
         shown = boxes.texts.first();
         QCOMPARE(panel::background(compile->ui().Text2), common::kLightRed);
     } else if (file == u"movaldo-compile") {
-        const QString program = m_config->filePath(QStringLiteral("p.aut"));
+        const QString program = m_fixture.configFolder() + QStringLiteral("/p.aut");
         QVERIFY(testing::writeBytes(program, manyLines(100)));
-        Tool tool;
+        testing::ToolRun tool;
         const auto compile = [&] {
-            tool = runTool(QStringLiteral(MOVALDO_COMPILE_CLI),
-                           {program, QStringLiteral("-o"), target});
+            tool = testing::runTool(QStringLiteral(MOVALDO_COMPILE_CLI),
+                                    {program, QStringLiteral("-o"), target});
         };
         fullDisk ? withFullDisk(compile) : compile();
         QCOMPARE(tool.exitCode, 2);
@@ -828,10 +806,10 @@ void TestRobustness::unwritableFiles()
     } else {
         QVERIFY(QFileInfo::exists(ini));
         const QByteArray kept = testing::readBytes(ini);
-        QVERIFY(m_window->fileWiring().settingsKept());
+        QVERIFY(m_window->settingsFile().kept());
         const auto click = [&] { QTest::mouseClick(ui().Option1_2, Qt::LeftButton); };
         withFullDisk(click);
-        QCOMPARE(m_window->fileWiring().state().ComChoice, 3);
+        QCOMPARE(m_window->portWiring().ComChoice(), 3);
         QCOMPARE(testing::readBytes(ini), kept);
         QCOMPARE(ui().LMess->text(), QStringLiteral("Réglages perdus"));
         QVERIFY2(ui().LMess->toolTip().contains(ini), qPrintable(ui().LMess->toolTip()));

@@ -9,6 +9,7 @@
 #include "panel/lamp.h"
 #include "runner/runmessages.h"
 #include "testing/pseudoterminal.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 
 #include <QAbstractButton>
@@ -18,7 +19,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace movaldo;
@@ -62,7 +62,6 @@ private:
 class TestRunWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -91,31 +90,23 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
     }
 
-    QTemporaryDir m_config;
-    std::unique_ptr<app::MainWindow> m_window;
-    std::unique_ptr<testing::PseudoTerminal> m_pty;
+    testing::WindowFixture m_fixture;
+    app::MainWindow* m_window = nullptr;
+    testing::PseudoTerminal* m_pty = nullptr;
 };
-
-void TestRunWindow::initTestCase()
-{
-    // Start-up reads and writes the settings file: keep it away from the user's own.
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-}
 
 void TestRunWindow::init()
 {
-    m_window = std::make_unique<app::MainWindow>();
-    m_window->show();
-    m_pty = std::make_unique<testing::PseudoTerminal>();
-    QVERIFY(m_window->serialLink().open(m_pty->deviceName()));
     // The beep is silent here (no sound server) and takes its 100 ms either way.
-    ui().Check3->setChecked(false);
+    m_window = m_fixture.start(testing::WindowFixture::Options().withPty().withoutBeep());
+    m_pty = &m_fixture.pty();
+    QVERIFY(m_window->line().isOpen());
 }
 
 void TestRunWindow::cleanup()
 {
-    m_window.reset();
-    m_pty.reset();
+    m_fixture.stop();
+    m_window = nullptr;
 }
 
 // The start-up program: the lamp turns green, the two lines are selected in turn without
