@@ -235,6 +235,7 @@ int main(int argc, char* argv[])
                      [&](const QString& text) {
                          printErr(QStringLiteral("Erreur : ") + text);
                          exitCode = 1;
+                         driver.acknowledgeMessage();
                      });
     QObject::connect(&driver, &runner::RunDriver::runningChanged, &driver, [&](bool running) {
         if (!running)
