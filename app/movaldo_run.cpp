@@ -99,6 +99,7 @@ int main(int argc, char* argv[])
                      [&](const QString& text) {
                          cli::printError(QStringLiteral("Erreur : ") + text);
                          exitCode = 1;
+                         driver.acknowledgeMessage();
                      });
     QObject::connect(&driver, &runner::RunDriver::runningChanged, &driver, [&](bool running) {
         if (!running)
