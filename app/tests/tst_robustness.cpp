@@ -14,6 +14,7 @@
 #include "panel/lamp.h"
 #include "storage/moduleini.h"
 #include "storage/programfile.h"
+#include "testing/messageboxes.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testfiles.h"
 #include "testing/testhelpers.h"
@@ -121,39 +122,6 @@ QStringList filesIn(const QString& folder)
     files.sort();
     return files;
 }
-
-// Closes every message box of the application as it appears, after noting what it said.
-class BoxCloser : public QObject {
-public:
-    BoxCloser()
-    {
-        m_timer.setInterval(2);
-        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start();
-    }
-    QStringList texts;
-    QStringList titles;
-    bool saw(const QString& part) const
-    {
-        return std::any_of(texts.begin(), texts.end(),
-                           [&](const QString& t) { return t.contains(part); });
-    }
-
-private:
-    void poll()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->isVisible() || box->property("closing").toBool())
-                continue;
-            box->setProperty("closing", true);
-            titles << box->windowTitle();
-            texts << box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    }
-    QTimer m_timer;
-};
 
 // A pseudo-terminal made by socat under a fixed name, whose bytes come out on socat's
 // standard output: stopping it and starting it again is a port that goes and comes back
@@ -365,13 +333,13 @@ void TestRobustness::bigPrograms()
     QFETCH(QString, compileMessage);
     testing::PseudoTerminal& pty = startWithPty();
     QVERIFY(m_window->line().isOpen());
-    BoxCloser boxes;
+    testing::MessageBoxes boxes;
     const QString file = path(QStringLiteral("big.aut"));
     QVERIFY(testing::writeBytes(file, program));
 
     // Load
     loadFile(file);
-    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
     QCOMPARE(m_window->programView().text(), QString::fromLatin1(program));
     QCOMPARE(panel::background(ui().Label9), common::kGreen);
 
@@ -387,32 +355,32 @@ void TestRobustness::bigPrograms()
         QCOMPARE(panel::background(ui().Label5), common::kRed);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(boxes.saw(runMessage), 10000);
-        QCOMPARE(boxes.titles.last(), QStringLiteral("Erreur"));
+        QCOMPARE(boxes.titles().last(), QStringLiteral("Erreur"));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
     QCOMPARE(panel::background(ui().Label5), common::kRed);
 
     // Compile: a complete image, with the reason when the chip cannot hold the program.
-    boxes.texts.clear();
+    boxes.clear();
     app::CompileWindow* compile = openCompileWindow();
     QVERIFY(compile);
     QTest::mouseClick(compile->ui().Command1, Qt::LeftButton);
     if (compileMessage.isEmpty()) {
         QTest::qWait(50);
-        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(boxes.saw(compileMessage), 10000);
-        QCOMPARE(boxes.titles.last(), QStringLiteral("erreur"));
+        QCOMPARE(boxes.titles().last(), QStringLiteral("erreur"));
     }
     QVERIFY(compile->hexText().endsWith(QStringLiteral(":00000001FF\r\n")));
     compile->close();
-    boxes.texts.clear();
+    boxes.clear();
 
     // Save: the same bytes under another name.
     const QString copy = path(QStringLiteral("copy.aut"));
     ui().Text4->setText(copy);
     QTest::mouseClick(ui().Command10, Qt::LeftButton);
-    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
     QCOMPARE(testing::readBytes(copy), program);
 
     // The tools, on the same file.
@@ -457,10 +425,10 @@ void TestRobustness::binaryFileAsProgram()
     QFETCH(QByteArray, bytes);
     testing::PseudoTerminal& pty = startWithPty();
     QVERIFY(m_window->line().isOpen());
-    BoxCloser boxes;
+    testing::MessageBoxes boxes;
     QVERIFY(testing::writeBytes(path(QStringLiteral("binary.aut")), bytes));
     loadFile(path(QStringLiteral("binary.aut")));
-    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
     QCOMPARE(m_window->programView().text(), QString::fromLatin1(withCrBeforeLoneLf(bytes)));
 
     QTest::mouseClick(ui().Command8, Qt::LeftButton);
@@ -469,15 +437,16 @@ void TestRobustness::binaryFileAsProgram()
     QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
     app::CompileWindow* compile = openCompileWindow();
     QTest::mouseClick(compile->ui().Command1, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+    // Its boxes come one after the other: closed until none is left.
+    QTRY_VERIFY_WITH_TIMEOUT(boxes.closeShown() == 0 && !QApplication::activeModalWidget(), 20000);
     QVERIFY(compile->hexText().endsWith(QStringLiteral(":00000001FF\r\n")));
     compile->close();
     pty.readAvailable();
 
-    boxes.texts.clear();
+    boxes.clear();
     ui().Text4->setText(path(QStringLiteral("again.aut")));
     QTest::mouseClick(ui().Command10, Qt::LeftButton);
-    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
     QCOMPARE(testing::readBytes(path(QStringLiteral("again.aut"))), withCrBeforeLoneLf(bytes));
 
     // A click selects the line under it; past that selection, one key typed adds one
@@ -532,14 +501,14 @@ void TestRobustness::garbageSettings()
     for (int i = 0; i < items.size(); ++i)
         QCOMPARE(combo->itemText(i), QString(items[i]).replace(QStringLiteral("<dir>"), folder));
 
-    BoxCloser boxes;
+    testing::MessageBoxes boxes;
     combo->setCurrentIndex(0);
     const QString name = combo->currentText();
     const QString before = m_window->programView().text();
     QTest::mouseClick(ui().Command13, Qt::LeftButton);
     if (!storage::FileExists(name)) {
-        QTRY_COMPARE(boxes.texts.size(), 1);
-        QCOMPARE(boxes.texts.first(), storage::notFoundMessage(name));
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QCOMPARE(boxes.texts().first(), storage::notFoundMessage(name));
         QCOMPARE(m_window->programView().text(), before);
     }
 
@@ -580,7 +549,7 @@ void TestRobustness::lettersInNumberBoxes()
     QFETCH(QString, runMessage);
     testing::PseudoTerminal& pty = startWithPty();
     QVERIFY(m_window->line().isOpen());
-    BoxCloser boxes;
+    testing::MessageBoxes boxes;
     const QString text = m_window->programView().text();
     QLineEdit* edit = box == u"Text3"   ? ui().Text3
                       : box == u"Text2" ? ui().Text2
@@ -617,7 +586,7 @@ void TestRobustness::lettersInNumberBoxes()
         QTest::mouseClick(ui().Label6_3, Qt::LeftButton);
     }
     QCOMPARE(m_window->programView().text(), text);
-    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QWidget* marked = box == u"Text2" ? static_cast<QWidget*>(ui().Text2) : ui().Combo1;
     QVERIFY2(marked->toolTip().contains(QStringLiteral("non insér")), qPrintable(tip));
     QCOMPARE(edit->palette().color(QPalette::Base),
@@ -768,29 +737,28 @@ void TestRobustness::unwritableFiles()
 
     start(QByteArray(), file == u"réglages" ? ini : QString());
     m_window->programView().setText(QString::fromLatin1(manyLines(400)));
-    BoxCloser boxes;
+    testing::MessageBoxes boxes;
     QString shown;
     if (file == u"programme") {
         ui().Text4->setText(target);
         const auto save = [&] { QTest::mouseClick(ui().Command10, Qt::LeftButton); };
         fullDisk ? withFullDisk(save) : save();
-        QTRY_COMPARE(boxes.texts.size(), 1);
-        QCOMPARE(boxes.titles.first(), QStringLiteral("Erreur"));
-        shown = boxes.texts.first();
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QCOMPARE(boxes.titles().first(), QStringLiteral("Erreur"));
+        shown = boxes.texts().first();
         QCOMPARE(panel::background(ui().Label9), common::kRed);
         QCOMPARE(ui().Combo2->itemText(3), QString()); // the name did not enter the list
     } else if (file == u"HEX") {
         app::CompileWindow* compile = openCompileWindow();
         QTest::mouseClick(compile->ui().Command1, Qt::LeftButton);
         QTRY_VERIFY(boxes.saw(QStringLiteral("programme trop long"))); // 400 lines do not fit
-        boxes.texts.clear();
-        boxes.titles.clear();
+        boxes.clear();
         compile->ui().Text2->setText(target);
         const auto save = [&] { QTest::mouseClick(compile->ui().Command2, Qt::LeftButton); };
         fullDisk ? withFullDisk(save) : save();
-        QTRY_COMPARE(boxes.texts.size(), 1);
-        QCOMPARE(boxes.titles.first(), QStringLiteral("erreur"));
-        shown = boxes.texts.first();
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QCOMPARE(boxes.titles().first(), QStringLiteral("erreur"));
+        shown = boxes.texts().first();
         QCOMPARE(panel::background(compile->ui().Text2), common::kLightRed);
     } else if (file == u"movaldo-compile") {
         const QString program = m_fixture.configFolder() + QStringLiteral("/p.aut");
@@ -813,7 +781,7 @@ void TestRobustness::unwritableFiles()
         QCOMPARE(testing::readBytes(ini), kept);
         QCOMPARE(ui().LMess->text(), QStringLiteral("Réglages perdus"));
         QVERIFY2(ui().LMess->toolTip().contains(ini), qPrintable(ui().LMess->toolTip()));
-        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(boxes.texts().isEmpty());
         QVERIFY(QFileInfo::exists(ini));
         QCOMPARE(filesIn(folder), m_tmpfs ? QStringList{QStringLiteral("filler")} : QStringList());
         return;

@@ -23,42 +23,6 @@
 
 using namespace movaldo;
 
-namespace {
-
-// Closes every message box as it appears, after noting what it showed.
-class BoxCloser : public QObject {
-public:
-    struct Box {
-        QString title;
-        QString text;
-        qsizetype buttons = 0;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        bool lampRedWhileShown = false;
-    };
-    explicit BoxCloser(app::MainWindow& window) : m_window(window)
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start();
-    }
-    QList<Box> boxes;
-
-private:
-    void poll()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        boxes.append({box->windowTitle(), box->text(), box->buttons().size(), box->icon(),
-                      panel::background(m_window.ui().Label5) == common::kRed});
-        box->button(QMessageBox::Ok)->click();
-    }
-    app::MainWindow& m_window;
-    QTimer m_timer;
-};
-
-} // namespace
-
 class TestRunWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -183,16 +147,19 @@ void TestRunWindow::messageBoxes()
     QFETCH(QString, program);
     QFETCH(QString, text);
     QFETCH(bool, wasGreen);
-    BoxCloser closer(*m_window);
     run(program);
-    QTRY_COMPARE_WITH_TIMEOUT(closer.boxes.size(), 1, 5000);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = m_window->findChild<QMessageBox*>("runError")), 5000);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->windowTitle(), QStringLiteral("Erreur"));
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->buttons().size(), 1);
+    QCOMPARE(box->icon(), QMessageBox::NoIcon);
+    QCOMPARE(lamp() == common::kRed, !wasGreen);
+    // The run holds while the box is shown, and ends once it is closed.
+    QVERIFY(driver().isRunning());
+    box->button(QMessageBox::Ok)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 5000);
-    const auto& box = closer.boxes.first();
-    QCOMPARE(box.title, QStringLiteral("Erreur"));
-    QCOMPARE(box.text, text);
-    QCOMPARE(box.buttons, 1);
-    QCOMPARE(box.icon, QMessageBox::NoIcon);
-    QCOMPARE(box.lampRedWhileShown, !wasGreen);
     QCOMPARE(lamp(), common::kRed);
     QCOMPARE(m_pty->read(1, 100), QByteArray());
 }
