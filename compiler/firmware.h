@@ -19,6 +19,8 @@ inline constexpr int kCodeWordsAvailable = kCalibrationWord - kCodeStartWord;
 inline constexpr int kDelayMsEntry = 0x010;  // W = units of 1282 cycles, 0 = 256
 inline constexpr int kDelaySecEntry = 0x011; // W = passes of 10 x 100 units, 0 = 256
 inline constexpr int kFrameEntry = 0x012;    // W = card * 8 + servo, position in RAM 0x5F
+// The RAM register that holds the position for the servo frame routine.
+inline constexpr int kPositionRegister = 0x5F;
 
 // Rows 1 to 24, byte addresses 0x0000 to 0x017F (words 0x000 to 0x0BF). Row 12 (index 11)
 // is left empty here: it comes from row12() because the output polarity switches it.
