@@ -164,6 +164,7 @@ private:
             write(i, {operandWord(p), wordText(kMovwf, kPositionRegister), operandWord(c * 8 + s),
                       wordText(kCall, kFrameEntry)});
         } else if (startsWithKeyword(line, u"END")) {
+            m_result.endLine = i + 1;
             return false;
         } else {
             Diagnostic d;
@@ -240,8 +241,10 @@ private:
             m_overflowLine = i;
         if (m_overflowLine >= 0)
             return false;
-        for (const QString& word : words)
+        for (const QString& word : words) {
             writeWord(word);
+            m_result.wordLines.push_back(i + 1);
+        }
         return true;
     }
 
