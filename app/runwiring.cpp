@@ -2,6 +2,7 @@
 #include "app/runwiring.h"
 
 #include "app/mainwindow.h"
+#include "app/messagebox.h"
 #include "app/programview.h"
 #include "common/colours.h"
 #include "panel/lamp.h"
@@ -73,9 +74,10 @@ bool RunWiring::startBeep() const
 
 void RunWiring::showMessage(const QString& text)
 {
-    // Modal, one OK button, no icon; the run ends once it is closed.
-    QMessageBox box(QMessageBox::NoIcon, runner::kMessageTitle, text, QMessageBox::Ok, &m_window);
-    box.exec();
+    // Modal, one OK button, no icon; the run holds until it is closed, then ends.
+    QMessageBox* box =
+        openMessageBox(&m_window, runner::kMessageTitle, text, QStringLiteral("runError"));
+    connect(box, &QMessageBox::finished, m_driver, &runner::RunDriver::acknowledgeMessage);
 }
 
 } // namespace movaldo::app

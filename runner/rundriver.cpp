@@ -33,11 +33,19 @@ void RunDriver::stop()
     setLamp(false);
 }
 
+void RunDriver::acknowledgeMessage()
+{
+    if (!m_awaitingAcknowledgement)
+        return;
+    m_awaitingAcknowledgement = false;
+    advance(); // inside the message's own slot, the loop under way goes on by itself
+}
+
 void RunDriver::advance()
 {
     // A slot connected to one of the signals below may lead back here; the loop below
     // carries on by itself.
-    if (m_advancing)
+    if (m_advancing || m_awaitingAcknowledgement)
         return;
     m_advancing = true;
     while (m_interpreter) {
@@ -50,8 +58,11 @@ void RunDriver::advance()
             Q_EMIT frameRequested(a.card, a.servo, a.position);
             continue;
         case RunAction::Kind::Message:
+            m_awaitingAcknowledgement = true;
             Q_EMIT messageRequested(a.text);
-            continue;
+            if (!m_awaitingAcknowledgement)
+                continue; // acknowledged at once, from the slot
+            break;
         case RunAction::Kind::Pump:
             m_delay->start(0); // back here once the events pending now are processed
             break;
@@ -72,6 +83,7 @@ void RunDriver::advance()
 
 void RunDriver::finish()
 {
+    m_awaitingAcknowledgement = false;
     m_interpreter.reset();
     setLamp(false);
     Q_EMIT runningChanged(false);

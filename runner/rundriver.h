@@ -32,7 +32,13 @@ public:
     // at the next step 1. The same when no run goes on.
     void stop();
 
+    // The message box was closed: the run goes on as the message said (for every message
+    // of the runner, it ends). Nothing when no message waits.
+    void acknowledgeMessage();
+
     bool isRunning() const { return m_interpreter != nullptr; }
+    // A message was asked for and not acknowledged yet: the run holds until it is.
+    bool awaitingAcknowledgement() const { return m_awaitingAcknowledgement; }
     bool lampGreen() const { return m_lampGreen; }
     // The interpreter of the run under way, null when idle.
     const Interpreter* interpreter() const { return m_interpreter.get(); }
@@ -43,7 +49,8 @@ Q_SIGNALS:
     void selectRequested(qsizetype start, qsizetype length);
     // PutPositionServo(card, servo, position), each 0..255.
     void frameRequested(int card, int servo, int position);
-    // A message box with title "Erreur"; the run ends once the connected slot returns.
+    // A message box with title "Erreur". The run holds (lamp and all) until
+    // acknowledgeMessage() is called, from the slot itself or later, when the box is closed.
     void messageRequested(const QString& text);
     void lampChanged(bool green);
     void runningChanged(bool running);
@@ -60,6 +67,7 @@ private:
     Beeper* m_beeper = nullptr;
     bool m_lampGreen = false;
     bool m_advancing = false;
+    bool m_awaitingAcknowledgement = false;
 };
 
 } // namespace movaldo::runner

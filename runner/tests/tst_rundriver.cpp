@@ -22,6 +22,7 @@ struct Bench {
     runner::FixedRunSettings settings;
     RunDriver driver{settings};
     QStringList log; // "select 0 7", "frame 2 5 200", "message ...", "lamp green", ...
+    bool acknowledgeAtOnce = true; // as movaldo-run does
 
     Bench()
     {
@@ -36,7 +37,11 @@ struct Bench {
             log << QStringLiteral("frame %1 %2 %3").arg(c).arg(s).arg(p);
         });
         QObject::connect(&driver, &RunDriver::messageRequested, &driver,
-                         [this](const QString& text) { log << "message " + text; });
+                         [this](const QString& text) {
+                             log << "message " + text;
+                             if (acknowledgeAtOnce)
+                                 driver.acknowledgeMessage();
+                         });
         QObject::connect(&driver, &RunDriver::lampChanged, &driver, [this](bool green) {
             log << (green ? QStringLiteral("lamp green") : QStringLiteral("lamp red"));
         });
@@ -135,19 +140,24 @@ void TestRunDriver::quitDuringWait()
     QTest::qWait(50);
 }
 
-// The message is shown while the run still holds (a modal box runs its own loop here); the
-// lamp turns red and the run ends once it is closed.
+// The message is shown while the run still holds, with no event loop of its own: the box
+// is closed later, and only then does the lamp turn red and the run end.
 void TestRunDriver::stackCrashEndsAfterTheMessage()
 {
     Bench b;
+    b.acknowledgeAtOnce = false;
     connect(&b.driver, &RunDriver::messageRequested, &b.driver, [&b] {
-        QEventLoop box;
-        QTimer::singleShot(50, &box, &QEventLoop::quit);
-        box.exec();
-        b.log << "closed";
+        QTimer::singleShot(50, &b.driver, [&b] {
+            QVERIFY(b.driver.awaitingAcknowledgement());
+            QVERIFY(b.driver.isRunning());
+            QVERIFY(b.driver.lampGreen());
+            b.log << "closed";
+            b.driver.acknowledgeMessage();
+        });
     });
     QVERIFY(b.driver.run("START:\r\nCALL PROC1\r\nPROC1:\r\nRETURN\r\nEND\r\n"));
     QTRY_VERIFY_WITH_TIMEOUT(!b.driver.isRunning(), 5000);
+    QVERIFY(!b.driver.awaitingAcknowledgement());
     const QStringList tail = b.log.mid(b.log.size() - 5);
     QCOMPARE(tail, (QStringList{"select 28 7", "message " + runner::kStackCrash, "closed",
                                 "lamp red", "ended"}));
