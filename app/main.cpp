@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Movaldo: drives, programs and compiles for the 8-servo serial interface.
 #include "app/mainwindow.h"
-#include "link/link.h"
+#include "link/switchingline.h"
 #include "storage/settings.h"
 
 #include <QApplication>
@@ -9,7 +9,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    movaldo::link::Link line;
+    movaldo::link::SwitchingLine line;
     movaldo::app::MainWindow window(
         {.line = line, .settingsFile = movaldo::storage::settingsFilePath()});
     window.show();

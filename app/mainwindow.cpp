@@ -10,6 +10,7 @@
 #include "app/settingsfile.h"
 #include "app/windowfonts.h"
 #include "common/colours.h"
+#include "common/homedrive.h"
 #include "link/frame.h"
 #include "link/line.h"
 #include "panel/lamp.h"
@@ -93,6 +94,7 @@ void MainWindow::setUpControls()
         textPalette.setColor(QPalette::Inactive, role, textPalette.color(QPalette::Active, role));
     m_ui->Text1->setPalette(textPalette);
     m_ui->Combo2->setEditText(QStringLiteral("Combo2"));
+    m_ui->Text4->setText(common::localDefaultPath(m_ui->Text4->text()));
 }
 
 void MainWindow::applyFonts()

@@ -120,7 +120,10 @@ void PortWiring::showLineState()
 {
     m_LPort->setText(m_line.shortStatus());
     m_LPort->setToolTip(m_line.statusText());
-    panel::setBackground(m_LPort, m_line.isOpen() ? common::kGreen : common::kLightRed);
+    const std::uint32_t colour = !m_line.isOpen()       ? common::kLightRed
+                                 : m_line.isSimulated() ? common::kLightBlue
+                                                        : common::kGreen;
+    panel::setBackground(m_LPort, colour);
     for (int i = 0; i < 4; ++i)
         m_Option1[i]->setToolTip(link::comButtonTip(i + 1, deviceFor(i + 1), m_line, kMappable));
 }

@@ -3,7 +3,7 @@
 #include "testing/windowfixture.h"
 
 #include "app/mainwindow.h"
-#include "link/link.h"
+#include "link/switchingline.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testfiles.h"
 #include "ui_form1.h"
@@ -44,7 +44,7 @@ app::MainWindow* WindowFixture::start(const Options& options)
     }
     if (!ini.isNull() && !writeBytes(m_iniPath, ini))
         qFatal("the settings file %s cannot be written", qPrintable(m_iniPath));
-    m_line = std::make_unique<link::Link>();
+    m_line = std::make_unique<link::SwitchingLine>();
     m_window = std::make_unique<app::MainWindow>(
         app::WindowEnvironment{.line = *m_line, .settingsFile = m_iniPath});
     if (!options.beep)

@@ -13,7 +13,7 @@ class MainWindow;
 }
 
 namespace movaldo::link {
-class Link;
+class SwitchingLine;
 }
 
 namespace movaldo::testing {
@@ -79,7 +79,7 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<PseudoTerminal> m_pty;
-    std::unique_ptr<link::Link> m_line;
+    std::unique_ptr<link::SwitchingLine> m_line;
     std::unique_ptr<app::MainWindow> m_window;
     QString m_iniPath;
 };
