@@ -418,8 +418,8 @@ void TestModuleIni::mixedCharsetNamesKept()
         testing::readBytes(QStringLiteral(MOVALDO_TEST_DIR "/mixed_names.ini"));
     QVERIFY(fixture.contains("C:\\\xE9t\xE9.aut") && fixture.contains("\xC3\xA9t\xC3\xA9.aut"));
     QVERIFY(testing::writeBytes(m_file, fixture));
-    const QString windowsName = ScanIniKey(m_file, "recent", "recent1");
-    const QString utf8Name = ScanIniKey(m_file, "recent", "recent2");
+    const QString windowsName = ScanIniKey(m_file, "recent", "recent2");
+    const QString utf8Name = ScanIniKey(m_file, "recent", "recent3");
     QCOMPARE(utf8Name, QString::fromUtf8("/home/jo/été.aut"));
     // Not decodable here, never a replacement character, and written back byte for byte.
     QVERIFY(!windowsName.contains(QChar::ReplacementCharacter));
@@ -427,15 +427,15 @@ void TestModuleIni::mixedCharsetNamesKept()
     QCOMPARE(localBytes(windowsName), QByteArray("C:\\\xE9t\xE9.aut"));
 
     // Moving both names to other keys, as a save rotates them: only those lines change.
-    QVERIFY(WriteIniKey(m_file, "recent", "recent3", windowsName));
+    QVERIFY(WriteIniKey(m_file, "recent", "recent1", windowsName));
     QVERIFY(WriteIniKey(m_file, "recent", "recent4", utf8Name));
     QVERIFY(WriteIniKey(m_file, "COM", "com", QStringLiteral("COM3")));
     QByteArray expected = fixture;
-    expected.replace("recent3=\r\n", "recent3=C:\\\xE9t\xE9.aut\r\n");
+    expected.replace("recent1=\r\n", "recent1=C:\\\xE9t\xE9.aut\r\n");
     expected.replace("recent4=\r\n", "recent4=/home/jo/\xC3\xA9t\xC3\xA9.aut\r\n");
     expected.replace("com=COM1\n", "com=COM3\n");
     QCOMPARE(testing::readBytes(m_file), expected);
-    QCOMPARE(ScanIniKey(m_file, "recent", "recent3"), windowsName);
+    QCOMPARE(ScanIniKey(m_file, "recent", "recent1"), windowsName);
     QCOMPARE(ReadIniKey(m_file, "recent", "recent4"), utf8Name);
 }
 
