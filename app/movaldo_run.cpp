@@ -7,7 +7,7 @@
 #include "cli/runreport.h"
 #include "cli/terminaltext.h"
 #include "link/frame.h"
-#include "link/link.h"
+#include "link/switchingline.h"
 #include "runner/rundriver.h"
 
 #include <memory>
@@ -251,7 +251,8 @@ int main(int argc, char* argv[])
         cli::printError(QStringLiteral("Erreur : ") + loaded.message);
         return kFailed;
     }
-    link::Link line;
+    // "simulation" is the simulated card on the machine's clock, any other name a serial port.
+    link::SwitchingLine line;
     if (!line.open(options.port)) {
         cli::printError(QStringLiteral("Erreur : ") + line.statusText());
         return kFailed;

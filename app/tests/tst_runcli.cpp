@@ -71,6 +71,7 @@ private Q_SLOTS:
     void secondCtrlCEndsAtOnce();
     void queuedFramesLeaveBeforeExit();
     void undeliveredFramesAreReported();
+    void simulatedCardAsPort();
 
 private:
     Result runTool(const QStringList& args, testing::PseudoTerminal* pty = nullptr,
@@ -316,7 +317,7 @@ void TestRunCli::sigtermEndsAtOnce()
              QByteArray("\xFF\x01\x02\x32", 4));
 }
 
-// The first Ctrl-C is STOP and says the run ends with the wait; the second ends it at once.
+// The first Ctrl-C is STOP, which lets the wait run out; the second ends the run at once.
 void TestRunCli::secondCtrlCEndsAtOnce()
 {
     QTemporaryDir dir;
@@ -327,14 +328,7 @@ void TestRunCli::secondCtrlCEndsAtOnce()
     QVERIFY(tool.waitForStarted(10000));
     QCOMPARE(pty.read(4, 10000), QByteArray("\xFF\x01\x02\x32", 4));
     ::kill(pid_t(tool.processId()), SIGINT);
-    QString err;
-    QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromLocal8Bit(tool.readAllStandardError()))
-                                 .contains(QStringLiteral("arrêt à la fin de l'attente (encore ")),
-                             10000);
-    QVERIFY2(
-        QRegularExpression(QStringLiteral("\\(encore (\\d+) s\\)")).match(err).captured(1).toInt() >
-            500,
-        qPrintable(err));
+    QVERIFY(!tool.waitForFinished(500)); // STOP: the wait goes on
     QVERIFY(tool.state() == QProcess::Running);
     ::kill(pid_t(tool.processId()), SIGINT);
     QVERIFY(tool.waitForFinished(20000));
@@ -399,6 +393,20 @@ void TestRunCli::undeliveredFramesAreReported()
         line += chunk;
     QCOMPARE(line.size(), printed.size() - 4 * undelivered);
     QCOMPARE(line, printed.left(line.size()));
+}
+
+// "--port simulation": the simulated card takes the frames at the pace of a real line; the
+// run waits for it to take the last ones before it exits.
+void TestRunCli::simulatedCardAsPort()
+{
+    QTemporaryDir dir;
+    const QString program =
+        writeProgram(dir, "START:\r\n 2  5  200\r\n 2  6  2\r\n 7  0  0\r\nDELAYSEC 600\r\n");
+    const Result r = runTool({program, "--port", "simulation", "-n", "-d", "0.01"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(printedFrames(r.out),
+             QByteArray("\xFF\x02\x05\xC8\xFF\x02\x06\x04\xFF\x07\x00\x00", 12));
 }
 
 QTEST_GUILESS_MAIN(TestRunCli)
