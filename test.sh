@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installe ce qui manque, construit avec les sanitizers dans build-test/ et lance tous les tests.
+# Installe ce qui manque, outils de test compris, construit avec les sanitizers dans
+# build-test/ et lance tous les tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
-movaldo_install_missing
+movaldo_install_missing test
 movaldo_build build-test -DCMAKE_BUILD_TYPE=Debug -DMOVALDO_SANITIZE=ON -DMOVALDO_TESTS=ON -DMOVALDO_BENCH=ON
 # The fuzz targets, built with clang, replay their corpora once.
 CC=clang CXX=clang++ movaldo_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DMOVALDO_FUZZ=ON \

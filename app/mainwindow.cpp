@@ -8,6 +8,7 @@
 #include "app/runwiring.h"
 #include "app/windowfonts.h"
 #include "common/colours.h"
+#include "common/homedrive.h"
 #include "link/frame.h"
 #include "panel/lamp.h"
 #include "panel/servopanel.h"
@@ -59,6 +60,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(new Ui::Form1)
         textPalette.setColor(QPalette::Inactive, role, textPalette.color(QPalette::Active, role));
     m_ui->Text1->setPalette(textPalette);
     m_ui->Combo2->setEditText(QStringLiteral("Combo2"));
+    m_ui->Text4->setText(common::localDefaultPath(m_ui->Text4->text()));
 
     panel::PanelControls controls;
     controls.Check1 = {m_ui->Check1_0, m_ui->Check1_1, m_ui->Check1_2, m_ui->Check1_3,

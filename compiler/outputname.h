@@ -8,8 +8,14 @@ namespace movaldo::compiler {
 
 inline constexpr const char16_t* kDefaultHexName = u"c:\\RiDozodu.hex";
 
-// Empty: the default name. Otherwise cut after the first "." and add "HEX", or add ".HEX"
-// when there is no dot at all ("c:\ver1.2\prog.aut" gives "c:\ver1.HEX").
+// kDefaultHexName as this platform writes it (its drive is the home folder where there are
+// no drives).
+QString defaultHexName();
+
+// Empty: the default name. Otherwise the file name (after the last "/" or "\") is cut after
+// its first "." and "HEX" added, or ".HEX" added when it has none; dots in folder names and
+// the leading dots of a hidden file's name do not count ("c:\ver1.2\prog.aut" gives
+// "c:\ver1.2\prog.HEX", "./ok.aut" gives "./ok.HEX").
 QString DeriveOutputName(const QString& programFileName);
 
 } // namespace movaldo::compiler

@@ -3,17 +3,33 @@
 # Installs the Debian packages Movaldo needs that are missing; sourced by run.sh and test.sh.
 set -euo pipefail
 
-MOVALDO_PACKAGES=(
-  cmake ninja-build g++ pkg-config clang clang-format libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev qt6-qpa-plugins
-  libqt6svg6 fonts-dejavu-core fonts-liberation
-  gpsim gputils srecord socat xvfb xauth pulseaudio
+# Building, running, and making the Debian package (icons rendered with rsvg-convert, library
+# dependencies found by dpkg-shlibdeps).
+MOVALDO_BUILD_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev
+  fonts-dejavu-core fonts-liberation
+  librsvg2-bin dpkg-dev
 )
 
+# The tests as well: the fuzzing build, the format check, firmware in the simulator, serial
+# lines, a display and a sound server, and the checkers of the installed package.
+MOVALDO_TEST_PACKAGES=(
+  clang clang-format libclang-rt-14-dev
+  qt6-qpa-plugins libqt6svg6
+  gpsim gputils srecord socat xvfb xauth pulseaudio
+  desktop-file-utils appstream shared-mime-info groff-base
+)
+
+# movaldo_install_missing build|test
 movaldo_install_missing() {
+  local wanted=("${MOVALDO_BUILD_PACKAGES[@]}")
+  if [ "${1:-build}" = test ]; then
+    wanted+=("${MOVALDO_TEST_PACKAGES[@]}")
+  fi
   local missing=()
   local p
-  for p in "${MOVALDO_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi

@@ -82,7 +82,11 @@ QString ScanIniText(QStringView text, QStringView section, QStringView key)
         ++i;
     for (++i; i < lines.size(); ++i) {
         const QString& line = lines[i];
-        if (!line.contains(key, Qt::CaseSensitive))
+        // At the start of the line only: a file name holding "recent2" is not that key.
+        qsizetype start = 0;
+        while (start < line.size() && (line[start] == u' ' || line[start] == u'\t'))
+            ++start;
+        if (!QStringView(line).sliced(start).startsWith(key, Qt::CaseSensitive))
             continue;
         const qsizetype eq = line.indexOf(u'=');
         return eq < 0 ? line : line.sliced(eq + 1);

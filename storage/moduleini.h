@@ -30,8 +30,9 @@ bool WriteIniSection(const QString& file, const QString& section, const QString&
 bool FileExists(const QString& name);
 
 // The program's own line scanner: the first line containing `section` anywhere (exact case),
-// then the first later line containing `key` anywhere, in whatever section; the value is the
-// rest of that line after its first "=", unchanged (the whole line when it has none).
+// then the first later line that starts with `key` (after blanks), in whatever section; the
+// value is the rest of that line after its first "=", unchanged (the whole line when it has
+// none).
 QString ScanIniKey(const QString& file, const QString& section, const QString& key);
 
 // The same scan over a text already read.

@@ -4,6 +4,7 @@
 #include "storage/atomicfile.h"
 #include "storage/moduleini.h"
 #include "storage/wholefile.h"
+#include "storage/windows1252.h"
 
 #include <QFileInfo>
 
@@ -38,13 +39,13 @@ QString notFoundMessage(const QString& name)
 
 QString programTextFromBytes(const QByteArray& bytes)
 {
+    const QString decoded = decodeWindows1252(bytes);
     QString text;
-    text.reserve(bytes.size() + bytes.count('\n'));
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+    text.reserve(decoded.size() + bytes.count('\n'));
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+        if (decoded[i] == u'\n' && (i == 0 || decoded[i - 1] != u'\r'))
             text += u'\r';
-        text += QChar(static_cast<uchar>(c));
+        text += decoded[i];
     }
     return text;
 }
@@ -89,22 +90,16 @@ LoadResult loadProgramFile(const QString& name)
     return r;
 }
 
-Latin1Check programBytes(QStringView text)
+ProgramBytes programBytes(QStringView text)
 {
-    Latin1Check out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].unicode() > 0xFF) {
-            out.badOffset = i;
-            return out;
-        }
-    }
-    out.bytes = text.toLatin1();
+    ProgramBytes out;
+    out.bytes = encodeWindows1252(text, &out.badOffset);
     return out;
 }
 
 SaveResult saveProgramFile(const QString& name, const QString& text)
 {
-    const Latin1Check bytes = programBytes(text);
+    const ProgramBytes bytes = programBytes(text);
     if (!bytes.bytes) {
         const qsizetype at = bytes.badOffset;
         const bool pair =

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Program files: the program text saved and loaded whole, one byte per character (Latin-1),
+// Program files: the program text saved and loaded whole, one byte per character (Windows-1252),
 // as the "save", "Load" and "recent" buttons do. Command-line tools load through this too.
 #pragma once
 
@@ -27,8 +27,8 @@ LoadResult loadProgramFile(const QString& name);
 // "fichier inconnu", CR LF, the name, CR LF.
 QString notFoundMessage(const QString& name);
 
-// The file's bytes as text: each byte one character, and each LF not preceded by CR made
-// CR LF (files from editors that end lines with LF alone); nothing else changes.
+// The file's bytes as text: each byte one Windows-1252 character, and each LF not preceded by CR
+// made CR LF (files from editors that end lines with LF alone); nothing else changes.
 QString programTextFromBytes(const QByteArray& bytes);
 
 struct SaveResult {
@@ -40,12 +40,12 @@ struct SaveResult {
 // failure the old file stays whole.
 SaveResult saveProgramFile(const QString& name, const QString& text);
 
-// The text as bytes, or nullopt with the first character that one byte cannot hold.
-struct Latin1Check {
+// The text as Windows-1252 bytes, or nullopt with the first character that no byte holds.
+struct ProgramBytes {
     std::optional<QByteArray> bytes;
     qsizetype badOffset = -1;
 };
-Latin1Check programBytes(QStringView text);
+ProgramBytes programBytes(QStringView text);
 
 // How many times "CALL PROC" occurs (exact case), each search going on from the "R" of the
 // last hit's "PROC".

@@ -51,6 +51,9 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void help();
+    void version();
+    void programOnStandardInput_data();
+    void programOnStandardInput();
 
 private:
     QTemporaryDir m_dir;
@@ -148,6 +151,9 @@ void TestCompileCli::failures_data()
     QTest::newRow("unknown option")
         << QStringList{program, QStringLiteral("--vite")} << "option inconnue";
     QTest::newRow("-o without name") << QStringList{program, QStringLiteral("-o")} << "-o";
+    QTest::newRow("value for a choice")
+        << QStringList{program, QStringLiteral("--rs232=non")} << "--rs232 ne prend pas";
+    QTest::newRow("two programs") << QStringList{program, program} << "un seul programme";
 }
 
 void TestCompileCli::failures()
@@ -167,6 +173,53 @@ void TestCompileCli::help()
     const QString text = QString::fromUtf8(run.out);
     for (const char* word : {"Utilisation", "--quartz", "--protect", "--rs232", "-o SORTIE"})
         QVERIFY2(text.contains(QLatin1String(word)), word);
+}
+
+void TestCompileCli::version()
+{
+    const Run run = compileTool({QStringLiteral("--version")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith("movaldo-compile 1."), run.out.constData());
+    QCOMPARE(run.err, QString());
+}
+
+// "-" as PROGRAM: the image of the program read from standard input, on standard output
+// unless -o names a file; messages name "<entrée standard>".
+void TestCompileCli::programOnStandardInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file"); // where the image goes; empty: standard output
+    QTest::newRow("standard output") << QStringList{QStringLiteral("-")} << QString();
+    QTest::newRow("-o a file") << QStringList{QStringLiteral("-"), QStringLiteral("-o"),
+                                              QStringLiteral("stdin.hex")}
+                               << QStringLiteral("stdin.hex");
+}
+
+void TestCompileCli::programOnStandardInput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.setStandardInputFile(kGolden + QStringLiteral("/servo_goto.prog"));
+    process.start(QStringLiteral(MOVALDO_COMPILE_CLI), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray image =
+        file.isEmpty() ? process.readAllStandardOutput() : testing::readBytes(m_dir.filePath(file));
+    QCOMPARE(image, testing::readBytes(kGolden + QStringLiteral("/servo_goto.hex")));
+
+    QProcess bad;
+    bad.start(QStringLiteral(MOVALDO_COMPILE_CLI),
+              {QStringLiteral("-"), QStringLiteral("-o"), QStringLiteral("-")});
+    QVERIFY(bad.waitForStarted(10000));
+    bad.write("START:\nbouge\n");
+    QVERIFY(bad.waitForBytesWritten(10000));
+    bad.closeWriteChannel();
+    QVERIFY(bad.waitForFinished(60000));
+    QCOMPARE(bad.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(bad.readAllStandardError()),
+             QStringLiteral("<entrée standard>:2: fonction inconnu : \"bouge\"\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCompileCli)

@@ -12,6 +12,7 @@
 #include "ui_form1.h"
 #include "ui_form2.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -158,9 +159,15 @@ void TestCompileWindow::derivedName_data()
     QTest::newRow("ending in a dot") << "prog."
                                      << "prog.HEX";
     QTest::newRow("dot in the folder") << "c:\\ver1.2\\prog.aut"
-                                       << "c:\\ver1.HEX";
+                                       << "c:\\ver1.2\\prog.HEX";
+    QTest::newRow("dot in a unix folder") << "/home/jo.doe/v1.2/prog.aut"
+                                          << "/home/jo.doe/v1.2/prog.HEX";
+#ifdef Q_OS_WIN
     QTest::newRow("empty name") << ""
                                 << "c:\\RiDozodu.hex";
+#else
+    QTest::newRow("empty name") << "" << QDir::homePath() + QStringLiteral("/RiDozodu.hex");
+#endif
 }
 
 void TestCompileWindow::derivedName()

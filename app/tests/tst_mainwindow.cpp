@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -141,8 +142,13 @@ void TestMainWindow::controls_data()
                                << "";
     QTest::newRow("Label9") << "Label9" << QRect(384, 360, 17, 17) << ""
                             << "";
-    QTest::newRow("Text4") << "Text4" << QRect(400, 360, 129, 19) << "c:\\myprog.aut"
-                           << "";
+#ifdef Q_OS_WIN
+    const QString defaultName = QStringLiteral("c:\\myprog.aut");
+#else
+    // No drives here: the default's drive is the home folder.
+    const QString defaultName = QDir::homePath() + QStringLiteral("/myprog.aut");
+#endif
+    QTest::newRow("Text4") << "Text4" << QRect(400, 360, 129, 19) << defaultName << "";
     QTest::newRow("Command13") << "Command13" << QRect(304, 384, 41, 17) << "recent"
                                << "";
     QTest::newRow("Combo2") << "Combo2" << QRect(352, 384, 177, 21) << ""

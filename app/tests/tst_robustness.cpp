@@ -12,6 +12,7 @@
 #include "panel/lamp.h"
 #include "storage/moduleini.h"
 #include "storage/programfile.h"
+#include "storage/windows1252.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testfiles.h"
 #include "ui_form1.h"
@@ -469,8 +470,8 @@ void TestRobustness::binaryFileAsProgram_data()
     QTest::newRow("8 Ko aléatoires") << randomBytes(8192, 7);
 }
 
-// Every byte comes back as it was, a lone LF being the only change (it gains its CR); RUN
-// and Compile give a result (or their message) and the window goes on.
+// Every byte comes back as it was (read as Windows-1252), a lone LF being the only change (it gains
+// its CR); RUN and Compile give a result (or their message) and the window goes on.
 void TestRobustness::binaryFileAsProgram()
 {
     QFETCH(QByteArray, bytes);
@@ -481,7 +482,7 @@ void TestRobustness::binaryFileAsProgram()
     QVERIFY(testing::writeBytes(path(QStringLiteral("binary.aut")), bytes));
     loadFile(path(QStringLiteral("binary.aut")));
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
-    QCOMPARE(m_window->programView().text(), QString::fromLatin1(withCrBeforeLoneLf(bytes)));
+    QCOMPARE(m_window->programView().text(), storage::decodeWindows1252(withCrBeforeLoneLf(bytes)));
 
     QTest::mouseClick(ui().Command8, Qt::LeftButton);
     QTest::qWait(100);

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void errors_data();
     void errors();
     void helpIsFrench();
+    void version();
+    void programOnStandardInput();
 
 private:
     Result runTool(const QStringList& args, testing::PseudoTerminal* pty = nullptr,
@@ -149,21 +151,28 @@ void TestRunCli::errors_data()
     QTest::addColumn<QByteArray>("program"); // empty: no file at all
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("exitCode"); // 1: the run failed; 2: the command line is wrong
     QTest::newRow("Stack crash") << QByteArray("START:\r\nRETURN\r\n") << QStringList{}
-                                 << "Erreur : Stack crash";
+                                 << "Erreur : Stack crash" << 1;
     QTest::newRow("servo line outside 0-255")
-        << QByteArray(" 2  5  300\r\n") << QStringList{} << "Ligne 1 «  2  5  300 »";
-    QTest::newRow("no LF") << QByteArray("START:") << QStringList{} << "Rien à exécuter";
-    QTest::newRow("missing file") << QByteArray() << QStringList{} << "fichier inconnu";
+        << QByteArray(" 2  5  300\r\n") << QStringList{} << "Ligne 1 «  2  5  300 »" << 1;
+    QTest::newRow("no LF") << QByteArray("START:") << QStringList{} << "Rien à exécuter" << 1;
+    QTest::newRow("missing file") << QByteArray() << QStringList{} << "fichier inconnu" << 1;
     QTest::newRow("missing port") << QByteArray("END\r\n")
                                   << QStringList{"--port", "/dev/movaldo-no-such-port"}
-                                  << "introuvable";
+                                  << "introuvable" << 1;
     QTest::newRow("bad pause") << QByteArray("END\r\n") << QStringList{"--pause", "abc"}
-                               << "--pause attend";
+                               << "--pause attend" << 2;
     QTest::newRow("unknown option")
-        << QByteArray("END\r\n") << QStringList{"--vite"} << "option inconnue « --vite »";
+        << QByteArray("END\r\n") << QStringList{"--vite"} << "option inconnue « --vite »" << 2;
     QTest::newRow("no port option")
-        << QByteArray("END\r\n") << QStringList{"--no-port"} << "option inconnue";
+        << QByteArray("END\r\n") << QStringList{"--no-port"} << "option inconnue" << 2;
+    QTest::newRow("value for a flag") << QByteArray("END\r\n") << QStringList{"--no-beep=1"}
+                                      << "movaldo-run : l'option --no-beep ne prend pas" << 2;
+    // Program text reaches the terminal with its control characters made visible.
+    QTest::newRow("escape sequence in a refused line")
+        << QByteArray(" 2  5  300\x1b]0;pris\x07\x1b[2J\r\n") << QStringList{}
+        << "Ligne 1 «  2  5  300\\x1b]0;pris\\x07\\x1b[2J »" << 1;
 }
 
 void TestRunCli::errors()
@@ -171,6 +180,7 @@ void TestRunCli::errors()
     QFETCH(QByteArray, program);
     QFETCH(QStringList, options);
     QFETCH(QString, message);
+    QFETCH(int, exitCode);
     QTemporaryDir dir;
     const QString name =
         program.isEmpty() ? dir.filePath("absent.aut") : writeProgram(dir, program);
@@ -180,8 +190,9 @@ void TestRunCli::errors()
         args << "--port" << pty.deviceName();
     args << options << "--no-beep";
     const Result r = runTool(args);
-    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(u'\x1b'), qPrintable(r.err));
     QCOMPARE(r.out, QString());
     QCOMPARE(pty.read(1, 100), QByteArray());
 }
@@ -190,10 +201,37 @@ void TestRunCli::helpIsFrench()
 {
     const Result r = runTool({"--help"});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY(r.out.startsWith("Usage : movaldo-run PROGRAMME --port PÉRIPHÉRIQUE"));
+    QVERIFY(r.out.startsWith("Utilisation : movaldo-run PROGRAMME --port PÉRIPHÉRIQUE"));
     for (const char* option : {"--pause MS", "--no-beep", "--duration SECONDES", "Ctrl-C"})
         QVERIFY2(r.out.contains(QString::fromUtf8(option)), option);
     QCOMPARE(r.err, QString());
+}
+
+void TestRunCli::version()
+{
+    for (const char* option : {"--version", "-v"}) {
+        const Result r = runTool({option});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.startsWith("movaldo-run 1.") && r.out.endsWith(u'\n'), qPrintable(r.out));
+        QCOMPARE(r.err, QString());
+    }
+}
+
+// "-" reads the program from standard input, lone LFs made CR LF as for a file.
+void TestRunCli::programOnStandardInput()
+{
+    testing::PseudoTerminal pty;
+    QProcess tool;
+    tool.start(QStringLiteral(MOVALDO_RUN), {"-", "-p", pty.deviceName(), "-n", "-d", "0.3"});
+    QVERIFY(tool.waitForStarted(10000));
+    tool.write("START:\n 3  4  120\nDELAYMS 1000\n");
+    QVERIFY(tool.waitForBytesWritten(10000));
+    tool.closeWriteChannel();
+    QCOMPARE(pty.read(4, 10000), QByteArray("\xFF\x03\x04\x78", 4));
+    QVERIFY(tool.waitForFinished(20000));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(printedFrames(QString::fromLocal8Bit(tool.readAllStandardOutput())),
+             QByteArray("\xFF\x03\x04\x78", 4));
 }
 
 QTEST_GUILESS_MAIN(TestRunCli)

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QString text = programTextFromBytes(bytes);
     check(text.size() == expected.size());
-    const Latin1Check asBytes = programBytes(text);
+    const ProgramBytes asBytes = programBytes(text);
     check(asBytes.bytes && *asBytes.bytes == expected);
     countProcCalls(text);
 

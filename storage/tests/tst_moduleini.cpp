@@ -278,13 +278,25 @@ void TestModuleIni::scanKey_data()
                                          << "recent1"
                                          << "a=b";
     QTest::newRow("line without = gives whole line")
+        << QByteArray("[recent]\r\n  recent1 yy\r\n") << "recent"
+        << "recent1"
+        << "  recent1 yy";
+    QTest::newRow("key inside a line does not count")
         << QByteArray("[recent]\r\nxx recent1 yy\r\n") << "recent"
         << "recent1"
-        << "xx recent1 yy";
+        << "";
+    QTest::newRow("blanks before the key") << QByteArray("[recent]\r\n \trecent1=a\r\n") << "recent"
+                                           << "recent1"
+                                           << "a";
     QTest::newRow("name holding the next key")
         << QByteArray("[recent]\r\nrecent1=/tmp/recent2.aut\r\nrecent2=b\r\n") << "recent"
         << "recent2"
-        << "/tmp/recent2.aut";
+        << "b";
+    QTest::newRow("name holding the next key in a folder")
+        << QByteArray("[recent]\r\nrecent1=/home/jo/recent2/show.aut\r\nrecent2=/b.aut\r\n")
+        << "recent"
+        << "recent2"
+        << "/b.aut";
     QTest::newRow("section text anywhere ends the search")
         << QByteArray("[x]\r\nk=/recent/\r\nrecent1=a\r\n") << "recent"
         << "recent1"
@@ -304,7 +316,7 @@ void TestModuleIni::scanKey_data()
                                                << "recent1"
                                                << "";
     QTest::newRow("key in a later section")
-        << QByteArray("[recent]\r\nrecent1=a\r\n[other]\r\nx_recent4=z\r\n") << "recent"
+        << QByteArray("[recent]\r\nrecent1=a\r\n[other]\r\nrecent4=z\r\n") << "recent"
         << "recent4"
         << "z";
     QTest::newRow("key missing to the end") << QByteArray("[recent]\r\nrecent1=a\r\n") << "recent"

@@ -2,9 +2,11 @@
 // Program files: byte-exact round trips, LF-only files, refused saves that keep the old file,
 // refused loads that say why, and the count of procedure calls.
 #include "storage/programfile.h"
+#include "storage/windows1252.h"
 #include "testing/testfiles.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -40,6 +42,9 @@ private Q_SLOTS:
     void largeFileReadWhole();
     void countProcCalls_data();
     void countProcCalls();
+    void everyByteRoundTrips();
+    void charsetTable_data();
+    void charsetTable();
 
 private:
     QTemporaryDir m_dir;
@@ -67,7 +72,11 @@ void TestProgramFile::loadBytes_data()
     QTest::newRow("empty file") << QByteArray("") << "";
     QTest::newRow("NUL byte") << QByteArray("A\0B", 3) << QStringView(u"A\0B", 3).toString();
     QTest::newRow("bytes 0x80-0xFF one character each")
-        << allHighBytes() << QString::fromLatin1(allHighBytes());
+        << allHighBytes() << decodeWindows1252(allHighBytes());
+    QTest::newRow("euro, oe and quotes")
+        << QByteArray("\x80 \x9C \x93x\x94 \xE9t\xE9") << QString::fromUtf8("€ œ “x” été");
+    QTest::newRow("undefined bytes stand for their own code")
+        << QByteArray("\x81\x8D\x8F\x90\x9D") << QStringLiteral("\u0081\u008D\u008F\u0090\u009D");
 }
 
 void TestProgramFile::loadBytes()
@@ -84,7 +93,8 @@ void TestProgramFile::saveThenLoadIsExact_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("initial program") << "START:\r\nEND\r\n";
-    QTest::newRow("accents and high bytes") << QString::fromLatin1(allHighBytes());
+    QTest::newRow("accents and high bytes") << decodeWindows1252(allHighBytes());
+    QTest::newRow("euro and oe") << QString::fromUtf8("START:\r\nCŒUR 5 €\r\nœ\r\n");
     QTest::newRow("no final line end") << "START:\r\n 0  1  128";
     QTest::newRow("empty") << "";
 }
@@ -93,7 +103,7 @@ void TestProgramFile::saveThenLoadIsExact()
 {
     QFETCH(QString, text);
     QVERIFY(saveProgramFile(m_file, text).ok);
-    QCOMPARE(testing::readBytes(m_file), text.toLatin1());
+    QCOMPARE(testing::readBytes(m_file), encodeWindows1252(text).value());
     QCOMPARE(loadProgramFile(m_file).text, text);
 }
 
@@ -106,7 +116,9 @@ void TestProgramFile::refusedSaveKeepsOldFile_data()
                                     << "NEW\r\n"
                                     << "lecture seule";
     QTest::newRow("character beyond one byte")
-        << "prog.aut" << QString::fromUtf8("A\r\nB€\r\n") << "(U+20AC, ligne 2)";
+        << "prog.aut" << QString::fromUtf8("A\r\nB→\r\n") << "(U+2192, ligne 2)";
+    QTest::newRow("control character without a byte")
+        << "prog.aut" << QStringLiteral("A\u0080\r\n") << "(U+0080, ligne 1)";
     QTest::newRow("character outside the basic plane")
         << "prog.aut" << QString::fromUtf8("𝄞\r\n") << "U+1D11E";
     QTest::newRow("missing folder") << "nowhere/prog.aut"
@@ -195,7 +207,7 @@ void TestProgramFile::largeFileReadWhole()
     QVERIFY(testing::writeBytes(m_file, bytes));
     const LoadResult r = loadProgramFile(m_file);
     QCOMPARE(r.status, Status::Loaded);
-    QCOMPARE(r.text.toLatin1(), bytes);
+    QCOMPARE(encodeWindows1252(r.text).value(), bytes);
 }
 
 void TestProgramFile::countProcCalls_data()
@@ -218,6 +230,54 @@ void TestProgramFile::countProcCalls()
     QFETCH(QString, text);
     QFETCH(int, count);
     QCOMPARE(movaldo::storage::countProcCalls(text), qsizetype(count));
+}
+
+void TestProgramFile::everyByteRoundTrips()
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    const QString text = decodeWindows1252(all);
+    QCOMPARE(text.size(), qsizetype(256));
+    // One character per byte, each a different one, and each back to its own byte.
+    QCOMPARE(QSet<QChar>(text.begin(), text.end()).size(), qsizetype(256));
+    QCOMPARE(encodeWindows1252(text), std::optional<QByteArray>(all));
+    for (int b = 0; b < 256; ++b)
+        QCOMPARE(encodeWindows1252(text.sliced(b, 1)), std::optional<QByteArray>(all.sliced(b, 1)));
+}
+
+void TestProgramFile::charsetTable_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("code");
+    // The charset's own table where it differs from Latin-1, and its edges.
+    QTest::newRow("0x7F") << 0x7F << 0x7F;
+    QTest::newRow("euro") << 0x80 << 0x20AC;
+    QTest::newRow("undefined 0x81") << 0x81 << 0x81;
+    QTest::newRow("low quote") << 0x82 << 0x201A;
+    QTest::newRow("ellipsis") << 0x85 << 0x2026;
+    QTest::newRow("OE") << 0x8C << 0x152;
+    QTest::newRow("undefined 0x8D") << 0x8D << 0x8D;
+    QTest::newRow("Z caron") << 0x8E << 0x17D;
+    QTest::newRow("undefined 0x8F") << 0x8F << 0x8F;
+    QTest::newRow("undefined 0x90") << 0x90 << 0x90;
+    QTest::newRow("right quote") << 0x92 << 0x2019;
+    QTest::newRow("em dash") << 0x97 << 0x2014;
+    QTest::newRow("oe") << 0x9C << 0x153;
+    QTest::newRow("undefined 0x9D") << 0x9D << 0x9D;
+    QTest::newRow("Y diaeresis") << 0x9F << 0x178;
+    QTest::newRow("no-break space") << 0xA0 << 0xA0;
+    QTest::newRow("e acute") << 0xE9 << 0xE9;
+    QTest::newRow("y diaeresis") << 0xFF << 0xFF;
+}
+
+void TestProgramFile::charsetTable()
+{
+    QFETCH(int, byte);
+    QFETCH(int, code);
+    const QByteArray one(1, char(byte));
+    QCOMPARE(decodeWindows1252(one), QString(QChar(code)));
+    QCOMPARE(encodeWindows1252(QString(QChar(code))), std::optional<QByteArray>(one));
 }
 
 QTEST_GUILESS_MAIN(TestProgramFile)

@@ -105,7 +105,11 @@ void TestSettings::load_data()
         << QByteArray("[recent]\r\nrecent1= a.aut\r\n") << Slots{" a.aut", "", "", ""} << "";
     QTest::newRow("name holding recent2")
         << QByteArray("[recent]\r\nrecent1=/p/recent2.aut\r\nrecent2=b\r\n")
-        << Slots{"/p/recent2.aut", "/p/recent2.aut", "", ""} << "";
+        << Slots{"/p/recent2.aut", "b", "", ""} << "";
+    QTest::newRow("folder named recent2")
+        << QByteArray("[recent]\r\nrecent1=/home/jo/recent2/show.aut\r\nrecent2=/b.aut\r\n"
+                      "recent3=\r\nrecent4=\r\n")
+        << Slots{"/home/jo/recent2/show.aut", "/b.aut", "", ""} << "";
     QTest::newRow("no recent anywhere")
         << QByteArray("[COM]\r\ncom=COM1\r\n") << Slots{"", "", "", ""} << "COM1";
     QTest::newRow("recent4 in a later section")

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/compileoptions.h"
+
+namespace movaldo::cli {
+
+namespace {
+
+const QString kOutput = QStringLiteral("output");
+const QString kQuartz = QStringLiteral("quartz");
+const QString kProtect = QStringLiteral("protect");
+const QString kRs232 = QStringLiteral("rs232");
+
+void addCompileOptions(CommandLine& line)
+{
+    line.addOption({{QStringLiteral("o"), kOutput},
+                    QStringLiteral("fichier HEX à écrire (« - » : la sortie standard) ; par "
+                                   "défaut le nom du programme coupé au premier point, suivi de "
+                                   "« HEX » (la sortie standard pour un programme lu sur "
+                                   "l'entrée standard)"),
+                    QStringLiteral("SORTIE")});
+    line.addOption({{QStringLiteral("x"), kQuartz},
+                    QStringLiteral("oscillateur à quartz au lieu de l'oscillateur interne")});
+    line.addOption({{QStringLiteral("p"), kProtect},
+                    QStringLiteral("« Pic protectégé » : mémoires du PIC protégées en lecture")});
+    line.addOption({{QStringLiteral("r"), kRs232},
+                    QStringLiteral("« Sortie Inversée » décochée : niveaux pour un port RS232 "
+                                   "de PC")});
+}
+
+} // namespace
+
+std::variant<CompileOptions, UsageError> parseCompileOptions(const QStringList& arguments)
+{
+    CommandLine line(kCompileProgram);
+    addCompileOptions(line);
+    if (const auto error = line.parse(arguments))
+        return *error;
+    CompileOptions options;
+    options.request = line.request();
+    if (options.request != Request::Run)
+        return options;
+    if (line.isSet(kOutput)) {
+        options.output = line.value(kOutput);
+        if (options.output->isEmpty())
+            return UsageError{QStringLiteral("-o demande un nom de fichier.")};
+    }
+    options.quartz = line.isSet(kQuartz);
+    options.protect = line.isSet(kProtect);
+    options.rs232 = line.isSet(kRs232);
+    const QStringList positional = line.positionalArguments();
+    if (positional.isEmpty())
+        return UsageError{QStringLiteral("aucun programme donné.")};
+    if (positional.size() > 1)
+        return UsageError{QStringLiteral("un seul programme à la fois.")};
+    options.program = positional.first();
+    return options;
+}
+
+QString compileHelpText()
+{
+    HelpPage page;
+    page.synopsis = {QStringLiteral("PROGRAMME [-o SORTIE] [OPTION...]")};
+    page.intro = QStringLiteral(
+        "Compile un programme d'automate en image Intel HEX pour le PIC12F675, comme le\n"
+        "bouton « Compile » de la fenêtre Compile. Sans option : « sans Qz », PIC non\n"
+        "protégé, « Sortie Inversée » cochée (sortie Zarvane).\n");
+    page.arguments = {{QStringLiteral("PROGRAMME"),
+                       QStringLiteral("le fichier du programme, lu comme le fait le bouton Load ; "
+                                      "« - » : l'entrée standard")}};
+    page.closing = QStringLiteral(
+        "Chaque problème est écrit sur la sortie d'erreur sous la forme\n"
+        "PROGRAMME:LIGNE: message.\n"
+        "Code de sortie : 0 sans problème ; 1 s'il y en a (l'image est écrite quand\n"
+        "même) ; 2 si le programme ne peut être lu, la sortie écrite, ou la commande est\n"
+        "mal formée.\n");
+    CommandLine line(kCompileProgram);
+    addCompileOptions(line);
+    return line.helpText(page);
+}
+
+} // namespace movaldo::cli

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// movaldo-compile's command line as a value: the program, the output and the Compile
+// window's three choices.
+#pragma once
+
+#include "cli/commandline.h"
+
+#include <optional>
+#include <QString>
+#include <QStringList>
+#include <variant>
+
+namespace movaldo::cli {
+
+inline const QString kCompileProgram = QStringLiteral("movaldo-compile");
+
+struct CompileOptions {
+    Request request = Request::Run;
+    QString program;               // a file name, or "-" for standard input
+    std::optional<QString> output; // "-": standard output; none: derived from the program
+    bool quartz = false;           // quartz oscillator instead of the internal one
+    bool protect = false;          // "Pic protectégé"
+    bool rs232 = false;            // "Sortie Inversée" unticked
+    friend bool operator==(const CompileOptions&, const CompileOptions&) = default;
+};
+
+// `arguments` without the program's own name.
+std::variant<CompileOptions, UsageError> parseCompileOptions(const QStringList& arguments);
+
+QString compileHelpText();
+
+} // namespace movaldo::cli

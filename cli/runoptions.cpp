@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/runoptions.h"
+
+namespace movaldo::cli {
+
+namespace {
+
+const QString kPort = QStringLiteral("port");
+const QString kPause = QStringLiteral("pause");
+const QString kNoBeep = QStringLiteral("no-beep");
+const QString kDuration = QStringLiteral("duration");
+
+// Far beyond any show, and small enough for a timer in ms.
+constexpr double kMaxDurationSeconds = 2e6;
+
+void addRunOptions(CommandLine& line)
+{
+    line.addOption({{QStringLiteral("p"), kPort},
+                    QStringLiteral("le port série de la carte (/dev/ttyUSB0, /dev/ttyS0, "
+                                   "COM1...)"),
+                    QStringLiteral("PÉRIPHÉRIQUE")});
+    line.addOption({{QStringLiteral("w"), kPause},
+                    QStringLiteral("une pause de MS millisecondes après chaque ligne, comme "
+                                   "« delay exec »"),
+                    QStringLiteral("MS")});
+    line.addOption({{QStringLiteral("n"), kNoBeep},
+                    QStringLiteral("sans le bip de départ aux lignes « START: »")});
+    line.addOption({{QStringLiteral("d"), kDuration},
+                    QStringLiteral("s'arrête comme STOP au bout de SECONDES secondes (décimales "
+                                   "permises) ; sans cette option, jusqu'à Ctrl-C"),
+                    QStringLiteral("SECONDES")});
+}
+
+} // namespace
+
+std::variant<RunOptions, UsageError> parseRunOptions(const QStringList& arguments)
+{
+    CommandLine line(kRunProgram);
+    addRunOptions(line);
+    if (const auto error = line.parse(arguments))
+        return *error;
+    RunOptions options;
+    options.request = line.request();
+    if (options.request != Request::Run)
+        return options;
+
+    if (line.isSet(kPause)) {
+        const QString text = line.value(kPause);
+        bool ok = false;
+        const qint64 ms = text.toLongLong(&ok);
+        if (!ok || ms < 0)
+            return badValue(QStringLiteral("--pause"),
+                            QStringLiteral("un nombre entier de millisecondes"), text);
+        options.pauseMs = ms;
+    }
+    options.beep = !line.isSet(kNoBeep);
+    if (line.isSet(kDuration)) {
+        const QString text = line.value(kDuration);
+        const auto seconds = decimalNumber(text);
+        if (!seconds || !(*seconds >= 0) || *seconds > kMaxDurationSeconds)
+            return badValue(QStringLiteral("--duration"),
+                            QStringLiteral("un nombre de secondes (de 0 à 2000000)"), text);
+        options.durationSeconds = seconds;
+    }
+
+    const QStringList positional = line.positionalArguments();
+    if (positional.isEmpty())
+        return UsageError{QStringLiteral("il manque le fichier du programme.")};
+    if (positional.size() > 1)
+        return UsageError{
+            QStringLiteral("un seul fichier de programme, pas %1.").arg(positional.size())};
+    options.program = positional.first();
+    options.port = line.value(kPort);
+    if (options.port.isEmpty())
+        return UsageError{QStringLiteral("il manque --port PÉRIPHÉRIQUE.")};
+    return options;
+}
+
+QString runHelpText()
+{
+    HelpPage page;
+    page.synopsis = {QStringLiteral("PROGRAMME --port PÉRIPHÉRIQUE [OPTION...]")};
+    page.intro = QStringLiteral(
+        "Joue un programme d'automate sur l'interface de commande 8 servomoteurs sans\n"
+        "ouvrir la fenêtre, comme le bouton RUN : ligne après ligne, sans fin, jusqu'à\n"
+        "l'arrêt. Chaque trame est affichée quand elle est écrite, sur une ligne : le\n"
+        "temps depuis le départ en millisecondes, puis ses quatre octets, par exemple :\n"
+        "    0.4 ms  255, 2, 5, 200\n");
+    page.arguments = {
+        {QStringLiteral("PROGRAMME"),
+         QStringLiteral("le fichier du programme, lu comme le fait le bouton Load ; « - » : "
+                        "l'entrée standard")}};
+    page.closing = QStringLiteral(
+        "Ctrl-C arrête comme STOP : la ligne en cours finit, attentes comprises, puis le\n"
+        "programme s'arrête. Un second Ctrl-C quitte aussitôt.\n"
+        "Code de sortie : 0 après l'arrêt ; 1 sur une erreur, écrite sur la sortie\n"
+        "d'erreur (« Stack crash », fichier ou port impossible à ouvrir, ligne refusée,\n"
+        "port perdu) ; 2 si la commande est mal formée.\n");
+    CommandLine line(kRunProgram);
+    addRunOptions(line);
+    return line.helpText(page);
+}
+
+} // namespace movaldo::cli

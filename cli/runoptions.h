@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// movaldo-run's command line as a value: what to play, on which line, with which settings.
+#pragma once
+
+#include "cli/commandline.h"
+
+#include <optional>
+#include <QString>
+#include <QStringList>
+#include <variant>
+
+namespace movaldo::cli {
+
+inline const QString kRunProgram = QStringLiteral("movaldo-run");
+
+struct RunOptions {
+    Request request = Request::Run;
+    QString program;               // a file name, or "-" for standard input
+    QString port;                  // the device
+    std::optional<qint64> pauseMs; // "delay exec" with this pause, in ms
+    bool beep = true;
+    std::optional<double> durationSeconds; // STOP after this time
+    friend bool operator==(const RunOptions&, const RunOptions&) = default;
+};
+
+// `arguments` without the program's own name.
+std::variant<RunOptions, UsageError> parseRunOptions(const QStringList& arguments);
+
+QString runHelpText();
+
+} // namespace movaldo::cli

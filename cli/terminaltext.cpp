@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/terminaltext.h"
+
+#include <cstdio>
+#include <QStringList>
+
+namespace movaldo::cli {
+
+QString oneLine(const QString& message)
+{
+    return message.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).join(QStringLiteral(" : "));
+}
+
+QString visibleControls(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+void printError(const QString& message)
+{
+    const QByteArray bytes = visibleControls(oneLine(message)).toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+bool printOut(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) ==
+               std::size_t(bytes.size()) &&
+           std::fflush(stdout) == 0;
+}
+
+int reportUsageError(const QString& program, const UsageError& error)
+{
+    printError(program + QStringLiteral(" : ") + error.text);
+    printError(QStringLiteral("Essayez « %1 --help ».").arg(program));
+    return kExitUsage;
+}
+
+QString versionText(const QString& program)
+{
+    return program + QStringLiteral(" " MOVALDO_VERSION);
+}
+
+} // namespace movaldo::cli

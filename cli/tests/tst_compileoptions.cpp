@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// movaldo-compile's command line: arguments to options, or to the French usage error.
+#include "cli/compileoptions.h"
+
+#include <QTest>
+
+using namespace movaldo::cli;
+
+Q_DECLARE_METATYPE(CompileOptions)
+
+namespace {
+
+CompileOptions compiled(const QString& program, std::optional<QString> output = std::nullopt)
+{
+    CompileOptions o;
+    o.program = program;
+    o.output = std::move(output);
+    return o;
+}
+
+} // namespace
+
+class TestCompileOptions : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void parsed_data();
+    void parsed();
+    void refused_data();
+    void refused();
+    void helpListsEveryOption();
+};
+
+void TestCompileOptions::parsed_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<CompileOptions>("expected");
+
+    QTest::newRow("program alone") << QStringList{"show.aut"} << compiled("show.aut");
+    QTest::newRow("-o") << QStringList{"show.aut", "-o", "x.hex"} << compiled("show.aut", "x.hex");
+    QTest::newRow("--output") << QStringList{"--output", "x.hex", "show.aut"}
+                              << compiled("show.aut", "x.hex");
+    QTest::newRow("--output=") << QStringList{"show.aut", "--output=x.hex"}
+                               << compiled("show.aut", "x.hex");
+    QTest::newRow("-o glued") << QStringList{"show.aut", "-ox.hex"}
+                              << compiled("show.aut", "x.hex");
+    QTest::newRow("standard output")
+        << QStringList{"show.aut", "-o", "-"} << compiled("show.aut", "-");
+    QTest::newRow("standard input") << QStringList{"-"} << compiled("-");
+    QTest::newRow("a name that begins with a dash, after --")
+        << QStringList{"--", "-show.aut"} << compiled("-show.aut");
+
+    CompileOptions choices = compiled("show.aut");
+    choices.quartz = true;
+    choices.protect = true;
+    choices.rs232 = true;
+    QTest::newRow("long forms") << QStringList{"show.aut", "--quartz", "--protect", "--rs232"}
+                                << choices;
+    QTest::newRow("short forms") << QStringList{"-x", "-p", "-r", "show.aut"} << choices;
+    QTest::newRow("short forms together") << QStringList{"-xpr", "show.aut"} << choices;
+
+    CompileOptions help;
+    help.request = Request::Help;
+    QTest::newRow("--help") << QStringList{"--help"} << help;
+    QTest::newRow("-h") << QStringList{"show.aut", "-h"} << help;
+    CompileOptions version;
+    version.request = Request::Version;
+    QTest::newRow("--version") << QStringList{"--version"} << version;
+}
+
+void TestCompileOptions::parsed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(CompileOptions, expected);
+    const auto result = parseCompileOptions(arguments);
+    const auto* options = std::get_if<CompileOptions>(&result);
+    if (!options)
+        QFAIL(qPrintable(std::get<UsageError>(result).text));
+    QCOMPARE(options->request, expected.request);
+    QCOMPARE(options->program, expected.program);
+    QCOMPARE(options->output, expected.output);
+    QCOMPARE(options->quartz, expected.quartz);
+    QCOMPARE(options->protect, expected.protect);
+    QCOMPARE(options->rs232, expected.rs232);
+    QVERIFY(*options == expected);
+}
+
+void TestCompileOptions::refused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown option")
+        << QStringList{"show.aut", "--vite"} << "option inconnue « --vite ».";
+    QTest::newRow("-o without its value")
+        << QStringList{"show.aut", "-o"} << "l'option -o attend une valeur (SORTIE).";
+    QTest::newRow("--output without its value")
+        << QStringList{"show.aut", "--output"} << "l'option --output attend une valeur (SORTIE).";
+    QTest::newRow("empty output") << QStringList{"show.aut", "--output="}
+                                  << "-o demande un nom de fichier.";
+    QTest::newRow("a value for --quartz")
+        << QStringList{"show.aut", "--quartz=oui"} << "l'option --quartz ne prend pas de valeur.";
+    QTest::newRow("no program") << QStringList{"-x"} << "aucun programme donné.";
+    QTest::newRow("two programs") << QStringList{"a.aut", "b.aut"}
+                                  << "un seul programme à la fois.";
+}
+
+void TestCompileOptions::refused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const auto result = parseCompileOptions(arguments);
+    QVERIFY2(std::holds_alternative<UsageError>(result), "accepted");
+    QCOMPARE(std::get<UsageError>(result).text, error);
+}
+
+void TestCompileOptions::helpListsEveryOption()
+{
+    const QString help = compileHelpText();
+    QVERIFY(help.startsWith("Utilisation : movaldo-compile PROGRAMME"));
+    for (const char* option : {"-o, --output SORTIE", "-x, --quartz", "-p, --protect",
+                               "-r, --rs232", "-h, --help", "-v, --version"})
+        QVERIFY2(help.contains(QString::fromUtf8(option)), option);
+    for (const QString& line : help.split(u'\n'))
+        QVERIFY2(line.size() <= 79, qPrintable(line));
+}
+
+QTEST_GUILESS_MAIN(TestCompileOptions)
+#include "tst_compileoptions.moc"

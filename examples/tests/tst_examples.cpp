@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The example programs: each compiles without a diagnostic, and its first frames are the
+// expected ones on a real pseudo-terminal through movaldo-run and on GP0 of the chip in gpsim.
+#include "firmwaresim.h"
+#include "testing/pseudoterminal.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+using namespace movaldo;
+
+namespace {
+
+const QString kExamples = QStringLiteral(MOVALDO_SOURCE_DIR "/examples");
+
+struct Frame {
+    int card;
+    int servo;
+    int position;
+};
+
+QByteArray bytesOf(std::initializer_list<Frame> frames)
+{
+    QByteArray bytes;
+    for (const Frame& f : frames)
+        bytes += QByteArray{"\xFF"} + char(f.card) + char(f.servo) + char(f.position);
+    return bytes;
+}
+
+// "255, 0, 3, 200 / 255, ..." for a failure message.
+QByteArray shown(const QByteArray& bytes)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        out += QByteArray::number(quint8(bytes[i]));
+        out += (i % 4 == 3) ? " / " : ", ";
+    }
+    return out;
+}
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a tool to its end; with a pseudo-terminal, drains it meanwhile into `line`.
+Run runTool(const QString& tool, const QStringList& arguments,
+            testing::PseudoTerminal* pty = nullptr, QByteArray* line = nullptr)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(tool, arguments);
+    Run r;
+    if (!process.waitForStarted(10000))
+        return r;
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.waitForFinished(20) && clock.elapsed() < 60000) {
+        if (pty)
+            *line += pty->readAvailable();
+    }
+    if (pty)
+        *line += pty->read(1 << 20, 200);
+    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    r.out = process.readAllStandardOutput();
+    r.err = process.readAllStandardError();
+    return r;
+}
+
+} // namespace
+
+class TestExamples : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyExampleIsListed();
+    void compilesWithoutDiagnostic_data() { addRows(); }
+    void compilesWithoutDiagnostic();
+    void firstFramesOnTheLine_data() { addRows(); }
+    void firstFramesOnTheLine();
+    void firstFramesFromTheChip_data() { addRows(); }
+    void firstFramesFromTheChip();
+
+private:
+    void addRows();
+};
+
+// The rows below, and nothing else, are the examples.
+void TestExamples::everyExampleIsListed()
+{
+    const QStringList files = QDir(kExamples).entryList({"*.aut"}, QDir::Files, QDir::Name);
+    QCOMPARE(files, (QStringList{"clignotant.aut", "deux-cartes.aut", "porte.aut", "procedure.aut",
+                                 "vague.aut"}));
+    for (const QString& name : files) {
+        QFile file(QDir(kExamples).filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        // Program files as the window saves them: CR LF after every line, plain ASCII.
+        QVERIFY2(bytes.endsWith("\r\nEND\r\n"), qPrintable(name));
+        QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+        for (const char c : bytes)
+            QVERIFY2(c == '\r' || c == '\n' || (c >= ' ' && c <= '~'), qPrintable(name));
+    }
+}
+
+void TestExamples::addRows()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QByteArray>("frames"); // the first frames, in order
+    QTest::addColumn<double>("seconds");    // how long movaldo-run plays
+    QTest::addColumn<bool>("whole");        // no frame follows them
+    QTest::addColumn<int>("chipFrames");    // how many of them the chip is checked for
+    QTest::addColumn<qint64>("cycles");     // simulated instruction cycles (1 µs each)
+
+    QTest::newRow("vague") << "vague.aut"
+                           << bytesOf({{0, 0, 200},
+                                       {0, 1, 200},
+                                       {0, 2, 200},
+                                       {0, 3, 200},
+                                       {0, 4, 200},
+                                       {0, 5, 200},
+                                       {0, 6, 200},
+                                       {0, 7, 200},
+                                       {0, 0, 50},
+                                       {0, 1, 50}})
+                           << 1.6 << false << 3 << qint64(340000);
+    QTest::newRow("clignotant")
+        << "clignotant.aut"
+        << bytesOf({{0, 0, 200}, {0, 1, 50}, {0, 0, 50}, {0, 1, 200}, {0, 0, 200}, {0, 1, 50}})
+        << 1.2 << false << 4 << qint64(400000);
+    QTest::newRow("procedure") << "procedure.aut"
+                               << bytesOf({{0, 2, 60},
+                                           {0, 3, 220},
+                                           {0, 3, 40},
+                                           {0, 2, 190},
+                                           {0, 3, 220},
+                                           {0, 3, 40},
+                                           {0, 2, 60}})
+                               << 1.4 << false << 3 << qint64(250000);
+    QTest::newRow("deux-cartes") << "deux-cartes.aut"
+                                 << bytesOf({{0, 0, 30},
+                                             {1, 0, 230},
+                                             {0, 4, 128},
+                                             {1, 4, 128},
+                                             {0, 0, 230},
+                                             {1, 0, 30},
+                                             {0, 7, 250},
+                                             {1, 7, 250},
+                                             {0, 7, 10},
+                                             {1, 7, 10},
+                                             {0, 7, 250}})
+                                 << 2.5 << false << 4 << qint64(380000);
+    QTest::newRow("porte") << "porte.aut"
+                           << bytesOf({{0, 0, 60},
+                                       {0, 0, 80},
+                                       {0, 0, 100},
+                                       {0, 0, 120},
+                                       {0, 0, 140},
+                                       {0, 0, 160},
+                                       {0, 0, 180},
+                                       {0, 0, 180},
+                                       {0, 0, 160},
+                                       {0, 0, 140},
+                                       {0, 0, 120},
+                                       {0, 0, 100},
+                                       {0, 0, 80},
+                                       {0, 0, 60}})
+                           << 2.5 << true << 3 << qint64(200000);
+}
+
+void TestExamples::compilesWithoutDiagnostic()
+{
+    QFETCH(QString, program);
+    const Run r =
+        runTool(QStringLiteral(MOVALDO_COMPILE), {QDir(kExamples).filePath(program), "-o", "-"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(r.err, QByteArray());
+    QVERIFY(r.out.startsWith(':'));
+    QVERIFY(r.out.endsWith(":00000001FF\r\n"));
+}
+
+void TestExamples::firstFramesOnTheLine()
+{
+    QFETCH(QString, program);
+    QFETCH(QByteArray, frames);
+    QFETCH(double, seconds);
+    QFETCH(bool, whole);
+    testing::PseudoTerminal pty;
+    QVERIFY(pty.isOpen());
+    QByteArray line;
+    const Run r = runTool(QStringLiteral(MOVALDO_RUN),
+                          {QDir(kExamples).filePath(program), "--port", pty.deviceName(),
+                           "--no-beep", "--duration", QString::number(seconds)},
+                          &pty, &line);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    if (whole)
+        QCOMPARE(shown(line), shown(frames));
+    else
+        QCOMPARE(shown(line.left(frames.size())), shown(frames));
+}
+
+void TestExamples::firstFramesFromTheChip()
+{
+    QFETCH(QString, program);
+    QFETCH(QByteArray, frames);
+    QFETCH(int, chipFrames);
+    QFETCH(qint64, cycles);
+    const Run hex =
+        runTool(QStringLiteral(MOVALDO_COMPILE), {QDir(kExamples).filePath(program), "-o", "-"});
+    QCOMPARE(hex.exitCode, 0);
+    // "Sortie Inversée" ticked, the default: direct levels, the line idles high.
+    const compiler::testing::Simulation simulation = compiler::testing::simulate(
+        compiler::testing::withCalibrationWord(QString::fromLatin1(hex.out)), cycles, true);
+    QVERIFY2(simulation.error.isEmpty(), qPrintable(simulation.error));
+    const compiler::testing::SerialDecode decode =
+        compiler::testing::decodeSerial(simulation, true);
+    QVERIFY2(decode.error.isEmpty(), qPrintable(decode.error));
+    QByteArray sent;
+    for (const compiler::testing::SerialByte& byte : decode.bytes)
+        sent += char(byte.value);
+    QCOMPARE(shown(sent.left(chipFrames * 4)), shown(frames.left(chipFrames * 4)));
+}
+
+QTEST_GUILESS_MAIN(TestExamples)
+#include "tst_examples.moc"
