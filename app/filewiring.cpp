@@ -130,7 +130,7 @@ void FileWiring::storeChoice()
 
 void FileWiring::followChoice(bool reopen)
 {
-    link::Link& line = m_window.serialLink();
+    link::Line& line = m_window.serialLink();
     const QString device = deviceFor(std::max(m_state.ComChoice, 1));
     // Without a click, a device already tried stays as it is: opening it again would only
     // repeat the same failure.
@@ -142,7 +142,7 @@ void FileWiring::followChoice(bool reopen)
 void FileWiring::updateComTips()
 {
     Ui::Form1& ui = m_window.ui();
-    const link::Link& line = m_window.serialLink();
+    const link::Line& line = m_window.serialLink();
     const std::array<QRadioButton*, 4> buttons{ui.Option1_0, ui.Option1_1, ui.Option1_2,
                                                ui.Option1_3};
     for (int i = 0; i < 4; ++i) {
@@ -150,7 +150,7 @@ void FileWiring::updateComTips()
         QString state = QStringLiteral("fermé");
         if (line.deviceName() == device && line.isOpen())
             state = QStringLiteral("ouvert");
-        else if (line.deviceName() == device && line.state() == link::Link::State::Failed)
+        else if (line.deviceName() == device && line.state() == link::Line::State::Failed)
             state = QStringLiteral("ne s'ouvre pas");
         QString tip = QStringLiteral("Com%1 : %2, %3.").arg(i + 1).arg(device, state);
 #ifndef Q_OS_WIN

@@ -173,7 +173,10 @@ void MainWindow::showLinkStatus()
 {
     m_ui->LPort->setText(m_link.shortStatus());
     m_ui->LPort->setToolTip(m_link.statusText());
-    panel::setBackground(m_ui->LPort, m_link.isOpen() ? common::kGreen : common::kLightRed);
+    const std::uint32_t colour = !m_link.isOpen()       ? common::kLightRed
+                                 : m_link.isSimulated() ? common::kLightBlue
+                                                        : common::kGreen;
+    panel::setBackground(m_ui->LPort, colour);
 }
 
 void MainWindow::Command1_Click()

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "editor/editorstate.h"
-#include "link/link.h"
+#include "link/switchingline.h"
 
 #include <functional>
 #include <memory>
@@ -33,7 +33,7 @@ public:
     ~MainWindow() override;
 
     Ui::Form1& ui() { return *m_ui; }
-    link::Link& serialLink() { return m_link; }
+    link::SwitchingLine& serialLink() { return m_link; }
     panel::ServoPanel& servoPanel() { return *m_panel; }
     ProgramView& programView() { return *m_programView; }
     editor::EditorState& editorState() { return m_editorState; }
@@ -60,7 +60,7 @@ private:
     void Command1_Click();
 
     Ui::Form1* m_ui = nullptr;
-    link::Link m_link;
+    link::SwitchingLine m_link;
     panel::ServoPanel* m_panel = nullptr;
     ProgramView* m_programView = nullptr;
     editor::EditorState m_editorState;

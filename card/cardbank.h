@@ -47,6 +47,8 @@ public:
     const ServoState& servo(int card, int servo) const { return m_servos[card][servo]; }
     // True while the cards hold the first bytes of a frame and wait for the rest.
     bool inFrame() const { return m_have > 0; }
+    // Bytes still needed to complete a frame (4 while waiting for a start).
+    int bytesToComplete() const { return 4 - m_have; }
 
 private:
     std::array<std::array<ServoState, kServos>, kCards> m_servos{};

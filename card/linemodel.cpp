@@ -46,6 +46,15 @@ Time LineModel::nextArrival() const
     return m_queue.empty() ? Time::max() : m_queue.front().arrival;
 }
 
+Time LineModel::arrivalOf(std::int64_t index) const
+{
+    if (m_queue.empty())
+        return Time::max();
+    return m_queue[std::min<std::size_t>(std::size_t(std::max<std::int64_t>(index, 0)),
+                                         m_queue.size() - 1)]
+        .arrival;
+}
+
 Time LineModel::busyTime(Time now) const
 {
     const Time current = std::clamp(now - m_burstStart, Time(0), m_burstEnd - m_burstStart);

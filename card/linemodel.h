@@ -39,6 +39,9 @@ public:
     std::int64_t bytesWaiting(Time now) const;
     // When the next byte reaches the far end; Time::max() when none is queued.
     Time nextArrival() const;
+    // When the queued byte `index` (0: the oldest not taken) reaches the far end; the last queued
+    // byte's arrival for an index beyond the queue, Time::max() when none is queued.
+    Time arrivalOf(std::int64_t index) const;
     // When the last queued byte reaches the far end (the line is idle from then on).
     Time idleAt() const { return m_burstEnd; }
     // How long the line has carried bits from the first write up to `now`.

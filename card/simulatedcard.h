@@ -15,6 +15,9 @@ public:
     void write(const QByteArray& bytes, Time now) { m_line.write(bytes, now); }
     // The frames completed by the bytes that reached the cards by `now`, oldest first.
     std::vector<ReceivedFrame> advance(Time now);
+    // When the next frame can be complete at the cards, if the stream holds whole frames;
+    // Time::max() when nothing is on the line.
+    Time nextFrameDue() const { return m_line.arrivalOf(m_cards.bytesToComplete() - 1); }
 
     const LineModel& line() const { return m_line; }
     const CardBank& cards() const { return m_cards; }

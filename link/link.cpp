@@ -1,24 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/link.h"
 
+#include "link/porttexts.h"
+
 namespace movaldo::link {
-
-namespace {
-
-QString fixForPermission(const QString& device)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(device);
-    return QStringLiteral("fermez le programme qui l'utilise peut-être, puis cliquez sur le "
-                          "bouton Com.");
-#else
-    Q_UNUSED(device);
-    return QStringLiteral("ajoutez votre compte au groupe dialout (sudo adduser $USER dialout, "
-                          "puis reconnectez-vous) ou fermez le programme qui l'utilise.");
-#endif
-}
-
-} // namespace
 
 Link::Link(QObject* parent) : Line(parent), m_port(new QSerialPort(this))
 {
@@ -34,9 +19,7 @@ bool Link::open(const QString& device)
     close();
     m_device = device;
     if (device.isEmpty()) {
-        setStatus(State::Failed,
-                  QStringLiteral("Aucun port choisi : les trames n'atteignent pas la ligne."),
-                  QStringLiteral("Aucun port choisi"));
+        setStatus(State::Failed, portTexts(PortCondition::NoDevice, device));
         return false;
     }
     m_port->setPortName(device);
@@ -50,8 +33,7 @@ bool Link::open(const QString& device)
         fail(m_port->error(), m_port->errorString());
         return false;
     }
-    setStatus(State::Open, QStringLiteral("Port %1 ouvert (2400 bauds, 8N1).").arg(device),
-              QStringLiteral("%1 : ouvert").arg(device));
+    setStatus(State::Open, portTexts(PortCondition::Open, device));
     return true;
 }
 
@@ -61,10 +43,7 @@ void Link::close()
         m_port->close();
     m_port->clearError();
     if (m_state != State::Closed)
-        setStatus(
-            State::Closed,
-            QStringLiteral("Port %1 fermé : les trames n'atteignent pas la ligne.").arg(m_device),
-            QStringLiteral("%1 : fermé").arg(m_device));
+        setStatus(State::Closed, portTexts(PortCondition::Closed, m_device));
 }
 
 bool Link::write(const QByteArray& bytes)
@@ -72,12 +51,7 @@ bool Link::write(const QByteArray& bytes)
     if (!m_port->isOpen())
         return false;
     if (m_port->bytesToWrite() > kMaxPending) {
-        setStatus(State::Failed,
-                  QStringLiteral("Port %1 bloqué : les trames ne partent plus sur la ligne "
-                                 "(câble ou adaptateur ?). Cliquez sur le bouton Com pour le "
-                                 "rouvrir.")
-                      .arg(m_device),
-                  QStringLiteral("%1 : bloqué").arg(m_device));
+        setStatus(State::Failed, portTexts(PortCondition::Stuck, m_device));
         return false;
     }
     const qint64 written = m_port->write(bytes);
@@ -85,8 +59,7 @@ bool Link::write(const QByteArray& bytes)
         return false;
     // The line drained after being stuck: frames reach it again.
     if (m_state != State::Open)
-        setStatus(State::Open, QStringLiteral("Port %1 ouvert (2400 bauds, 8N1).").arg(m_device),
-                  QStringLiteral("%1 : ouvert").arg(m_device));
+        setStatus(State::Open, portTexts(PortCondition::Open, m_device));
     return true;
 }
 
@@ -107,48 +80,17 @@ void Link::onError(QSerialPort::SerialPortError error)
 
 void Link::fail(QSerialPort::SerialPortError error, const QString& detail)
 {
-    QString text;
-    QString shortText;
-    switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-        text = QStringLiteral("Port %1 introuvable : branchez l'adaptateur série ou choisissez "
-                              "un autre port.")
-                   .arg(m_device);
-        shortText = QStringLiteral("%1 : introuvable").arg(m_device);
-        break;
-    case QSerialPort::PermissionError:
-        text = QStringLiteral("Accès refusé au port %1 : %2")
-                   .arg(m_device, fixForPermission(m_device));
-        break;
-    case QSerialPort::ResourceError:
-        text = QStringLiteral("Port %1 perdu (adaptateur débranché ?) : rebranchez-le puis "
-                              "cliquez sur le bouton Com.")
-                   .arg(m_device);
-        shortText = QStringLiteral("%1 : perdu").arg(m_device);
-        break;
-    case QSerialPort::WriteError:
-        text = QStringLiteral("Écriture impossible sur le port %1 : les trames n'atteignent pas "
-                              "la ligne. Cliquez sur le bouton Com pour le rouvrir.")
-                   .arg(m_device);
-        shortText = QStringLiteral("%1 : écriture impossible").arg(m_device);
-        break;
-    default:
-        text = QStringLiteral("Port %1 inutilisable (%2) : les trames n'atteignent pas la ligne.")
-                   .arg(m_device, detail);
-        shortText = QStringLiteral("%1 : inutilisable").arg(m_device);
-        break;
-    }
     if (m_port->isOpen())
         m_port->close();
     m_port->clearError();
-    setStatus(State::Failed, text, shortText);
+    setStatus(State::Failed, portTexts(conditionForError(error), m_device, detail));
 }
 
-void Link::setStatus(State state, const QString& text, const QString& shortText)
+void Link::setStatus(State state, const PortTexts& texts)
 {
     m_state = state;
-    m_status = text;
-    m_short = shortText;
+    m_status = texts.text;
+    m_short = texts.shortText;
     Q_EMIT statusChanged();
 }
 

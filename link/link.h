@@ -9,6 +9,8 @@
 
 namespace movaldo::link {
 
+struct PortTexts;
+
 class Link : public Line {
     Q_OBJECT
 public:
@@ -36,7 +38,7 @@ public:
 
 private:
     void fail(QSerialPort::SerialPortError error, const QString& detail);
-    void setStatus(State state, const QString& text, const QString& shortText);
+    void setStatus(State state, const PortTexts& texts);
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort* m_port = nullptr;

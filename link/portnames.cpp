@@ -1,15 +1,71 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/portnames.h"
 
+#include "link/line.h"
+
+#include <algorithm>
+#include <optional>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+
 namespace movaldo::link {
+
+namespace {
+
+// Rank of a USB-serial adapter path: ttyUSB before ttyACM, then by number; nullopt for others.
+std::optional<std::pair<int, int>> adapterRank(const QString& path)
+{
+    static const QRegularExpression adapter(QStringLiteral("^/dev/tty(USB|ACM)(\\d+)$"));
+    const QRegularExpressionMatch match = adapter.match(path);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return std::pair{match.captured(1) == QLatin1String("USB") ? 0 : 1, match.captured(2).toInt()};
+}
+
+} // namespace
+
+QString defaultDeviceForPort(int number, const QStringList& presentDevices)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(presentDevices);
+    return QStringLiteral("COM%1").arg(number);
+#else
+#ifdef Q_OS_LINUX
+    if (number == 1) {
+        std::optional<std::pair<int, int>> best;
+        QString first;
+        for (const QString& path : presentDevices) {
+            const auto rank = adapterRank(path);
+            if (rank && (!best || *rank < *best)) {
+                best = rank;
+                first = path;
+            }
+        }
+        // Without an adapter there is no card to reach: show the simulated one.
+        return best ? first : kSimulationDevice;
+    }
+#else
+    Q_UNUSED(presentDevices);
+#endif
+    return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+#endif
+}
 
 QString defaultDeviceForPort(int number)
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(number);
+    return defaultDeviceForPort(number, {});
 #else
-    return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+    return defaultDeviceForPort(number, presentSerialDevices());
 #endif
+}
+
+QStringList presentSerialDevices()
+{
+    QStringList paths;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+        paths.append(port.systemLocation());
+    return paths;
 }
 
 } // namespace movaldo::link

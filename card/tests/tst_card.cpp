@@ -119,7 +119,11 @@ void TestCard::frameTiming()
             card.write(writes[next].bytes, writes[next].at);
             ++next;
         }
-        for (const ReceivedFrame& received : card.advance(clock.now())) {
+        const Time due = card.nextFrameDue();
+        const std::vector<ReceivedFrame> received = card.advance(clock.now());
+        if (!received.empty())
+            QCOMPARE(received.front().arrival, due);
+        for (const ReceivedFrame& received : received) {
             QVERIFY(received.arrival <= clock.now());
             QVERIFY(received.arrival > clock.now() - 1ms);
             seen.append(received.arrival.count());

@@ -2,6 +2,7 @@
 // The command frame, its echo, and the link on a real pseudo-terminal.
 #include "link/frame.h"
 #include "link/link.h"
+#include "link/porttexts.h"
 #include "testing/pseudoterminal.h"
 
 #include <QSignalSpy>
@@ -21,6 +22,10 @@ private Q_SLOTS:
     void reopenMovesToTheNewDevice();
     void lostPortIsReported();
     void stuckLineRecovers();
+    void stateTexts_data();
+    void stateTexts();
+    void realStates_data();
+    void realStates();
 };
 
 void TestLink::frame_data()
@@ -148,6 +153,129 @@ void TestLink::stuckLineRecovers()
     QTRY_VERIFY_WITH_TIMEOUT((pty.readAvailable(), line.write(frame)), 10000);
     QVERIFY(line.isOpen());
     QVERIFY(line.shortStatus().contains(QStringLiteral("ouvert")));
+}
+
+void TestLink::stateTexts_data()
+{
+    QTest::addColumn<link::PortCondition>("condition");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shortText");
+    using C = link::PortCondition;
+    const QString dev = QStringLiteral("/dev/ttyUSB0");
+    QTest::newRow("no device") << C::NoDevice << QString()
+                               << "Aucun port choisi : les trames n'atteignent pas la ligne."
+                               << "Aucun port choisi";
+    QTest::newRow("open") << C::Open << QString() << "Port /dev/ttyUSB0 ouvert (2400 bauds, 8N1)."
+                          << "ttyUSB0 : ouvert";
+    QTest::newRow("closed") << C::Closed << QString()
+                            << "Port /dev/ttyUSB0 fermé : les trames n'atteignent pas la ligne."
+                            << "ttyUSB0 : fermé";
+    QTest::newRow("not found") << C::NotFound << QString()
+                               << "Port /dev/ttyUSB0 introuvable : branchez l'adaptateur série "
+                                  "ou choisissez un autre port."
+                               << "ttyUSB0 : introuvable";
+#ifdef Q_OS_WIN
+    const QString permissionFix = QStringLiteral(
+        "fermez le programme qui l'utilise peut-être, puis cliquez sur le bouton Com.");
+#else
+    const QString permissionFix =
+        QStringLiteral("ajoutez votre compte au groupe dialout (sudo adduser $USER dialout, "
+                       "puis reconnectez-vous) ou fermez le programme qui l'utilise.");
+#endif
+    QTest::newRow("permission denied")
+        << C::PermissionDenied << QString()
+        << "Accès refusé au port /dev/ttyUSB0 : " + permissionFix << "ttyUSB0 : accès refusé";
+    QTest::newRow("lost") << C::Lost << QString()
+                          << "Port /dev/ttyUSB0 perdu (adaptateur débranché ?) : rebranchez-le "
+                             "puis cliquez sur le bouton Com."
+                          << "ttyUSB0 : perdu";
+    QTest::newRow("write failed")
+        << C::WriteFailed << QString()
+        << "Écriture impossible sur le port /dev/ttyUSB0 : les trames n'atteignent pas la ligne. "
+           "Cliquez sur le bouton Com pour le rouvrir."
+        << "ttyUSB0 : écriture impossible";
+    QTest::newRow("stuck") << C::Stuck << QString()
+                           << "Port /dev/ttyUSB0 bloqué : les trames ne partent plus sur la "
+                              "ligne (câble ou adaptateur ?). Cliquez sur le bouton Com pour le "
+                              "rouvrir."
+                           << "ttyUSB0 : bloqué";
+    QTest::newRow("unusable, with the system's words")
+        << C::Unusable << "Inappropriate ioctl for device"
+        << "Port /dev/ttyUSB0 inutilisable (Inappropriate ioctl for device) : les trames "
+           "n'atteignent pas la ligne."
+        << "ttyUSB0 : inutilisable";
+    QTest::newRow("unusable, without")
+        << C::Unusable << QString()
+        << "Port /dev/ttyUSB0 inutilisable : les trames n'atteignent pas la ligne."
+        << "ttyUSB0 : inutilisable";
+}
+
+void TestLink::stateTexts()
+{
+    QFETCH(link::PortCondition, condition);
+    QFETCH(QString, detail);
+    QFETCH(QString, text);
+    QFETCH(QString, shortText);
+    const link::PortTexts texts =
+        link::portTexts(condition, QStringLiteral("/dev/ttyUSB0"), detail);
+    QCOMPARE(texts.text, text);
+    QCOMPARE(texts.shortText, shortText);
+}
+
+void TestLink::realStates_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<link::Line::State>("state");
+    QTest::addColumn<QString>("shortText");
+    QTest::newRow("never opened") << "fresh" << link::Line::State::Closed << "Aucun port ouvert";
+    QTest::newRow("no device named") << "empty" << link::Line::State::Failed << "Aucun port choisi";
+    QTest::newRow("open pty") << "pty" << link::Line::State::Open << "ouvert";
+    QTest::newRow("closed") << "close" << link::Line::State::Closed << "fermé";
+    QTest::newRow("missing device")
+        << "missing" << link::Line::State::Failed << "movaldo-no-such-port : introuvable";
+    // Root passes file modes, but not the lock another port holds on the device: the system
+    // refuses the device as it refuses a user outside the dialout group.
+    QTest::newRow("device held by another program")
+        << "locked" << link::Line::State::Failed << "accès refusé";
+    QTest::newRow("not a serial port")
+        << "/dev/null" << link::Line::State::Failed << "null : inutilisable";
+    QTest::newRow("lost while open") << "lost" << link::Line::State::Failed << "perdu";
+}
+
+void TestLink::realStates()
+{
+    QFETCH(QString, setup);
+    QFETCH(link::Line::State, state);
+    QFETCH(QString, shortText);
+    auto pty = std::make_unique<testing::PseudoTerminal>();
+    link::Link holder;
+    link::Link line;
+    if (setup == QLatin1String("empty")) {
+        line.open(QString());
+    } else if (setup == QLatin1String("pty")) {
+        line.open(pty->deviceName());
+    } else if (setup == QLatin1String("close")) {
+        line.open(pty->deviceName());
+        line.close();
+    } else if (setup == QLatin1String("missing")) {
+        line.open(QStringLiteral("/dev/movaldo-no-such-port"));
+    } else if (setup == QLatin1String("locked")) {
+        QVERIFY(holder.open(pty->deviceName()));
+        QVERIFY(!line.open(pty->deviceName()));
+    } else if (setup == QLatin1String("lost")) {
+        QVERIFY(line.open(pty->deviceName()));
+        pty.reset();
+        line.write(link::commandFrame(0, 0, 128)->bytes);
+        QTRY_COMPARE_WITH_TIMEOUT(line.state(), link::Link::State::Failed, 5000);
+    } else if (setup != QLatin1String("fresh")) {
+        line.open(setup);
+    }
+    QCOMPARE(line.state(), state);
+    QVERIFY2(line.shortStatus().contains(shortText), qPrintable(line.shortStatus()));
+    // Every state has both texts.
+    QVERIFY(!line.shortStatus().isEmpty());
+    QVERIFY(line.statusText().size() > line.shortStatus().size());
 }
 
 QTEST_GUILESS_MAIN(TestLink)
