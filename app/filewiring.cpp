@@ -100,15 +100,18 @@ void FileWiring::Command13_Click()
 
 void FileWiring::updateRecentList(const QString& name)
 {
+    // Against the file as it is now: names another window stored meanwhile stay, and the list
+    // follows the file.
     const storage::RecentUpdate update =
-        storage::updateRecent(m_state.StrRecent, name, m_ports.ComChoice());
-    if (!update.changed)
+        storage::recordRecentName(m_settings.path(), m_state.StrRecent, name, m_ports.ComChoice());
+    if (!update.stored)
+        m_settings.noteNotKept();
+    if (!update.changed && update.slots == m_state.StrRecent)
         return;
     m_state.StrRecent = update.slots;
     m_Combo2->clear();
     m_Combo2->addItems(update.items);
     m_Combo2->setCurrentIndex(0);
-    m_settings.check(storage::applyIniWrites(m_settings.path(), update.writes));
 }
 
 void FileWiring::showError(const QString& text, bool greenAfter)
