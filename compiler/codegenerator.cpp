@@ -6,6 +6,7 @@
 #include "common/leadingnumber.h"
 #include "compiler/crc.h"
 #include "compiler/firmware.h"
+#include "compiler/picinstructions.h"
 #include "editor/programtext.h"
 
 #include <algorithm>
@@ -31,10 +32,28 @@ QString hex4(int value)
     return hexDigits(unsigned(value), 4);
 }
 
-// MOVLW k: the low 8 bits of k, then the opcode byte 0x30.
+// A word as the records hold it: four hex digits, low byte first (MOVLW 0x80 is "8030").
+QString wordText(std::uint16_t word)
+{
+    return hex2(word & 0xFF) + hex2(word >> 8);
+}
+
+QString wordText(const PicInstruction& instruction, int operand)
+{
+    return wordText(encode(instruction, operand));
+}
+
+// MOVLW k: the operand word of k, its low 8 bits as the literal.
 QString operandWord(int k)
 {
-    return hex2(k) + QStringLiteral("30");
+    return wordText(kMovlw, k);
+}
+
+// GOTO or CALL with "**" for the target's low byte, which the patch fills in; the opcode
+// byte stays readable so that the patch can add the page to it.
+QString placeholderWord(const PicInstruction& jump)
+{
+    return QStringLiteral("**") + hex2(jump.opcode >> 8);
 }
 
 QString quoted(const QString& text)
@@ -121,30 +140,31 @@ private:
         if (editor::isLabel(line)) {
             labelLine(i);
         } else if (startsWithKeyword(line, u"GOTO")) {
-            jump(i, QStringLiteral("**28"));
+            jump(i, placeholderWord(kGoto));
         } else if (startsWithKeyword(line, u"CALL")) {
-            jump(i, QStringLiteral("**20"));
+            jump(i, placeholderWord(kCall));
         } else if (startsWithKeyword(line, u"RETURN")) {
-            write(i, {QStringLiteral("0034")});
+            write(i, {wordText(kRetlw, 0)});
         } else if (startsWithKeyword(line, u"DELAYMS")) {
             bool tooLarge = false;
             const int k = number(fromColumn(line, 8), tooLarge);
             numberCheck(i, tooLarge);
-            write(i, {operandWord(k), QStringLiteral("1020")});
+            write(i, {operandWord(k), wordText(kCall, kDelayMsEntry)});
         } else if (startsWithKeyword(line, u"DELAYSEC")) {
             bool tooLarge = false;
             const int k = number(fromColumn(line, 9), tooLarge);
             numberCheck(i, tooLarge);
-            write(i, {operandWord(k), QStringLiteral("1120")});
+            write(i, {operandWord(k), wordText(kCall, kDelaySecEntry)});
         } else if (line.startsWith(u' ')) {
             bool tooLarge = false;
             const int p = number(fromColumn(line, 8), tooLarge);
             const int c = number(columns(line, 2, 2), tooLarge);
             const int s = number(columns(line, 4, 5), tooLarge);
             numberCheck(i, tooLarge);
-            write(i, {operandWord(p), QStringLiteral("DF00"), operandWord(c * 8 + s),
-                      QStringLiteral("1220")});
+            write(i, {operandWord(p), wordText(kMovwf, kPositionRegister), operandWord(c * 8 + s),
+                      wordText(kCall, kFrameEntry)});
         } else if (startsWithKeyword(line, u"END")) {
+            m_result.endLine = i + 1;
             return false;
         } else {
             Diagnostic d;
@@ -221,8 +241,10 @@ private:
             m_overflowLine = i;
         if (m_overflowLine >= 0)
             return false;
-        for (const QString& word : words)
+        for (const QString& word : words) {
             writeWord(word);
+            m_result.wordLines.push_back(i + 1);
+        }
         return true;
     }
 

@@ -17,6 +17,9 @@ struct GeneratedCode {
     QString records;
     std::vector<Diagnostic> diagnostics; // ordered by line
     qsizetype wordsNeeded = 0; // words the whole program needs, also those that did not fit
+    // The 1-based program line that wrote each word in the records, from word 0x100 on.
+    std::vector<int> wordLines;
+    int endLine = 0; // the 1-based line that ended generation ("END..."); 0 when none did
 };
 
 GeneratedCode GenerateCode(QStringView programText);

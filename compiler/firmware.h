@@ -19,6 +19,30 @@ inline constexpr int kCodeWordsAvailable = kCalibrationWord - kCodeStartWord;
 inline constexpr int kDelayMsEntry = 0x010;  // W = units of 1282 cycles, 0 = 256
 inline constexpr int kDelaySecEntry = 0x011; // W = passes of 10 x 100 units, 0 = 256
 inline constexpr int kFrameEntry = 0x012;    // W = card * 8 + servo, position in RAM 0x5F
+// The RAM register that holds the position for the servo frame routine.
+inline constexpr int kPositionRegister = 0x5F;
+
+// Timing of the firmware in instruction cycles (1 µs each at 4 MHz), as the chip runs it.
+inline constexpr int kResetCycles = 17; // reset to the first generated word (word 0x100)
+// Each routine from the start of the CALL that enters it to the end of its return; a count
+// of 0 in W makes 256 units.
+inline constexpr int kDelayMsUnitCycles = 1282; // 256 passes of 5 cycles and the outer loop
+inline constexpr int kDelayMsCallCycles = 7;
+inline constexpr int kDelaySecUnitCycles = 1282146; // 10 calls of the millisecond routine, W = 100
+inline constexpr int kDelaySecCallCycles = 7;
+inline constexpr int kFrameCallCycles = 16455;
+// From the start of the frame routine's CALL to the first start bit on GP0: a low start bit
+// ("Sortie Inversée" ticked) is written 3 cycles later than a high one.
+inline constexpr int kFrameStartBitLow = 71;
+inline constexpr int kFrameStartBitHigh = 68;
+inline constexpr int kByteCycles = 4100; // start to start: 10 bits of 410 cycles
+inline constexpr int kFrameBytes = 4;
+
+// The hardware stack and the levels each routine takes, its own CALL included.
+inline constexpr int kStackLevels = 8;
+inline constexpr int kDelayMsStackUse = 1;
+inline constexpr int kDelaySecStackUse = 2; // it calls the millisecond routine
+inline constexpr int kFrameStackUse = 3;    // the frame loop, then the bit and mask routines
 
 // Rows 1 to 24, byte addresses 0x0000 to 0x017F (words 0x000 to 0x0BF). Row 12 (index 11)
 // is left empty here: it comes from row12() because the output polarity switches it.

@@ -5,10 +5,11 @@
 #include "testing/testfiles.h"
 
 #include <algorithm>
+#include <cstring>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <string_view>
 
 namespace movaldo::compiler::testing {
 
@@ -36,6 +37,72 @@ QString runTool(const QString& program, const QStringList& arguments, QByteArray
         return program + QStringLiteral(" failed (%1): ").arg(process.exitCode()) +
                QString::fromLocal8Bit(stdErr + stdOut.right(500));
     return QString();
+}
+
+// The hexadecimal number at p (no prefix), up to the first other character.
+qint64 hexAt(const char* p, const char* end)
+{
+    qint64 value = 0;
+    for (; p < end; ++p) {
+        const char c = *p;
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
+        if (digit < 0)
+            break;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+bool startsWith(const char* p, const char* end, std::string_view prefix)
+{
+    return std::size_t(end - p) >= prefix.size() &&
+           std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+// The writes to GPIO and TRISIO in gpsim's log: an instruction line starts with its cycle
+// count ("0x..."); the writes it made follow it ("  Wrote: 0x0001 to gpio(0x0005) was ...").
+// The logs of a few seconds of frames are tens of megabytes: read them without copies.
+void readLog(const QByteArray& data, bool idleHigh, Simulation& result)
+{
+    constexpr std::string_view wrote = "  Wrote: 0x";
+    qint64 cycle = 0;
+    bool input = true; // TRISIO bit 0 after reset
+    bool latch = false;
+    bool level = idleHigh;
+    const char* p = data.constData();
+    const char* const end = p + data.size();
+    while (p < end) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+        if (!eol)
+            eol = end;
+        if (startsWith(p, eol, "0x")) {
+            cycle = hexAt(p + 2, eol) + 1; // the pin changes as the instruction ends
+        } else if (startsWith(p, eol, wrote)) {
+            const char* value = p + wrote.size();
+            const char* to = value;
+            while (to < eol && *to != ' ')
+                ++to;
+            const bool gpio = startsWith(to, eol, " to gpio(");
+            if (gpio || startsWith(to, eol, " to trisio(")) {
+                const bool bit0 = hexAt(value, to) & 1;
+                if (gpio)
+                    latch = bit0;
+                else
+                    input = bit0;
+                if (gpio && !input)
+                    result.gp0Writes.push_back({cycle, latch});
+                const bool now = input ? idleHigh : latch;
+                if (now != level) {
+                    result.gp0.push_back({cycle, now});
+                    level = now;
+                }
+            }
+        }
+        p = eol + 1;
+    }
 }
 
 } // namespace
@@ -106,33 +173,7 @@ Simulation simulate(const QString& image, qint64 cycles, bool idleHigh)
         result.error = QStringLiteral("gpsim wrote no log");
         return result;
     }
-    // An instruction line starts with its cycle count; the writes it made follow it.
-    static const QRegularExpression write(
-        QStringLiteral("^\\s+Wrote: 0x([0-9A-Fa-f]+) to (gpio|trisio)\\("));
-    qint64 cycle = 0;
-    bool input = true; // TRISIO bit 0 after reset
-    bool latch = false;
-    bool level = idleHigh;
-    while (!log.atEnd()) {
-        const QString line = QString::fromLatin1(log.readLine());
-        if (line.startsWith(QStringLiteral("0x"))) {
-            cycle = line.section(u' ', 0, 0).mid(2).toLongLong(nullptr, 16);
-            continue;
-        }
-        const QRegularExpressionMatch m = write.match(line);
-        if (!m.hasMatch())
-            continue;
-        const bool bit0 = m.captured(1).toInt(nullptr, 16) & 1;
-        if (m.captured(2) == u"gpio")
-            latch = bit0;
-        else
-            input = bit0;
-        const bool now = input ? idleHigh : latch;
-        if (now != level) {
-            result.gp0.push_back({cycle, now});
-            level = now;
-        }
-    }
+    readLog(log.readAll(), idleHigh, result);
     return result;
 }
 
@@ -172,6 +213,49 @@ SerialDecode decodeSerial(const Simulation& simulation, bool idleHigh, double ba
         ready = start + 9.5 * bit;
     }
     return result;
+}
+
+SerialDecode decodeWrites(const Simulation& simulation, bool idleHigh, double baud)
+{
+    SerialDecode result;
+    const std::vector<PinChange>& changes = simulation.gp0;
+    const double bit = kInstructionCyclesPerSecond / baud;
+    const auto levelAt = [&](double cycle) {
+        const auto it = std::upper_bound(
+            changes.begin(), changes.end(), cycle,
+            [](double c, const PinChange& change) { return c < double(change.cycle); });
+        return it == changes.begin() ? idleHigh : std::prev(it)->high;
+    };
+    double ready = 0;
+    for (const PinChange& write : simulation.gp0Writes) {
+        if (write.high == idleHigh || double(write.cycle) < ready)
+            continue;
+        const double start = double(write.cycle);
+        if (start + 9.5 * bit > double(simulation.cycles))
+            break;
+        int value = 0;
+        for (int i = 0; i < 8; ++i) {
+            if (levelAt(start + (1.5 + i) * bit) == idleHigh)
+                value |= 1 << i;
+        }
+        if (levelAt(start + 0.5 * bit) == idleHigh || levelAt(start + 9.5 * bit) != idleHigh) {
+            result.error = QStringLiteral("no byte at cycle %1").arg(write.cycle);
+            return result;
+        }
+        // The line took the start level here, or it already rested at it.
+        const bool edge = levelAt(start - 0.5) != levelAt(start);
+        result.bytes.push_back({write.cycle, value, edge});
+        ready = start + 9.5 * bit;
+    }
+    return result;
+}
+
+QString disassembly(const QString& hexPath, QString* error)
+{
+    QByteArray out;
+    *error = runTool(QStringLiteral("gpdasm"),
+                     {QStringLiteral("-p"), QStringLiteral("p12f675"), hexPath}, &out);
+    return error->isEmpty() ? QString::fromLatin1(out) : QString();
 }
 
 QString toolsComplaint(const QString& hexPath)

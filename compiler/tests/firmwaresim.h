@@ -17,15 +17,20 @@ inline constexpr const char* kCalibrationRecord = ":0207FE00803445";
 QString withCalibrationWord(const QString& image);
 
 struct PinChange {
-    qint64 cycle = 0; // instruction cycles (1 µs at 4 MHz) since reset
+    // Instruction cycles (1 µs at 4 MHz) since reset at which the pin takes the level: gpsim
+    // logs a write with the cycle of the instruction that makes it, one below the pin's.
+    qint64 cycle = 0;
     bool high = false;
 };
 
 struct Simulation {
     QString error;              // empty when gpsim ran
     std::vector<PinChange> gp0; // the line level seen on GP0, from its first change
-    qint64 cycles = 0;          // simulated cycles
-    QByteArray usartBytes;      // what gpsim's own usart module received (idle-high line)
+    // Every write of GP0's level by the firmware while GP0 is an output, also those that
+    // leave the line as it was (the firmware writes each bit's level again and again).
+    std::vector<PinChange> gp0Writes;
+    qint64 cycles = 0;     // simulated cycles
+    QByteArray usartBytes; // what gpsim's own usart module received (idle-high line)
 };
 
 // Runs the image (with its calibration word) for `cycles` instruction cycles. While GP0 is an
@@ -36,6 +41,7 @@ Simulation simulate(const QString& image, qint64 cycles, bool idleHigh);
 struct SerialByte {
     qint64 startCycle = 0; // the edge that began the start bit
     int value = 0;
+    bool edge = true; // decodeWrites: the start bit changed the line
 };
 
 struct SerialDecode {
@@ -46,6 +52,14 @@ struct SerialDecode {
 // A receiver at `baud` bit/s, 8N1, lowest bit first, sampling each bit in its middle. Bytes
 // whose stop bit lies beyond the simulated time are not counted.
 SerialDecode decodeSerial(const Simulation& simulation, bool idleHigh, double baud = 2400);
+
+// As decodeSerial, but a byte begins at the first write of the start level once the receiver
+// is ready, whether or not the line changes there: a start bit on a line that already rests
+// at that level is found too (with `edge` false).
+SerialDecode decodeWrites(const Simulation& simulation, bool idleHigh, double baud = 2400);
+
+// What gpdasm makes of the HEX file (its listing), or empty with `error` set.
+QString disassembly(const QString& hexPath, QString* error);
 
 // Empty when gpdasm and srec_info both read the HEX file without complaint, else what they said.
 QString toolsComplaint(const QString& hexPath);

@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chip timeline: the code words run instruction by instruction, each firmware routine as
+// one step of known length, and the repeating part of the run found and laid out to the end.
+#include "compiler/chiptimeline.h"
+
+#include "compiler/crc.h"
+#include "compiler/firmware.h"
+#include "compiler/picinstructions.h"
+#include "editor/programtext.h"
+
+#include <unordered_map>
+
+namespace movaldo::compiler {
+
+namespace {
+
+constexpr int kRecordHeader = 9; // ":", count, address, type
+
+// Units of a delay routine: W, 0 counting 256.
+qint64 units(int w)
+{
+    const int k = w & 0xFF;
+    return k == 0 ? 256 : k;
+}
+
+// Where the chip is and what it still has to return to: equal keys, equal futures (W and the
+// position register are set afresh by every statement before they are used).
+struct StateKey {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    friend bool operator==(const StateKey&, const StateKey&) = default;
+};
+
+struct StateKeyHash {
+    std::size_t operator()(const StateKey& key) const noexcept
+    {
+        return std::hash<std::uint64_t>()(key.low * 0x9E3779B97F4A7C15ULL ^ key.high);
+    }
+};
+
+struct Visit {
+    qint64 cycle = 0;
+    qsizetype frames = 0;
+};
+
+class ChipRun {
+public:
+    ChipRun(const GeneratedCode& code, bool sortieInversee, qint64 horizon)
+        : m_words(codeWords(code.records)), m_lines(code.wordLines), m_endLine(code.endLine)
+    {
+        m_timeline.sortieInversee = sortieInversee;
+        m_timeline.horizonCycles = horizon;
+    }
+
+    ChipTimeline run()
+    {
+        // The firmware's jump to word 0x100 lands here as a GOTO would.
+        if (!revisit(0))
+            return std::move(m_timeline);
+        while (step()) {
+        }
+        return std::move(m_timeline);
+    }
+
+private:
+    // One instruction (a firmware routine counting as one); false once the timeline ends.
+    bool step()
+    {
+        if (m_cycle >= m_timeline.horizonCycles)
+            return stop(ChipStopKind::Horizon, 0, m_timeline.horizonCycles);
+        const qsizetype index = m_pc - kCodeStartWord;
+        if (index < 0 || index >= qsizetype(m_words.size()) || m_words[index] == kBlankWord)
+            return stop(ChipStopKind::PastEnd, pastEndLine(), m_cycle);
+        const std::uint16_t word = m_words[index];
+        const int line = index < qsizetype(m_lines.size()) ? m_lines[index] : 0;
+        const PicInstruction* instruction = decode(word);
+        if (!instruction)
+            return stop(ChipStopKind::UnknownWord, line, m_cycle);
+        const int operand = operandOf(*instruction, word);
+        if (instruction == &kMovlw) {
+            m_w = operand;
+        } else if (instruction == &kMovwf) {
+            if (operand == kPositionRegister)
+                m_position = m_w;
+        } else if (instruction == &kCall) {
+            return call(operand, line);
+        } else if (instruction == &kGoto) {
+            m_cycle += kGoto.cycles;
+            m_pc = operand;
+            return revisit(line);
+        } else if (instruction == &kRetlw) {
+            if (m_stack.empty())
+                return stop(ChipStopKind::ReturnWithoutCall, line, m_cycle);
+            m_cycle += kRetlw.cycles;
+            m_pc = m_stack.back();
+            m_stack.pop_back();
+            return true;
+        }
+        m_cycle += instruction->cycles;
+        ++m_pc;
+        return true;
+    }
+
+    bool call(int target, int line)
+    {
+        if (target == kDelayMsEntry) {
+            if (!useStack(kDelayMsStackUse, line))
+                return false;
+            m_cycle += kDelayMsUnitCycles * units(m_w) + kDelayMsCallCycles;
+        } else if (target == kDelaySecEntry) {
+            if (!useStack(kDelaySecStackUse, line))
+                return false;
+            m_cycle += qint64(kDelaySecUnitCycles) * units(m_w) + kDelaySecCallCycles;
+        } else if (target == kFrameEntry) {
+            if (!useStack(kFrameStackUse, line))
+                return false;
+            if (!frame(line))
+                return false;
+            m_cycle += kFrameCallCycles;
+        } else if (target < kCodeStartWord) {
+            return stop(ChipStopKind::UnknownWord, line, m_cycle); // no routine of the firmware
+        } else {
+            if (!useStack(1, line))
+                return false;
+            m_stack.push_back(m_pc + 1);
+            m_cycle += kCall.cycles;
+            m_pc = target;
+            return true;
+        }
+        ++m_pc;
+        return true;
+    }
+
+    bool useStack(int levels, int line)
+    {
+        const int depth = int(m_stack.size()) + levels;
+        if (depth > m_timeline.maxStackDepth) {
+            m_timeline.maxStackDepth = depth;
+            m_timeline.maxStackLine = line;
+        }
+        if (depth > kStackLevels) {
+            m_timeline.stop.depth = depth;
+            return stop(ChipStopKind::StackOverflow, line, m_cycle);
+        }
+        return true;
+    }
+
+    // The frame routine: card = W / 8, servo = W mod 8, the position from its register.
+    bool frame(int line)
+    {
+        ChipFrame f;
+        // The three words before the CALL: MOVLW position, MOVWF, MOVLW card * 8 + servo.
+        f.statementCycle = m_cycle - 2 * kMovlw.cycles - kMovwf.cycles;
+        f.startCycle =
+            m_cycle + (m_timeline.sortieInversee ? kFrameStartBitLow : kFrameStartBitHigh);
+        if (f.startCycle >= m_timeline.horizonCycles)
+            return stop(ChipStopKind::Horizon, 0, m_timeline.horizonCycles);
+        f.bytes = {255, std::uint8_t((m_w & 0xFF) >> 3), std::uint8_t(m_w & 7),
+                   std::uint8_t(m_position & 0xFF)};
+        f.line = line;
+        m_timeline.frames.push_back(f);
+        return true;
+    }
+
+    // After a GOTO: the same place with the same pending CALLs as before means the run
+    // repeats from there on.
+    bool revisit(int line)
+    {
+        StateKey key;
+        key.low = std::uint64_t(m_pc & 0x7FF) | std::uint64_t(m_stack.size()) << 11;
+        for (std::size_t i = 0; i < m_stack.size(); ++i) {
+            const std::uint64_t entry = std::uint64_t(m_stack[i] & 0x7FF);
+            if (i < 4)
+                key.low |= entry << (15 + 11 * i);
+            else
+                key.high |= entry << (11 * (i - 4));
+        }
+        const qsizetype frames = qsizetype(m_timeline.frames.size());
+        const auto [it, fresh] = m_visits.try_emplace(key, Visit{m_cycle, frames});
+        if (fresh)
+            return true;
+        if (it->second.frames == frames)
+            return stop(ChipStopKind::SilentLoop, line, m_cycle);
+        ChipLoop loop;
+        loop.startCycle = it->second.cycle;
+        loop.periodCycles = m_cycle - it->second.cycle;
+        loop.firstFrame = it->second.frames;
+        loop.framesPerPass = frames - it->second.frames;
+        loop.line = line;
+        m_timeline.loop = loop;
+        repeatToHorizon(loop);
+        return stop(ChipStopKind::Horizon, 0, m_timeline.horizonCycles);
+    }
+
+    void repeatToHorizon(const ChipLoop& loop)
+    {
+        std::vector<ChipFrame>& frames = m_timeline.frames;
+        for (qsizetype pass = 1;; ++pass) {
+            const qint64 shift = pass * loop.periodCycles;
+            for (qsizetype i = 0; i < loop.framesPerPass; ++i) {
+                ChipFrame f = frames[std::size_t(loop.firstFrame + i)];
+                f.statementCycle += shift;
+                f.startCycle += shift;
+                if (f.startCycle >= m_timeline.horizonCycles)
+                    return;
+                frames.push_back(f);
+            }
+        }
+    }
+
+    int pastEndLine() const
+    {
+        if (m_endLine > 0)
+            return m_endLine;
+        return m_lines.empty() ? 0 : m_lines.back();
+    }
+
+    bool stop(ChipStopKind kind, int line, qint64 cycle)
+    {
+        m_timeline.stop.kind = kind;
+        m_timeline.stop.line = line;
+        m_timeline.stop.cycle = cycle;
+        if (kind != ChipStopKind::StackOverflow)
+            m_timeline.stop.depth = int(m_stack.size());
+        return false;
+    }
+
+    const std::vector<std::uint16_t> m_words;
+    const std::vector<int>& m_lines;
+    const int m_endLine;
+    ChipTimeline m_timeline;
+    int m_pc = kCodeStartWord;
+    qint64 m_cycle = kResetCycles;
+    std::vector<int> m_stack; // return addresses of the generated code's own CALLs
+    int m_w = 0;
+    int m_position = 0;
+    std::unordered_map<StateKey, Visit, StateKeyHash> m_visits;
+};
+
+} // namespace
+
+std::vector<std::uint16_t> codeWords(QStringView records)
+{
+    std::vector<std::uint16_t> words;
+    for (const editor::ProgramLine& record : editor::cutLines(records)) {
+        const QStringView text = record.text;
+        if (text.size() < kRecordHeader)
+            continue;
+        const int byteAddress = std::uint16_t(HexToInt(text.sliced(3, 4)));
+        const qsizetype first = byteAddress / 2 - kCodeStartWord;
+        if (first < 0)
+            continue;
+        for (qsizetype i = kRecordHeader; i + 4 <= text.size(); i += 4) {
+            const int low = HexToInt(text.sliced(i, 2)) & 0xFF;
+            const int high = HexToInt(text.sliced(i + 2, 2)) & 0xFF;
+            const std::size_t at = std::size_t(first + (i - kRecordHeader) / 4);
+            if (words.size() <= at)
+                words.resize(at + 1, kBlankWord);
+            words[at] = std::uint16_t((high << 8 | low) & 0x3FFF);
+        }
+    }
+    return words;
+}
+
+ChipTimeline chipTimeline(const GeneratedCode& code, bool sortieInversee, qint64 horizonCycles)
+{
+    return ChipRun(code, sortieInversee, horizonCycles).run();
+}
+
+QString chipStopText(const ChipStop& stop)
+{
+    switch (stop.kind) {
+    case ChipStopKind::Horizon:
+        return QString();
+    case ChipStopKind::StackOverflow:
+        return QStringLiteral("la pile de la puce déborde (%1 niveaux pour %2) : la suite est "
+                              "imprévisible")
+            .arg(stop.depth)
+            .arg(kStackLevels);
+    case ChipStopKind::ReturnWithoutCall:
+        return QStringLiteral("RETURN sans CALL en attente : la puce repart d'une adresse "
+                              "imprévisible");
+    case ChipStopKind::PastEnd:
+        return QStringLiteral("la puce dépasse la fin du programme et exécute des mots vides : la "
+                              "suite est imprévisible");
+    case ChipStopKind::SilentLoop:
+        return QStringLiteral("boucle sans fin qui n'envoie rien : la puce n'envoie plus aucune "
+                              "trame");
+    case ChipStopKind::UnknownWord:
+        return QStringLiteral("mot de code inconnu : la suite est imprévisible");
+    }
+    return QString();
+}
+
+} // namespace movaldo::compiler

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chip timeline: the frames that a PIC12F675 burned with the image sends on GP0 and the
+// cycle at which each begins, worked out from the generated code words and the firmware's
+// timing, up to the first thing the chip would do that cannot be foretold.
+#pragma once
+
+#include "compiler/codegenerator.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <QString>
+#include <QtGlobal>
+#include <vector>
+
+namespace movaldo::compiler {
+
+inline constexpr qint64 kCyclesPerSecond = 1000000; // 4 MHz clock, 4 clocks a cycle
+
+struct ChipFrame {
+    qint64 statementCycle = 0;           // since reset: the servo statement's first word begins
+    qint64 startCycle = 0;               // since reset: the first start bit begins on GP0
+    std::array<std::uint8_t, 4> bytes{}; // 255, card, servo, position, as the chip sends them
+    int line = 0;                        // 1-based line of the servo statement
+
+    int card() const { return bytes[1]; }
+    int servo() const { return bytes[2]; }
+    int position() const { return bytes[3]; }
+};
+
+enum class ChipStopKind {
+    Horizon,           // the timeline reached the time asked for; the chip goes on
+    StackOverflow,     // a ninth level on the 8-level stack overwrites the oldest return
+    ReturnWithoutCall, // RETURN with no pending CALL pops a stale return address
+    PastEnd,           // the chip runs on past the last generated word into blank words
+    SilentLoop,        // a loop that sends nothing and never ends: nothing more will come
+    UnknownWord,       // a word the generator does not write (none of the opcode table)
+};
+
+struct ChipStop {
+    ChipStopKind kind = ChipStopKind::Horizon;
+    int line = 0;     // 1-based program line of the statement where it happens; 0 for none
+    qint64 cycle = 0; // since reset
+    int depth = 0;    // stack levels in use, the firmware's own included (StackOverflow: 9)
+};
+
+// Once the chip comes back to the same place with the same pending CALLs it repeats itself.
+struct ChipLoop {
+    qint64 startCycle = 0;    // the first pass begins (since reset)
+    qint64 periodCycles = 0;  // one pass
+    qsizetype firstFrame = 0; // index of the first frame of the first pass
+    qsizetype framesPerPass = 0;
+    int line = 0; // the GOTO that closes the loop
+};
+
+struct ChipTimeline {
+    bool sortieInversee = true; // the polarity the frames go out with
+    std::vector<ChipFrame> frames;
+    ChipStop stop;
+    std::optional<ChipLoop> loop;
+    int maxStackDepth = 0; // deepest level reached, the firmware's own use included
+    int maxStackLine = 0;  // the line at which it was first reached
+    qint64 horizonCycles = 0;
+
+    // "Sortie Inversée" ticked: GP0 is low from start-up, so the very first start bit (low)
+    // makes no edge and a card may not see the first frame.
+    bool firstStartBitWithoutEdge() const { return sortieInversee && !frames.empty(); }
+};
+
+// The words of the records, from word 0x100 on (the records follow each other without gaps;
+// an unpatched "**" reads 0, as the checksum counts it).
+std::vector<std::uint16_t> codeWords(QStringView records);
+
+// Runs the code words of `code` as the chip would, from reset to `horizonCycles` (or the
+// first stop before it), "Sortie Inversée" as `sortieInversee`.
+ChipTimeline chipTimeline(const GeneratedCode& code, bool sortieInversee, qint64 horizonCycles);
+
+// The French text of a stop, without its line ("la pile de la puce déborde…"); empty for
+// Horizon.
+QString chipStopText(const ChipStop& stop);
+
+} // namespace movaldo::compiler

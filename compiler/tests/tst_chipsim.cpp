@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chip timeline against the chip: for a corpus of programs, both output polarities, every
+// frame's bytes and start cycle as gpsim shows them on GP0; and the opcode table as gpdasm
+// reads its words.
+#include "compiler/chiptimeline.h"
+#include "compiler/crc.h"
+#include "compiler/firmware.h"
+#include "compiler/heximage.h"
+#include "compiler/picinstructions.h"
+#include "firmwaresim.h"
+#include "testing/testfiles.h"
+
+#include <future>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace movaldo::compiler;
+using namespace movaldo::compiler::testing;
+
+namespace {
+
+QString program(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+struct Case {
+    QString name;
+    QStringList lines;
+    qint64 cycles = 0; // chip time simulated
+};
+
+QStringList nested(int depth, const QString& inner)
+{
+    QStringList lines{"START:", " 1  0  50", "CALL P1", "GOTO START"};
+    for (int i = 1; i <= depth; ++i) {
+        lines << QStringLiteral("P%1:").arg(i);
+        lines << (i < depth ? QStringLiteral("CALL P%1").arg(i + 1) : inner);
+        lines << QStringLiteral(" %1  %1  %1").arg(i) << "RETURN";
+    }
+    lines << "END";
+    return lines;
+}
+
+std::vector<Case> corpus()
+{
+    std::vector<Case> cases;
+    cases.push_back({"servo loop", {"START:", " 0  1  128", "GOTO START", "END"}, 250000});
+    cases.push_back(
+        {"procedures and delays",
+         {"START:", " 2  5  130", "DELAYMS 100", " 2  5  60", "DELAYSEC 3", "CALL PROC1",
+          "FOREVER:", "GOTO FOREVER", "PROC1:", " 3  0  200", "DELAYMS 250", "RETURN", "END"},
+         4500000});
+    cases.push_back({"DELAYMS values that wrap",
+                     {"START:", " 1  1  10", "DELAYMS 300", " 1  1  20", "DELAYMS 0", " 1  1  30",
+                      "DELAYMS 255", "GOTO START", "END"},
+                     1600000});
+    cases.push_back({"DELAYSEC 257 is 1",
+                     {"START:", " 0  0  100", "DELAYSEC 257", " 0  0  200", "GOTO START", "END"},
+                     2800000});
+    cases.push_back({"bytes as the words hold them",
+                     {"START:", " 0  1  2", " 3  9  300", " 9  9  9", " 7  7  0", " 0  0  255",
+                      "GOTO START", "END"},
+                     200000});
+    cases.push_back({"eight stack levels", nested(5, " 5  6  7"), 400000});
+    QStringList pages{"START:", " 0  0  4", "GOTO LAST"};
+    for (int i = 0; i < 70; ++i)
+        pages << " 5  5  5";
+    pages << "MID:"
+          << " 4  4  44"
+          << "RETURN";
+    for (int i = 0; i < 117; ++i)
+        pages << " 6  6  6";
+    pages << "LAST:"
+          << " 7  7  250"
+          << "CALL MID"
+          << "DELAYMS 1"
+          << "GOTO START"
+          << "END";
+    cases.push_back({"jumps across pages up to 0x3FE", pages, 160000});
+    // The anomalies: gpsim agrees up to the stop; what comes after is not foretold.
+    cases.push_back({"past END", {"START:", " 0  1  100", " 0  2  100", "END"}, 120000});
+    cases.push_back(
+        {"RETURN with no CALL", {"START:", " 0  1  100", "DELAYMS 2", "RETURN", "END"}, 120000});
+    cases.push_back({"stack overflow", nested(6, " 5  6  7"), 150000});
+    cases.push_back(
+        {"silent loop after the frames",
+         {"START:", " 0  1  100", "DELAYMS 1", " 0  2  100", "FOREVER:", "GOTO FOREVER", "END"},
+         200000});
+    return cases;
+}
+
+struct ChipRun {
+    QString error;
+    std::vector<SerialByte> bytes;
+    qint64 cycles = 0;
+};
+
+// A frame must be whole within the simulated time: its last stop bit sampled.
+constexpr qint64 kFrameTail = 3 * kByteCycles + 4000;
+
+QString key(const QString& name, bool sortieInversee)
+{
+    return name + (sortieInversee ? QStringLiteral(", Sortie Zarvane")
+                                  : QStringLiteral(", Sortie RS232 PC"));
+}
+
+QString image(const QStringList& lines, bool sortieInversee)
+{
+    HexChoices choices;
+    choices.sortieInversee = sortieInversee;
+    return BuildHexImage(GenerateCode(program(lines)).records, choices);
+}
+
+QString frameText(qint64 start, const std::array<int, 4>& bytes)
+{
+    return QStringLiteral("%1: %2 %3 %4 %5")
+        .arg(start)
+        .arg(bytes[0])
+        .arg(bytes[1])
+        .arg(bytes[2])
+        .arg(bytes[3]);
+}
+
+} // namespace
+
+class TestChipSim : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void framesAsOnGp0_data();
+    void framesAsOnGp0();
+    void tableAsGpdasmReadsIt_data();
+    void tableAsGpdasmReadsIt();
+
+private:
+    std::map<QString, ChipRun> m_runs;
+};
+
+// gpsim takes a second or two for each run: run them all at once, a few at a time.
+void TestChipSim::initTestCase()
+{
+    struct Job {
+        QString key;
+        QString image;
+        qint64 cycles;
+        bool idleHigh;
+    };
+    std::vector<Job> jobs;
+    for (const Case& c : corpus()) {
+        for (const bool sortieInversee : {true, false})
+            jobs.push_back({key(c.name, sortieInversee), image(c.lines, sortieInversee), c.cycles,
+                            sortieInversee});
+    }
+    constexpr std::size_t kParallel = 6;
+    for (std::size_t first = 0; first < jobs.size(); first += kParallel) {
+        std::vector<std::future<ChipRun>> running;
+        for (std::size_t i = first; i < std::min(jobs.size(), first + kParallel); ++i) {
+            const Job job = jobs[i];
+            running.push_back(std::async(std::launch::async, [job] {
+                ChipRun run;
+                const Simulation simulation = simulate(job.image, job.cycles, job.idleHigh);
+                run.error = simulation.error;
+                run.cycles = simulation.cycles;
+                if (run.error.isEmpty()) {
+                    const SerialDecode decode = decodeWrites(simulation, job.idleHigh);
+                    run.error = decode.error;
+                    run.bytes = decode.bytes;
+                }
+                return run;
+            }));
+        }
+        for (std::size_t i = 0; i < running.size(); ++i)
+            m_runs[jobs[first + i].key] = running[i].get();
+    }
+}
+
+void TestChipSim::framesAsOnGp0_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("sortieInversee");
+    for (const Case& c : corpus()) {
+        for (const bool sortieInversee : {true, false})
+            QTest::newRow(qPrintable(key(c.name, sortieInversee))) << c.lines << sortieInversee;
+    }
+}
+
+void TestChipSim::framesAsOnGp0()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, sortieInversee);
+    const ChipRun& run = m_runs.at(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
+
+    const ChipTimeline timeline =
+        chipTimeline(GenerateCode(program(lines)), sortieInversee, run.cycles - kFrameTail);
+    // What gpsim shows before the timeline's end (its horizon, or the stop it cannot see past).
+    const qint64 until =
+        timeline.stop.kind == ChipStopKind::Horizon ? timeline.horizonCycles : timeline.stop.cycle;
+    QStringList onGp0;
+    QStringList spacing;
+    for (std::size_t i = 0; i + 4 <= run.bytes.size() && run.bytes[i].startCycle < until; i += 4) {
+        std::array<int, 4> bytes{};
+        for (std::size_t j = 0; j < 4; ++j) {
+            bytes[j] = run.bytes[i + j].value;
+            if (j > 0 &&
+                run.bytes[i + j].startCycle - run.bytes[i + j - 1].startCycle != kByteCycles)
+                spacing << QString::number(run.bytes[i + j].startCycle);
+            if ((i > 0 || j > 0) && !run.bytes[i + j].edge)
+                spacing << QStringLiteral("no edge at %1").arg(run.bytes[i + j].startCycle);
+        }
+        onGp0 << frameText(run.bytes[i].startCycle, bytes);
+    }
+    QStringList predicted;
+    for (const ChipFrame& f : timeline.frames)
+        predicted << frameText(f.startCycle, {f.bytes[0], f.bytes[1], f.bytes[2], f.bytes[3]});
+    QVERIFY(!predicted.isEmpty());
+    QVERIFY(!run.bytes.empty());
+    QCOMPARE(onGp0.join(u'\n'), predicted.join(u'\n'));
+    QVERIFY2(spacing.isEmpty(), qPrintable(spacing.join(u' ')));
+    QCOMPARE(!run.bytes.front().edge, timeline.firstStartBitWithoutEdge());
+    if (timeline.stop.kind == ChipStopKind::SilentLoop) // nothing ever comes after it
+        QCOMPARE(run.bytes.size(), 4 * timeline.frames.size());
+}
+
+void TestChipSim::tableAsGpdasmReadsIt_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("operand");
+    for (int i = 0; i < int(kPicInstructions.size()); ++i) {
+        const QString name =
+            QString::fromLatin1(kPicInstructions[std::size_t(i)]->name.data(),
+                                qsizetype(kPicInstructions[std::size_t(i)]->name.size()));
+        QTest::newRow(qPrintable(name + QStringLiteral(" small"))) << i << 0x12;
+        QTest::newRow(qPrintable(name + QStringLiteral(" large"))) << i << 0x3FE;
+    }
+}
+
+// One word of each instruction at 0x100, as gpdasm lists it: the same name and operand.
+void TestChipSim::tableAsGpdasmReadsIt()
+{
+    QFETCH(int, index);
+    QFETCH(int, operand);
+    const PicInstruction& instruction = *kPicInstructions[std::size_t(index)];
+    const std::uint16_t word = encode(instruction, operand);
+    QCOMPARE(decode(word), &instruction);
+    const QString record = FinishRecord(QStringLiteral(":02020000") + hexDigits(word & 0xFF, 2) +
+                                        hexDigits(word >> 8, 2));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("word.hex"));
+    QVERIFY(movaldo::testing::writeBytes(
+        path, (record + QStringLiteral("\r\n:00000001FF\r\n")).toLatin1()));
+    QString error;
+    const QString listing = disassembly(path, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    static const QRegularExpression row(
+        QStringLiteral("^0100:\\s+([0-9a-f]{4})\\s+(\\w+)\\s+0x([0-9a-f]+)"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = row.match(listing);
+    QVERIFY2(m.hasMatch(), qPrintable(listing));
+    QCOMPARE(m.captured(1).toInt(nullptr, 16), int(word));
+    QCOMPARE(m.captured(2).toUpper().toLatin1(),
+             QByteArray(instruction.name.data(), qsizetype(instruction.name.size())));
+    QCOMPARE(m.captured(3).toInt(nullptr, 16), operandOf(instruction, word));
+}
+
+QTEST_GUILESS_MAIN(TestChipSim)
+#include "tst_chipsim.moc"

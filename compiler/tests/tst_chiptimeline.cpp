@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chip timeline on its own: frame times and bytes as the code words make them, the
+// repeating pass, and each event that stops it with the line it comes from.
+#include "compiler/chiptimeline.h"
+#include "compiler/firmware.h"
+
+#include <QTest>
+
+using namespace movaldo::compiler;
+
+namespace {
+
+QString program(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+ChipTimeline timeline(const QStringList& lines, bool sortieInversee = true,
+                      qint64 horizon = 10 * kCyclesPerSecond)
+{
+    return chipTimeline(GenerateCode(program(lines)), sortieInversee, horizon);
+}
+
+QString kindName(ChipStopKind kind)
+{
+    switch (kind) {
+    case ChipStopKind::Horizon:
+        return QStringLiteral("Horizon");
+    case ChipStopKind::StackOverflow:
+        return QStringLiteral("StackOverflow");
+    case ChipStopKind::ReturnWithoutCall:
+        return QStringLiteral("ReturnWithoutCall");
+    case ChipStopKind::PastEnd:
+        return QStringLiteral("PastEnd");
+    case ChipStopKind::SilentLoop:
+        return QStringLiteral("SilentLoop");
+    case ChipStopKind::UnknownWord:
+        return QStringLiteral("UnknownWord");
+    }
+    return QString();
+}
+
+// "START:", then `depth` nested procedures, the innermost holding `inner`.
+QStringList nested(int depth, const QString& inner)
+{
+    QStringList lines{"START:", "CALL P1", "GOTO START"};
+    for (int i = 1; i <= depth; ++i) {
+        lines << QStringLiteral("P%1:").arg(i);
+        lines << (i < depth ? QStringLiteral("CALL P%1").arg(i + 1) : inner);
+        lines << "RETURN";
+    }
+    lines << "END";
+    return lines;
+}
+
+constexpr qint64 kServoStatement = 3 + kFrameCallCycles; // MOVLW, MOVWF, MOVLW, then the CALL
+
+} // namespace
+
+class TestChipTimeline : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstFrame_data();
+    void firstFrame();
+    void statementLengths_data();
+    void statementLengths();
+    void bytesAsTheWordsHoldThem_data();
+    void bytesAsTheWordsHoldThem();
+    void repeatsToTheHorizon();
+    void stops_data();
+    void stops();
+    void codeWordsReadTheRecords();
+};
+
+void TestChipTimeline::firstFrame_data()
+{
+    QTest::addColumn<bool>("sortieInversee");
+    QTest::addColumn<qint64>("startCycle");
+    QTest::addColumn<bool>("withoutEdge");
+    QTest::newRow("Sortie Zarvane: start bit low, 74 cycles in") << true << qint64(17 + 74) << true;
+    QTest::newRow("Sortie RS232 PC: start bit high, 71 cycles in")
+        << false << qint64(17 + 71) << false;
+}
+
+void TestChipTimeline::firstFrame()
+{
+    QFETCH(bool, sortieInversee);
+    QFETCH(qint64, startCycle);
+    QFETCH(bool, withoutEdge);
+    const ChipTimeline t = timeline({"START:", " 2  5  130", "GOTO START", "END"}, sortieInversee);
+    QVERIFY(t.frames.size() > 2);
+    QCOMPARE(t.frames[0].statementCycle, qint64(kResetCycles));
+    QCOMPARE(t.frames[0].startCycle, startCycle);
+    QCOMPARE(t.frames[0].line, 2);
+    QCOMPARE(t.firstStartBitWithoutEdge(), withoutEdge);
+    // The servo statement, then the GOTO.
+    QCOMPARE(t.frames[1].startCycle - t.frames[0].startCycle, qint64(16458 + 2));
+}
+
+void TestChipTimeline::statementLengths_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<qint64>("cycles");
+    QTest::newRow("DELAYMS 100") << "DELAYMS 100" << qint64(1282 * 100 + 8);
+    QTest::newRow("DELAYMS 300 is 44 units") << "DELAYMS 300" << qint64(1282 * 44 + 8);
+    QTest::newRow("DELAYMS 0 is 256 units") << "DELAYMS 0" << qint64(1282 * 256 + 8);
+    QTest::newRow("DELAYMS 256 is 256 units") << "DELAYMS 256" << qint64(1282 * 256 + 8);
+    QTest::newRow("DELAYSEC 3") << "DELAYSEC 3" << qint64(1282146 * 3 + 8);
+    QTest::newRow("DELAYSEC 0 is 256 passes") << "DELAYSEC 0" << qint64(1282146LL * 256 + 8);
+    QTest::newRow("CALL and RETURN") << "CALL P" << qint64(2 + 2);
+    QTest::newRow("a label takes no time") << "L:" << qint64(0);
+    QTest::newRow("a servo line") << " 0  0  4" << qint64(16458);
+}
+
+// One pass of the loop with and without the statement in it.
+void TestChipTimeline::statementLengths()
+{
+    QFETCH(QString, statement);
+    QFETCH(qint64, cycles);
+    const auto period = [](const QStringList& lines) {
+        const ChipTimeline t = timeline(lines, true, 700 * kCyclesPerSecond);
+        return t.loop ? t.loop->periodCycles : -1;
+    };
+    const qint64 bare = period({"START:", " 1  2  3", "GOTO START", "P:", "RETURN", "END"});
+    const qint64 with =
+        period({"START:", " 1  2  3", statement, "GOTO START", "P:", "RETURN", "END"});
+    QCOMPARE(bare, qint64(16458 + 2));
+    QCOMPARE(with - bare, cycles);
+}
+
+void TestChipTimeline::bytesAsTheWordsHoldThem_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("bytes");
+    QTest::newRow("as written") << " 2  5  130"
+                                << "255 2 5 130";
+    QTest::newRow("position 2 goes out as 2") << " 0  1  2"
+                                              << "255 0 1 2";
+    QTest::newRow("position 0") << " 7  7  0"
+                                << "255 7 7 0";
+    QTest::newRow("position 300 modulo 256") << " 1  1  300"
+                                             << "255 1 1 44";
+    QTest::newRow("servo 9 carries into the card") << " 3  9  100"
+                                                   << "255 4 1 100";
+    QTest::newRow("card 9") << " 9  3  100"
+                            << "255 9 3 100";
+    QTest::newRow("card × 8 + servo modulo 256") << " 9  9  9"
+                                                 << "255 10 1 9";
+}
+
+void TestChipTimeline::bytesAsTheWordsHoldThem()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, bytes);
+    const ChipTimeline t = timeline({"START:", line, "GOTO START", "END"});
+    QVERIFY(!t.frames.empty());
+    const ChipFrame& f = t.frames[0];
+    QCOMPARE(QStringLiteral("%1 %2 %3 %4")
+                 .arg(f.bytes[0])
+                 .arg(f.bytes[1])
+                 .arg(f.bytes[2])
+                 .arg(f.bytes[3]),
+             bytes);
+}
+
+void TestChipTimeline::repeatsToTheHorizon()
+{
+    const QStringList lines{
+        "START:",     " 2  5  130", "DELAYMS 100", " 2  5  60", "DELAYSEC 1", "CALL PROC1",
+        "GOTO START", "PROC1:",     " 3  0  200",  "RETURN",    "END"};
+    const qint64 horizon = 600 * kCyclesPerSecond;
+    const ChipTimeline t = timeline(lines, true, horizon);
+    QCOMPARE(t.stop.kind, ChipStopKind::Horizon);
+    QVERIFY(t.loop.has_value());
+    const qint64 pass = 3 * 16458 + (1282 * 100 + 8) + (1282146 + 8) + 2 + 2 + 2;
+    QCOMPARE(t.loop->periodCycles, pass);
+    QCOMPARE(t.loop->framesPerPass, qsizetype(3));
+    QCOMPARE(t.loop->line, 7);
+    QCOMPARE(t.loop->firstFrame, qsizetype(0));
+    QCOMPARE(t.maxStackDepth, 4); // CALL PROC1 and the frame routine's three
+    QCOMPARE(t.maxStackLine, 9);
+    // Every frame a pass later than its twin, up to the horizon and no further.
+    QVERIFY(t.frames.size() > 3);
+    for (std::size_t i = 3; i < t.frames.size(); ++i) {
+        QCOMPARE(t.frames[i].startCycle - t.frames[i - 3].startCycle, pass);
+        QCOMPARE(t.frames[i].bytes, t.frames[i - 3].bytes);
+        QCOMPARE(t.frames[i].line, t.frames[i - 3].line);
+    }
+    QVERIFY(t.frames.back().startCycle < horizon);
+    QVERIFY(t.frames.back().startCycle + pass >= horizon);
+}
+
+void TestChipTimeline::stops_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("frames"); // frames sent before the stop
+
+    QTest::newRow("servo line in the 5th nested CALL fits")
+        << nested(5, " 0  1  100") << "Horizon" << 0 << -1;
+    QTest::newRow("servo line in the 6th nested CALL overflows")
+        << nested(6, " 0  1  100") << "StackOverflow" << 20 << 0;
+    QTest::newRow("DELAYSEC in the 6th nested CALL fits")
+        << nested(6, "DELAYSEC 1") << "SilentLoop" << 3 << 0;
+    QTest::newRow("DELAYSEC in the 7th nested CALL overflows")
+        << nested(7, "DELAYSEC 1") << "StackOverflow" << 23 << 0;
+    QTest::newRow("DELAYMS in the 7th nested CALL fits")
+        << nested(7, "DELAYMS 1") << "SilentLoop" << 3 << 0;
+    QTest::newRow("the 9th nested CALL overflows")
+        << nested(9, "RETURN") << "StackOverflow" << 26 << 0;
+    QTest::newRow("RETURN with no CALL")
+        << QStringList{"START:", " 0  1  100", "RETURN", "END"} << "ReturnWithoutCall" << 3 << 1;
+    QTest::newRow("a procedure run into after its CALL returned")
+        << QStringList{"START:", "CALL PROC1", " 0  1  4", "PROC1:", " 0  2  4", "RETURN", "END"}
+        << "ReturnWithoutCall" << 6 << 3;
+    QTest::newRow("past END into blank words")
+        << QStringList{"START:", " 0  1  100", "END"} << "PastEnd" << 3 << 1;
+    QTest::newRow("no END: past the last line")
+        << QStringList{"START:", " 0  1  100", "DELAYMS 5"} << "PastEnd" << 3 << 1;
+    QTest::newRow("a GOTO to a label just before END")
+        << QStringList{"START:", " 0  1  100", "GOTO L", "L:", "END"} << "PastEnd" << 5 << 1;
+    QTest::newRow("FOREVER after the frames")
+        << QStringList{"START:", " 0  1  100", "FOREVER:", "GOTO FOREVER", "END"} << "SilentLoop"
+        << 4 << 1;
+    QTest::newRow("a loop of delays only")
+        << QStringList{"START:", "DELAYMS 10", "GOTO START", "END"} << "SilentLoop" << 3 << 0;
+    QTest::newRow("a GOTO to no label stays on the spot")
+        << QStringList{"START:", " 0  1  100", "GOTO NOWHERE", "END"} << "SilentLoop" << 3 << 1;
+    QTest::newRow("a CALL to a label after END stays on the spot")
+        << QStringList{"START:", "CALL L", "END", "L:"} << "StackOverflow" << 2 << 0;
+    QTest::newRow("a loop that sends goes on to the horizon")
+        << QStringList{"START:", " 0  1  100", "GOTO START", "END"} << "Horizon" << 0 << -1;
+}
+
+void TestChipTimeline::stops()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, kind);
+    QFETCH(int, line);
+    QFETCH(int, frames);
+    const ChipTimeline t = timeline(lines);
+    QCOMPARE(kindName(t.stop.kind), kind);
+    QCOMPARE(t.stop.line, line);
+    if (frames >= 0)
+        QCOMPARE(int(t.frames.size()), frames);
+    QVERIFY(t.maxStackDepth <= kStackLevels + 1);
+    if (t.stop.kind == ChipStopKind::StackOverflow) {
+        QCOMPARE(t.stop.depth, kStackLevels + 1);
+        QCOMPARE(t.maxStackLine, line);
+    }
+    QCOMPARE(chipStopText(t.stop).isEmpty(), t.stop.kind == ChipStopKind::Horizon);
+}
+
+void TestChipTimeline::codeWordsReadTheRecords()
+{
+    const GeneratedCode code =
+        GenerateCode(program({"START:", " 0  1  128", "CALL P", "DELAYMS 3", "DELAYSEC 4",
+                              " 1  1  1", "P:", "RETURN", "GOTO START", "END"}));
+    const std::vector<std::uint16_t> words = codeWords(code.records);
+    const std::vector<std::uint16_t> expected{
+        0x3080, 0x00DF, 0x3001, 0x2012, 0x210D,          // servo line, CALL P (word 0x10D)
+        0x3003, 0x2010, 0x3004, 0x2011,                  // DELAYMS 3, DELAYSEC 4
+        0x3001, 0x00DF, 0x3009, 0x2012, 0x3400, 0x2900}; // servo line, RETURN, GOTO START
+    QCOMPARE(words, expected);
+    QCOMPARE(code.wordLines, (std::vector<int>{2, 2, 2, 2, 3, 4, 4, 5, 5, 6, 6, 6, 6, 8, 9}));
+    QCOMPARE(code.endLine, 10);
+}
+
+QTEST_GUILESS_MAIN(TestChipTimeline)
+#include "tst_chiptimeline.moc"

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The manual pages say what the programs do: every option that --help lists is described in
+// the page's OPTIONS section with its short form, no option is described that the program
+// does not have, and the version is the program's.
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+struct Option {
+    QString shortName; // "p", or empty
+    QString longName;  // "port"
+    friend bool operator==(const Option&, const Option&) = default;
+};
+
+QString text(const QList<Option>& options)
+{
+    QStringList out;
+    for (const Option& o : options)
+        out << (o.shortName.isEmpty() ? QString() : "-" + o.shortName + ", ") + "--" + o.longName;
+    return out.join(u"; ");
+}
+
+// "  -p, --port PÉRIPHÉRIQUE  le port..." and "  --simulate  ..." lines of a help page.
+QList<Option> helpOptions(const QString& help)
+{
+    static const QRegularExpression line(
+        QStringLiteral("^  (?:-([A-Za-z0-9]), )?--([a-z0-9][a-z0-9-]*)"),
+        QRegularExpression::MultilineOption);
+    QList<Option> options;
+    for (auto it = line.globalMatch(help); it.hasNext();) {
+        const auto m = it.next();
+        options << Option{m.captured(1), m.captured(2)};
+    }
+    return options;
+}
+
+// The tagged paragraphs of the OPTIONS section: the line after each ".TP", as
+// `.BR \-p ", " \-\-port " \fIPÉRIPHÉRIQUE\fR"` or `.B \-\-no\-beep`.
+QList<Option> pageOptions(const QString& page)
+{
+    const qsizetype start = page.indexOf(QStringLiteral("\n.SH OPTIONS\n"));
+    if (start < 0)
+        return {};
+    const qsizetype end = page.indexOf(QStringLiteral("\n.SH "), start + 1);
+    const QStringList lines = page.mid(start, end - start).split(u'\n');
+    static const QRegularExpression shortForm(QStringLiteral("^\\.B[IR]? \\\\-([A-Za-z0-9]) "));
+    static const QRegularExpression longForm(QStringLiteral("\\\\-\\\\-((?:[a-z0-9]|\\\\-)+)"));
+    QList<Option> options;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i] != u".TP")
+            continue;
+        const QString tag = lines[i + 1];
+        const auto name = longForm.match(tag);
+        if (!name.hasMatch())
+            continue; // an argument, not an option
+        options << Option{shortForm.match(tag).captured(1),
+                          name.captured(1).replace(QStringLiteral("\\-"), QStringLiteral("-"))};
+    }
+    return options;
+}
+
+QString readPage(const QString& name)
+{
+    QFile file(QStringLiteral(MOVALDO_SOURCE_DIR "/man/") + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString output(const QString& program, const QString& option)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, {option});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestManPages : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void optionsAreDescribed_data();
+    void optionsAreDescribed();
+};
+
+void TestManPages::optionsAreDescribed_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("movaldo-run") << QStringLiteral(MOVALDO_RUN) << "movaldo-run.1";
+    QTest::newRow("movaldo-compile") << QStringLiteral(MOVALDO_COMPILE) << "movaldo-compile.1";
+}
+
+void TestManPages::optionsAreDescribed()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, page);
+    const QString help = output(program, QStringLiteral("--help"));
+    const QString source = readPage(page);
+    QVERIFY(!source.isEmpty());
+    const QList<Option> listed = helpOptions(help);
+    QVERIFY2(listed.size() >= 3, qPrintable(help));
+    const QList<Option> described = pageOptions(source);
+    // Same options, same short forms; the order may differ.
+    const auto sorted = [](QList<Option> options) {
+        std::sort(options.begin(), options.end(),
+                  [](const Option& a, const Option& b) { return a.longName < b.longName; });
+        return options;
+    };
+    QCOMPARE(text(sorted(described)), text(sorted(listed)));
+
+    // ".TH MOVALDO-RUN 1 date "Movaldo 1.0"" and "movaldo-run 1.0".
+    QVERIFY(source.contains(QStringLiteral("\"Movaldo " MOVALDO_VERSION "\"")));
+    QCOMPARE(output(program, QStringLiteral("--version")).trimmed(),
+             QFileInfo(program).fileName() + QStringLiteral(" " MOVALDO_VERSION));
+}
+
+QTEST_GUILESS_MAIN(TestManPages)
+#include "tst_manpages.moc"
