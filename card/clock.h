@@ -1,43 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Where the simulated line takes "now" from: the monotonic clock of the machine, or a clock
-// that only moves when told to (tests, and the preview that runs a show in virtual time).
+// Where the simulated line takes "now" from: the clock shared with the run driver, so that a
+// preview in virtual time drains the line on the run's own clock.
 #pragma once
 
-#include <chrono>
-#include <QElapsedTimer>
+#include "common/clock.h"
 
 namespace movaldo::card {
 
-// Time since the clock's own origin.
-using Time = std::chrono::nanoseconds;
-
-class Clock {
-public:
-    virtual ~Clock() = default;
-    virtual Time now() const = 0;
-    // True when time passes by itself, so that waiting on a timer brings the next event.
-    virtual bool isRealTime() const = 0;
-};
-
-class MonotonicClock final : public Clock {
-public:
-    MonotonicClock() { m_origin.start(); }
-    Time now() const override { return Time(m_origin.nsecsElapsed()); }
-    bool isRealTime() const override { return true; }
-
-private:
-    QElapsedTimer m_origin;
-};
-
-class ManualClock final : public Clock {
-public:
-    Time now() const override { return m_now; }
-    bool isRealTime() const override { return false; }
-    void set(Time now);
-    void advance(Time by) { set(m_now + by); }
-
-private:
-    Time m_now{0};
-};
+using Time = common::Time;
+using common::Clock;
+using common::ManualClock;
+using common::MonotonicClock;
 
 } // namespace movaldo::card

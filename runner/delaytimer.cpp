@@ -44,22 +44,21 @@ DelayTimer::~DelayTimer()
 
 void DelayTimer::start(qint64 ms)
 {
+    start(std::chrono::milliseconds(std::max<qint64>(0, ms)));
+}
+
+void DelayTimer::start(std::chrono::nanoseconds length)
+{
     m_timer.stop();
     disarmKernelTimer();
-    m_waitNs = std::max<qint64>(0, ms) * 1000000;
+    m_waitNs = std::max<qint64>(0, length.count());
     m_timerDone = false;
     m_clock.start();
     if (m_waitNs > 0 && armKernelTimer(m_waitNs))
         return;
     // Intervals are ints; the interpreter keeps waits within that range.
-    m_timer.start(int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
-}
-
-void DelayTimer::cancel()
-{
-    m_timer.stop();
-    disarmKernelTimer();
-    m_timerDone = true;
+    const qint64 ms = (m_waitNs + 999999) / 1000000;
+    m_timer.start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
 }
 
 bool DelayTimer::armKernelTimer(qint64 ns)

@@ -3,6 +3,7 @@
 // event loop running all the while. Nothing spins: the wait is one kernel timer.
 #pragma once
 
+#include <chrono>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -20,8 +21,8 @@ public:
     // Starts a wait of `ms` (restarting one under way). 0 or less lets the events pending
     // now be processed, then ends: such a wait never hangs.
     void start(qint64 ms);
-    void cancel();
-    bool isActive() const { return !m_timerDone; }
+    // The same to the nanosecond (the pace of the line is 4.1667 ms a byte).
+    void start(std::chrono::nanoseconds length);
     // Set when the wait has elapsed.
     bool TimerDone() const { return m_timerDone; }
 

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runner/rundriver.h"
 
+#include "runner/timerscheduler.h"
+
 namespace movaldo::runner {
 
 RunDriver::RunDriver(const RunSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_delay(new DelayTimer(this)),
-      m_beeper(new Beeper(this))
+    : RunDriver(settings, *new TimerScheduler(), parent)
 {
-    connect(m_delay, &DelayTimer::done, this, &RunDriver::advance);
-    connect(m_beeper, &Beeper::finished, this, &RunDriver::advance);
+    m_scheduler->setParent(this);
+}
+
+RunDriver::RunDriver(const RunSettings& settings, Scheduler& scheduler, QObject* parent)
+    : QObject(parent), m_settings(settings), m_scheduler(&scheduler)
+{
+    connect(m_scheduler, &Scheduler::done, this, &RunDriver::advance);
 }
 
 RunDriver::~RunDriver() = default;
@@ -64,13 +70,14 @@ void RunDriver::advance()
                 continue; // acknowledged at once, from the slot
             break;
         case RunAction::Kind::Pump:
-            m_delay->start(0); // back here once the events pending now are processed
+            m_scheduler->startWait(
+                common::Time(0)); // back here once the events pending now are processed
             break;
         case RunAction::Kind::Wait:
-            m_delay->start(a.ms);
+            m_scheduler->startWait(std::chrono::milliseconds(a.ms));
             break;
         case RunAction::Kind::Beep:
-            m_beeper->play();
+            m_scheduler->startBeep();
             break;
         case RunAction::Kind::Ended:
             finish();

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// RUN and STOP: carries the interpreter's actions out on the event loop, with precise
-// single-shot timers for the pumps and waits, so that every control stays live during a
-// run. Shared by the main window and movaldo-run, which connect its signals.
+// RUN and STOP: carries the interpreter's actions out on the event loop, waiting on a
+// scheduler (precise real timers, or a virtual clock), so that every control stays live
+// during a run. Shared by the main window and movaldo-run, which connect its signals.
 #pragma once
 
-#include "runner/beeper.h"
-#include "runner/delaytimer.h"
 #include "runner/interpreter.h"
+#include "runner/scheduler.h"
 
 #include <memory>
 #include <QLocale>
@@ -17,13 +16,15 @@ namespace movaldo::runner {
 class RunDriver : public QObject {
     Q_OBJECT
 public:
-    // `settings` are read at each use and must outlive the driver.
+    // On the real timers. `settings` are read at each use and must outlive the driver.
     explicit RunDriver(const RunSettings& settings, QObject* parent = nullptr);
+    // On `scheduler`, which must outlive the driver.
+    RunDriver(const RunSettings& settings, Scheduler& scheduler, QObject* parent = nullptr);
     ~RunDriver() override;
 
     // Decimal separator of DELAYMS and DELAYSEC operands; the user's locale unless set.
     void setLocale(const QLocale& locale) { m_locale = locale; }
-    Beeper& beeper() { return *m_beeper; }
+    Scheduler& scheduler() { return *m_scheduler; }
 
     // RUN: builds the tables from `text` and starts at its first line. While a run goes on
     // it does nothing and returns false: runs never nest.
@@ -31,7 +32,6 @@ public:
     // STOP: the lamp turns red at once; a wait under way is not cut short and the run ends
     // at the next step 1. The same when no run goes on.
     void stop();
-
     // The message box was closed: the run goes on as the message said (for every message
     // of the runner, it ends). Nothing when no message waits.
     void acknowledgeMessage();
@@ -61,10 +61,9 @@ private:
     void finish();
 
     const RunSettings& m_settings;
+    Scheduler* m_scheduler = nullptr;
     QLocale m_locale = QLocale::system();
     std::unique_ptr<Interpreter> m_interpreter;
-    DelayTimer* m_delay = nullptr;
-    Beeper* m_beeper = nullptr;
     bool m_lampGreen = false;
     bool m_advancing = false;
     bool m_awaitingAcknowledgement = false;

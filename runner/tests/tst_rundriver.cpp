@@ -5,6 +5,7 @@
 #include "link/link.h"
 #include "runner/rundriver.h"
 #include "runner/runmessages.h"
+#include "runner/timerscheduler.h"
 #include "testing/pseudoterminal.h"
 
 #include <QElapsedTimer>
@@ -20,7 +21,8 @@ namespace {
 // A driver whose beep is always the silent one, and C-locale operands.
 struct Bench {
     runner::FixedRunSettings settings;
-    RunDriver driver{settings};
+    runner::TimerScheduler scheduler;
+    RunDriver driver{settings, scheduler};
     QStringList log; // "select 0 7", "frame 2 5 200", "message ...", "lamp green", ...
     bool acknowledgeAtOnce = true; // as movaldo-run does
 
@@ -28,7 +30,7 @@ struct Bench {
     {
         settings.beep = false;
         driver.setLocale(QLocale::c());
-        driver.beeper().setDevice(QAudioDevice());
+        scheduler.beeper().setDevice(QAudioDevice());
         QObject::connect(&driver, &RunDriver::selectRequested, &driver,
                          [this](qsizetype s, qsizetype l) {
                              log << QStringLiteral("select %1 %2").arg(s).arg(l);

@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The run on the virtual clock: frames with the virtual time they were written, the same
+// sequence as on the real timers, STOP in virtual time, a line model's arrival times, and
+// programs that never let time pass.
+#include "runner/runmessages.h"
+#include "runner/timerscheduler.h"
+#include "runner/virtualrun.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace movaldo;
+using namespace std::chrono_literals;
+using runner::TimedFrame;
+using runner::VirtualRun;
+using runner::VirtualRunResult;
+
+namespace {
+
+// "2 5 200 @20" for a frame written at 20 ms; "@20.5" when not whole.
+QString describe(const TimedFrame& f)
+{
+    const double ms = f.written.count() / 1e6;
+    QString text = QStringLiteral("%1 %2 %3 @%4").arg(f.card).arg(f.servo).arg(f.position).arg(ms);
+    if (f.arrival)
+        text += QStringLiteral(" >%1").arg(f.arrival->count() / 1e6);
+    return text;
+}
+
+QStringList describe(const std::vector<TimedFrame>& frames)
+{
+    QStringList out;
+    for (const TimedFrame& f : frames)
+        out << describe(f);
+    return out;
+}
+
+const QString kLoop = QStringLiteral("START:\r\n 2  5  200\r\nDELAYMS 20\r\n 7  7  255\r\n"
+                                     "GOTO START\r\n");
+
+} // namespace
+
+class TestVirtualRun : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void framesAtTheirVirtualTimes_data();
+    void framesAtTheirVirtualTimes();
+    void sameSequenceAsOnTheRealTimers();
+    void stopDuringAVirtualWait();
+    void messageEndsTheRun();
+    void neverWaiting_data();
+    void neverWaiting();
+    void lineModelGivesArrivals();
+    void streamedFrames();
+};
+
+void TestVirtualRun::framesAtTheirVirtualTimes_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("beep");
+    QTest::addColumn<QString>("pause"); // empty: no pause after each line
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<QStringList>("frames");
+
+    QTest::newRow("a loop with one wait")
+        << kLoop << false << QString() << 45
+        << QStringList{"2 5 200 @0", "7 7 255 @20", "2 5 200 @20", "7 7 255 @40", "2 5 200 @40"};
+    QTest::newRow("the start beep takes 100 ms")
+        << kLoop << true << QString() << 225
+        << QStringList{"2 5 200 @100", "7 7 255 @120", "2 5 200 @220"};
+    // The pause follows every line of step 6 and the GOTO that jumped, never the label.
+    QTest::newRow("the pause after each line")
+        << kLoop << false << QStringLiteral("30") << 200
+        << QStringList{"2 5 200 @0", "7 7 255 @80", "2 5 200 @140"};
+    QTest::newRow("seconds with a fraction")
+        << QStringLiteral("DELAYSEC 1.5\r\n 0  1  4\r\n") << false << QString() << 4000
+        << QStringList{"0 1 4 @1500", "0 1 4 @3000"};
+    QTest::newRow("the limit falls inside a wait")
+        << QStringLiteral(" 1  2  3\r\nDELAYSEC 10\r\n") << false << QString() << 9999
+        << QStringList{"1 2 3 @0"};
+}
+
+void TestVirtualRun::framesAtTheirVirtualTimes()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, beep);
+    QFETCH(QString, pause);
+    QFETCH(int, limitMs);
+    QFETCH(QStringList, frames);
+    runner::FixedRunSettings settings;
+    settings.beep = beep;
+    settings.delay = !pause.isEmpty();
+    settings.pause = pause;
+    VirtualRun run(settings, QLocale::c());
+    const VirtualRunResult result = run.run(program, std::chrono::milliseconds(limitMs));
+    QCOMPARE(describe(result.frames), frames);
+    QCOMPARE(result.end, VirtualRunResult::End::Limit);
+    QCOMPARE(result.time, std::chrono::milliseconds(limitMs));
+    QCOMPARE(result.frameCount, qint64(frames.size()));
+    QVERIFY(run.driver().isRunning());
+}
+
+// The same frames in the same order; a real timer is never early, so each real time is at
+// least the virtual one.
+void TestVirtualRun::sameSequenceAsOnTheRealTimers()
+{
+    const QString program = QStringLiteral("START:\r\n 2  5  200\r\nDELAYMS 15\r\n 7  7  255\r\n"
+                                           "CALL MOVE\r\nGOTO START\r\nMOVE:\r\n 0  0  9\r\n"
+                                           "DELAYMS 7\r\nRETURN\r\n");
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    settings.delay = true;
+    settings.pause = QStringLiteral("3");
+    constexpr qsizetype kFrames = 12;
+
+    runner::TimerScheduler timers;
+    runner::RunDriver real(settings, timers);
+    real.setLocale(QLocale::c());
+    std::vector<TimedFrame> realFrames;
+    common::Time origin{0};
+    connect(&real, &runner::RunDriver::frameRequested, &real, [&](int c, int s, int p) {
+        realFrames.push_back({c, s, p, timers.clock().now() - origin, std::nullopt});
+        if (qsizetype(realFrames.size()) == kFrames)
+            real.stop();
+    });
+    origin = timers.clock().now();
+    QVERIFY(real.run(program));
+    QTRY_VERIFY_WITH_TIMEOUT(!real.isRunning(), 10000);
+
+    VirtualRun simulated(settings, QLocale::c());
+    std::vector<TimedFrame> virtualFrames;
+    simulated.setFrameHandler([&](const TimedFrame& f) {
+        virtualFrames.push_back(f);
+        if (qsizetype(virtualFrames.size()) == kFrames)
+            simulated.driver().stop();
+    });
+    QCOMPARE(simulated.run(program, 60s).end, VirtualRunResult::End::Ended);
+
+    QCOMPARE(qsizetype(virtualFrames.size()), kFrames);
+    QCOMPARE(qsizetype(realFrames.size()), kFrames);
+    for (qsizetype i = 0; i < kFrames; ++i) {
+        const TimedFrame& r = realFrames[size_t(i)];
+        const TimedFrame& v = virtualFrames[size_t(i)];
+        QCOMPARE(QList<int>({r.card, r.servo, r.position}),
+                 QList<int>({v.card, v.servo, v.position}));
+        QVERIFY2(r.written >= v.written, qPrintable(describe(r) + " / " + describe(v)));
+    }
+    QCOMPARE(virtualFrames[1].written, 3ms + 15ms + 3ms); // pause, wait, pause
+}
+
+// STOP during a wait, in virtual time: the run ends when the wait and the pause have run out.
+void TestVirtualRun::stopDuringAVirtualWait()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    settings.delay = true;
+    settings.pause = QStringLiteral("150");
+    VirtualRun run(settings, QLocale::c());
+    QCOMPARE(run.run(QStringLiteral("DELAYSEC 10\r\n 1  1  100\r\n"), 100ms).end,
+             VirtualRunResult::End::Limit);
+    run.driver().stop();
+    QVERIFY(!run.driver().lampGreen());
+    const VirtualRunResult result = run.runUntil(3600s);
+    QCOMPARE(result.end, VirtualRunResult::End::Ended);
+    QCOMPARE(result.time, 10150ms);
+    QCOMPARE(result.frameCount, qint64(0));
+}
+
+void TestVirtualRun::messageEndsTheRun()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    const VirtualRunResult result =
+        run.run(QStringLiteral("START:\r\nCALL PROC1\r\nPROC1:\r\n 3  4  5\r\nDELAYMS 40\r\n"
+                               "RETURN\r\n"),
+                60s);
+    QCOMPARE(result.end, VirtualRunResult::End::Ended);
+    QCOMPARE(result.messages, QStringList{runner::kStackCrash});
+    QCOMPARE(describe(result.frames), (QStringList{"3 4 5 @0", "3 4 5 @40"}));
+    QCOMPARE(result.time, 80ms);
+    QVERIFY(!run.driver().isRunning());
+}
+
+void TestVirtualRun::neverWaiting_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("the start-up program without its beep") << QStringLiteral("START:\r\nEND\r\n");
+    QTest::newRow("frames and no line to pace them") << QStringLiteral(" 1  1  1\r\n");
+    QTest::newRow("waits of 0 ms") << QStringLiteral("DELAYMS 0\r\n");
+}
+
+// Such a program holds the virtual clock: the run says so instead of spinning for ever.
+void TestVirtualRun::neverWaiting()
+{
+    QFETCH(QString, program);
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    run.setFrameHandler([](const TimedFrame&) {});
+    const VirtualRunResult result = run.run(program, 600s);
+    QCOMPARE(result.end, VirtualRunResult::End::Stalled);
+    QCOMPARE(result.time, 0ns);
+}
+
+// A line model the test stands in for: each frame occupies the line 16.67 ms behind those
+// still on it.
+void TestVirtualRun::lineModelGivesArrivals()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    common::Time lineFree{0};
+    run.setLine([&](int, int, int, common::Time written) {
+        lineFree = std::max(lineFree, written) + common::Time(4 * 1'000'000'000LL / 240);
+        return std::optional(lineFree);
+    });
+    const VirtualRunResult result =
+        run.run(QStringLiteral(" 1  1  10\r\n 1  2  20\r\nDELAYMS 100\r\n"), 150ms);
+    QCOMPARE(describe(result.frames),
+             (QStringList{"1 1 10 @0 >16.6667", "1 2 20 @0 >33.3333", "1 1 10 @100 >116.667",
+                          "1 2 20 @100 >133.333"}));
+}
+
+// With a handler, frames are handed over as they come and none is kept.
+void TestVirtualRun::streamedFrames()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    qint64 seen = 0;
+    common::Time last{-1};
+    run.setFrameHandler([&](const TimedFrame& f) {
+        QVERIFY(f.written > last);
+        last = f.written;
+        ++seen;
+    });
+    const VirtualRunResult result = run.run(QStringLiteral(" 1  1  10\r\nDELAYMS 10\r\n"), 60s);
+    QCOMPARE(result.end, VirtualRunResult::End::Limit);
+    QCOMPARE(seen, qint64(6001));
+    QCOMPARE(result.frameCount, seen);
+    QVERIFY(result.frames.empty());
+}
+
+QTEST_GUILESS_MAIN(TestVirtualRun)
+#include "tst_virtualrun.moc"

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "runner/virtualrun.h"
+
+namespace movaldo::runner {
+
+VirtualRun::VirtualRun(const RunSettings& settings, QLocale locale)
+    : m_driver(settings, m_scheduler)
+{
+    m_driver.setLocale(locale);
+    QObject::connect(&m_driver, &RunDriver::frameRequested, &m_driver,
+                     [this](int card, int servo, int position) {
+                         TimedFrame frame{card, servo, position, clock().now(), std::nullopt};
+                         if (m_write)
+                             frame.arrival = m_write(card, servo, position, frame.written);
+                         ++m_result.frameCount;
+                         if (m_handler)
+                             m_handler(frame);
+                         else
+                             m_result.frames.push_back(frame);
+                     });
+    QObject::connect(&m_driver, &RunDriver::messageRequested, &m_driver,
+                     [this](const QString& text) {
+                         m_result.messages << text;
+                         m_driver.acknowledgeMessage();
+                     });
+}
+
+VirtualRunResult VirtualRun::run(const QString& text, common::Time limit)
+{
+    m_result = {};
+    m_driver.run(text); // false: one is under way already, and it goes on
+    return runUntil(limit);
+}
+
+VirtualRunResult VirtualRun::runUntil(common::Time limit)
+{
+    using End = VirtualRunResult::End;
+    switch (m_scheduler.runUntil(limit)) {
+    case VirtualScheduler::Outcome::Limit:
+        m_result.end = End::Limit;
+        break;
+    case VirtualScheduler::Outcome::Idle:
+        m_result.end = End::Ended;
+        break;
+    case VirtualScheduler::Outcome::Stalled:
+        m_result.end = End::Stalled;
+        break;
+    }
+    m_result.time = clock().now();
+    VirtualRunResult result = m_result;
+    m_result.frames.clear();
+    return result;
+}
+
+} // namespace movaldo::runner
