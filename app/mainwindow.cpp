@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mainwindow.h"
 
+#include "app/cardwindowlauncher.h"
 #include "app/compilelauncher.h"
 #include "app/editorwiring.h"
 #include "app/filewiring.h"
@@ -66,6 +67,9 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     m_ui->Combo1->setEditText(QStringLiteral("0"));
     // Last, the settings loader.
     LoadSettings();
+    // The "Carte simulée" window, whenever the simulated card is the line.
+    m_cardWindows = new CardWindowLauncher(m_line, m_settings->path(), this, m_ui->LPort,
+                                           m_ui->Combo1, *m_panel);
 }
 
 MainWindow::~MainWindow() = default;

@@ -23,6 +23,7 @@ class ServoPanel;
 
 namespace movaldo::app {
 
+class CardWindowLauncher;
 class CompileLauncher;
 class EditorWiring;
 class FileWiring;
@@ -49,6 +50,7 @@ public:
     EditorWiring& editorWiring() { return *m_editor; }
     RunWiring& runWiring() { return *m_run; }
     CompileLauncher& compileLauncher() { return *m_compile; }
+    CardWindowLauncher& cardWindows() { return *m_cardWindows; }
 
     // The public operations of the main window.
     bool PutPositionServo(int AdrCarte, int NumServo, int Position) override;
@@ -80,6 +82,7 @@ private:
     EditorWiring* m_editor = nullptr;
     RunWiring* m_run = nullptr;
     CompileLauncher* m_compile = nullptr;
+    CardWindowLauncher* m_cardWindows = nullptr;
 };
 
 } // namespace movaldo::app

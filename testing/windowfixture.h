@@ -70,6 +70,8 @@ public:
 
     app::MainWindow* window() const { return m_window.get(); }
     PseudoTerminal& pty() const { return *m_pty; }
+    // The line the window was handed.
+    link::SwitchingLine& line() const { return *m_line; }
     QString configFolder() const { return m_config->path(); }
     // The settings file of the last start, Zaruz.ini in the folder before any.
     QString iniPath() const;
