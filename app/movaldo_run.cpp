@@ -68,7 +68,7 @@ private:
     void endRun();
     void checkDrain();
     void finish();
-    std::optional<qint64> remainingWaitMs() const;
+    std::optional<qint64> remainingWaitMs();
 
     link::Line& m_line;
     const cli::RunOptions& m_options;
@@ -184,9 +184,15 @@ void LinePlayer::onSignal(int signal)
     }
 }
 
-std::optional<qint64> LinePlayer::remainingWaitMs() const
+std::optional<qint64> LinePlayer::remainingWaitMs()
 {
-    return std::nullopt;
+    const runner::Scheduler& scheduler = m_driver.scheduler();
+    const auto end = scheduler.waitEnd();
+    if (!end)
+        return std::nullopt;
+    const qint64 ms =
+        std::chrono::ceil<std::chrono::milliseconds>(*end - scheduler.clock().now()).count();
+    return ms > 0 ? std::optional<qint64>(ms) : std::nullopt;
 }
 
 void LinePlayer::endRun()

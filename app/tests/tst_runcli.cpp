@@ -317,7 +317,7 @@ void TestRunCli::sigtermEndsAtOnce()
              QByteArray("\xFF\x01\x02\x32", 4));
 }
 
-// The first Ctrl-C is STOP, which lets the wait run out; the second ends the run at once.
+// The first Ctrl-C is STOP and says the run ends with the wait; the second ends it at once.
 void TestRunCli::secondCtrlCEndsAtOnce()
 {
     QTemporaryDir dir;
@@ -328,7 +328,12 @@ void TestRunCli::secondCtrlCEndsAtOnce()
     QVERIFY(tool.waitForStarted(10000));
     QCOMPARE(pty.read(4, 10000), QByteArray("\xFF\x01\x02\x32", 4));
     ::kill(pid_t(tool.processId()), SIGINT);
-    QVERIFY(!tool.waitForFinished(500)); // STOP: the wait goes on
+    QString err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromLocal8Bit(tool.readAllStandardError()))
+                                 .contains(QStringLiteral("arrêt à la fin de l'attente (encore ")),
+                             10000);
+    const QRegularExpression remaining(QStringLiteral("\\(encore (\\d+) s\\)\n$"));
+    QVERIFY2(remaining.match(err).captured(1).toInt() > 500, qPrintable(err));
     QVERIFY(tool.state() == QProcess::Running);
     ::kill(pid_t(tool.processId()), SIGINT);
     QVERIFY(tool.waitForFinished(20000));
