@@ -3,9 +3,8 @@
 
 #include "storage/atomicfile.h"
 #include "storage/moduleini.h"
+#include "storage/nativefile.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace movaldo::storage {
@@ -21,10 +20,7 @@ QString recentKey(int n)
 // new files and an existing file must not be read-only.
 bool canKeep(const QString& file)
 {
-    if (!checkReplaceable(file).ok)
-        return false;
-    const QFileInfo folder(QFileInfo(file).absolutePath());
-    return folder.isWritable();
+    return checkReplaceable(file).ok && isWritableEntry(folderOf(file));
 }
 
 } // namespace
@@ -43,7 +39,7 @@ LoadedSettings LoadSettings(const QString& file)
 {
     LoadedSettings out;
     if (!FileExists(file)) {
-        bool ok = !file.isEmpty() && QDir().mkpath(QFileInfo(file).absolutePath());
+        bool ok = !file.isEmpty() && makeFolders(folderOf(file));
         ok = ok && WriteIniSection(file, kRecentSection.toString(), QString());
         for (int n = 1; n <= 4; ++n)
             ok = WriteIniKey(file, kRecentSection.toString(), recentKey(n), QString()) && ok;
