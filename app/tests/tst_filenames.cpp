@@ -18,6 +18,7 @@
 #include "ui_form1.h"
 #include "ui_form2.h"
 
+#include <filesystem>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -100,6 +101,8 @@ void TestFileNames::init()
 void TestFileNames::cleanup()
 {
     m_lines.clear();
+    // QTemporaryDir cannot name the entries that are no UTF-8 to remove them.
+    std::filesystem::remove_all(QFile::encodeName(m_work->path()).toStdString());
     m_config.reset();
     m_work.reset();
 }
