@@ -142,12 +142,16 @@ void TestLink::stuckLineRecovers()
     testing::PseudoTerminal pty;
     link::Link line;
     QVERIFY(line.open(pty.deviceName()));
-    // Nobody reads the far end: the send buffer fills until the link calls the line stuck.
+    // Nobody reads the far end: once the system's buffers are full, no byte leaves, and a
+    // few seconds later the link calls the line stuck. A long queue alone never is.
     const QByteArray frame = link::commandFrame(1, 2, 128)->bytes;
+    for (int i = 0; i < 16000; ++i)
+        QVERIFY(line.write(frame));
+    QVERIFY(line.isOpen());
     bool stuck = false;
-    for (int i = 0; i < 100000 && !stuck; ++i)
-        stuck = !line.write(frame);
+    QTRY_VERIFY_WITH_TIMEOUT((stuck = !line.write(frame)), 20000);
     QVERIFY(stuck);
+    QVERIFY(line.bytesHanded() > line.bytesLeft());
     QVERIFY(line.statusText().contains(QStringLiteral("bloqué")));
     // Once the far end reads again, the next frame goes out and the status says so.
     QTRY_VERIFY_WITH_TIMEOUT((pty.readAvailable(), line.write(frame)), 10000);
