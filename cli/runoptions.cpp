@@ -17,7 +17,8 @@ void addRunOptions(CommandLine& line)
 {
     line.addOption({{QStringLiteral("p"), kPort},
                     QStringLiteral("le port série de la carte (/dev/ttyUSB0, /dev/ttyS0, "
-                                   "COM1...)"),
+                                   "COM1...), ou « simulation » : la carte simulée, qui reçoit "
+                                   "les trames au rythme d'une vraie ligne à 2400 bauds"),
                     QStringLiteral("PÉRIPHÉRIQUE")});
     line.addOption({{QStringLiteral("w"), kPause},
                     QStringLiteral("une pause de MS millisecondes après chaque ligne, comme "
@@ -26,8 +27,9 @@ void addRunOptions(CommandLine& line)
     line.addOption({{QStringLiteral("n"), kNoBeep},
                     QStringLiteral("sans le bip de départ aux lignes « START: »")});
     line.addOption({{QStringLiteral("d"), kDuration},
-                    QStringLiteral("s'arrête comme STOP au bout de SECONDES secondes (décimales "
-                                   "permises) ; sans cette option, jusqu'à Ctrl-C"),
+                    QStringLiteral("finit au bout de SECONDES secondes (décimales permises), "
+                                   "même au milieu d'une attente ; sans cette option, jusqu'à "
+                                   "Ctrl-C"),
                     QStringLiteral("SECONDES")});
 }
 
@@ -83,19 +85,27 @@ QString runHelpText()
     page.intro = QStringLiteral(
         "Joue un programme d'automate sur l'interface de commande 8 servomoteurs sans\n"
         "ouvrir la fenêtre, comme le bouton RUN : ligne après ligne, sans fin, jusqu'à\n"
-        "l'arrêt. Chaque trame est affichée quand elle est écrite, sur une ligne : le\n"
-        "temps depuis le départ en millisecondes, puis ses quatre octets, par exemple :\n"
-        "    0.4 ms  255, 2, 5, 200\n");
+        "l'arrêt. Chaque trame est affichée au moment où elle est remise au port, sur\n"
+        "une ligne : ce temps en millisecondes depuis le départ, puis ses quatre octets,\n"
+        "par exemple :\n"
+        "    0.4 ms  255, 2, 5, 200\n"
+        "La trame atteint la carte 16,7 ms après (le temps de ses 4 octets à 2400\n"
+        "bauds), plus tard quand d'autres trames attendent devant elle : la ligne\n"
+        "porte au plus 60 trames par seconde.\n");
     page.arguments = {
         {QStringLiteral("PROGRAMME"),
          QStringLiteral("le fichier du programme, lu comme le fait le bouton Load ; « - » : "
                         "l'entrée standard")}};
     page.closing = QStringLiteral(
         "Ctrl-C arrête comme STOP : la ligne en cours finit, attentes comprises, puis le\n"
-        "programme s'arrête. Un second Ctrl-C quitte aussitôt.\n"
+        "programme s'arrête. Un second Ctrl-C, --duration ou SIGTERM finissent aussitôt.\n"
+        "Avant de quitter, movaldo-run attend que les trames remises au port soient\n"
+        "parties (au plus leur temps sur la ligne et une seconde) ; celles qui ne le\n"
+        "sont pas sont signalées.\n"
         "Code de sortie : 0 après l'arrêt ; 1 sur une erreur, écrite sur la sortie\n"
         "d'erreur (« Stack crash », fichier ou port impossible à ouvrir, ligne refusée,\n"
-        "port perdu) ; 2 si la commande est mal formée.\n");
+        "port perdu, trames non parties) ; 2 si la commande est mal formée ; 130 après\n"
+        "un second Ctrl-C.\n");
     CommandLine line(kRunProgram);
     addRunOptions(line);
     return line.helpText(page);

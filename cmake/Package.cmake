@@ -16,13 +16,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+# The extended description; cpack puts the summary above it as its first line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "générateur d'automate pour l'interface de commande 8 servomoteurs
- Movaldo pilote à la main les huit servos de chaque carte d'une ligne
- RS-232, écrit des programmes de séquence (positions, temporisations,
- sauts, procédures), les joue depuis le PC et les compile en image
- Intel HEX pour un PIC12F675 qui les joue seul. Avec movaldo-run et
- movaldo-compile pour la ligne de commande.")
+  "Movaldo pilote à la main les huit servos de chaque carte d'une ligne
+RS-232, écrit des programmes de séquence (positions, temporisations,
+sauts, procédures), les joue depuis le PC et les compile en image
+Intel HEX pour un PIC12F675 qui les joue seul. Avec movaldo-run et
+movaldo-compile pour la ligne de commande.")
 # The Qt 6 libraries come from the programs' own links; the window's stand-in fonts are
 # only recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -10,6 +10,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace movaldo;
 
@@ -62,6 +65,13 @@ private Q_SLOTS:
     void helpIsFrench();
     void version();
     void programOnStandardInput();
+    void durationCutsAWait_data();
+    void durationCutsAWait();
+    void sigtermEndsAtOnce();
+    void secondCtrlCEndsAtOnce();
+    void queuedFramesLeaveBeforeExit();
+    void undeliveredFramesAreReported();
+    void simulatedCardAsPort();
 
 private:
     Result runTool(const QStringList& args, testing::PseudoTerminal* pty = nullptr,
@@ -89,6 +99,33 @@ Result TestRunCli::runTool(const QStringList& args, testing::PseudoTerminal* pty
     r.err = QString::fromLocal8Bit(tool.readAllStandardError());
     return r;
 }
+
+// Suspends the output of the pseudo-terminal: the tool's writes stay queued in its port, as
+// on a line slower than the program, until resume().
+class HeldLine {
+public:
+    explicit HeldLine(const QString& device)
+        : m_fd(::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            ::tcflow(m_fd, TCOOFF);
+    }
+    ~HeldLine()
+    {
+        resume();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isHeld() const { return m_fd >= 0; }
+    void resume()
+    {
+        if (m_fd >= 0)
+            ::tcflow(m_fd, TCOON);
+    }
+
+private:
+    int m_fd = -1;
+};
 
 // Lone LFs are read as CR LF, as Load does; the frames keep their order, byte for byte,
 // position 2 raised to 4 on the line and in the print alike.
@@ -232,6 +269,144 @@ void TestRunCli::programOnStandardInput()
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(printedFrames(QString::fromLocal8Bit(tool.readAllStandardOutput())),
              QByteArray("\xFF\x03\x04\x78", 4));
+}
+
+// --duration ends the run at its time even inside a wait, the pause after a line included.
+void TestRunCli::durationCutsAWait_data()
+{
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("DELAYSEC 600") << QByteArray(" 1  1  100\r\nDELAYSEC 600\r\n 1  1  200\r\n")
+                                  << QStringList{"--duration", "1"};
+    QTest::newRow("the longest pause") << QByteArray(" 1  1  100\r\n 1  1  200\r\n")
+                                       << QStringList{"--pause", "2147483647", "--duration", "0.5"};
+}
+
+void TestRunCli::durationCutsAWait()
+{
+    QFETCH(QByteArray, program);
+    QFETCH(QStringList, options);
+    QTemporaryDir dir;
+    testing::PseudoTerminal pty;
+    QByteArray line;
+    const Result r =
+        runTool(QStringList{writeProgram(dir, program), "-p", pty.deviceName(), "-n"} + options,
+                &pty, &line);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.err, QString());
+    QCOMPARE(line, QByteArray("\xFF\x01\x01\x64", 4));
+    QCOMPARE(printedFrames(r.out), line);
+}
+
+// SIGTERM during a wait ends the run at once, with status 0 when every frame has left.
+void TestRunCli::sigtermEndsAtOnce()
+{
+    QTemporaryDir dir;
+    const QString program = writeProgram(dir, " 1  2  50\r\nDELAYSEC 600\r\n 1  2  60\r\n");
+    testing::PseudoTerminal pty;
+    QProcess tool;
+    tool.start(QStringLiteral(MOVALDO_RUN), {program, "--port", pty.deviceName(), "-n"});
+    QVERIFY(tool.waitForStarted(10000));
+    QCOMPARE(pty.read(4, 10000), QByteArray("\xFF\x01\x02\x32", 4));
+    ::kill(pid_t(tool.processId()), SIGTERM);
+    QVERIFY(tool.waitForFinished(20000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(pty.read(1, 200), QByteArray());
+    QCOMPARE(printedFrames(QString::fromLocal8Bit(tool.readAllStandardOutput())),
+             QByteArray("\xFF\x01\x02\x32", 4));
+}
+
+// The first Ctrl-C is STOP, which lets the wait run out; the second ends the run at once.
+void TestRunCli::secondCtrlCEndsAtOnce()
+{
+    QTemporaryDir dir;
+    const QString program = writeProgram(dir, " 1  2  50\r\nDELAYSEC 600\r\n 1  2  60\r\n");
+    testing::PseudoTerminal pty;
+    QProcess tool;
+    tool.start(QStringLiteral(MOVALDO_RUN), {program, "--port", pty.deviceName(), "-n"});
+    QVERIFY(tool.waitForStarted(10000));
+    QCOMPARE(pty.read(4, 10000), QByteArray("\xFF\x01\x02\x32", 4));
+    ::kill(pid_t(tool.processId()), SIGINT);
+    QVERIFY(!tool.waitForFinished(500)); // STOP: the wait goes on
+    QVERIFY(tool.state() == QProcess::Running);
+    ::kill(pid_t(tool.processId()), SIGINT);
+    QVERIFY(tool.waitForFinished(20000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 130);
+    QCOMPARE(pty.read(1, 200), QByteArray());
+}
+
+// Frames still queued in the port when the run ends are waited for: a line that takes them
+// late still gets every printed frame, and the status is 0.
+void TestRunCli::queuedFramesLeaveBeforeExit()
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int servo = 0; servo < 8; ++servo)
+        text +=
+            " 3  " + QByteArray::number(servo) + "  " + QByteArray::number(100 + servo) + "\r\n";
+    text += "DELAYSEC 600\r\n";
+    testing::PseudoTerminal pty;
+    HeldLine held(pty.deviceName());
+    QVERIFY(held.isHeld());
+    QProcess tool;
+    tool.start(QStringLiteral(MOVALDO_RUN),
+               {writeProgram(dir, text), "--port", pty.deviceName(), "-n", "-d", "0.2"});
+    QVERIFY(tool.waitForStarted(10000));
+    QVERIFY(!tool.waitForFinished(600)); // held past its duration: the frames are still queued
+    QCOMPARE(pty.readAvailable(), QByteArray());
+    held.resume();
+    QByteArray line = pty.read(32, 10000);
+    QVERIFY(tool.waitForFinished(20000));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(tool.readAllStandardError(), QByteArray());
+    line += pty.read(1, 200);
+    QCOMPARE(line.size(), 32);
+    QCOMPARE(printedFrames(QString::fromLocal8Bit(tool.readAllStandardOutput())), line);
+}
+
+// A line that never takes the frames: after the bounded wait the tool says which printed
+// frames never reached it, with a non-zero status; those that left are exactly the others.
+void TestRunCli::undeliveredFramesAreReported()
+{
+    QTemporaryDir dir;
+    const QString program = writeProgram(dir, "START:\r\n 1  1  100\r\nGOTO START\r\n");
+    testing::PseudoTerminal pty;
+    QProcess tool;
+    tool.start(QStringLiteral(MOVALDO_RUN), {program, "--port", pty.deviceName(), "-n", "-d", "3"});
+    QVERIFY(tool.waitForStarted(10000));
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Erreur : (\\d+) trames affichées n'ont pas atteint la "
+                                          "ligne, à partir de « [0-9.]+ ms  255, 1, 1, 100 »\\."))
+            .match(err);
+    QVERIFY2(m.hasMatch(), qPrintable(err));
+    const QByteArray printed = printedFrames(QString::fromLocal8Bit(tool.readAllStandardOutput()));
+    const qsizetype undelivered = m.captured(1).toInt();
+    QVERIFY(undelivered > 0);
+    QByteArray line;
+    for (QByteArray chunk; !(chunk = pty.read(1 << 16, 300)).isEmpty();)
+        line += chunk;
+    QCOMPARE(line.size(), printed.size() - 4 * undelivered);
+    QCOMPARE(line, printed.left(line.size()));
+}
+
+// "--port simulation": the simulated card takes the frames at the pace of a real line; the
+// run waits for it to take the last ones before it exits.
+void TestRunCli::simulatedCardAsPort()
+{
+    QTemporaryDir dir;
+    const QString program =
+        writeProgram(dir, "START:\r\n 2  5  200\r\n 2  6  2\r\n 7  0  0\r\nDELAYSEC 600\r\n");
+    const Result r = runTool({program, "--port", "simulation", "-n", "-d", "0.01"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(printedFrames(r.out),
+             QByteArray("\xFF\x02\x05\xC8\xFF\x02\x06\x04\xFF\x07\x00\x00", 12));
 }
 
 QTEST_GUILESS_MAIN(TestRunCli)

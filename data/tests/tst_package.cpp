@@ -104,42 +104,52 @@ void TestPackage::initTestCase()
 void TestPackage::installedFiles_data()
 {
     QTest::addColumn<QString>("path");
-    const QStringList paths{
-        "usr/bin/movaldo",
-        "usr/bin/movaldo-run",
-        "usr/bin/movaldo-compile",
-        "usr/share/applications/" + kAppId + ".desktop",
-        "usr/share/metainfo/" + kAppId + ".metainfo.xml",
-        "usr/share/mime/packages/movaldo.xml",
-        "usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
-        "usr/share/icons/hicolor/scalable/mimetypes/" + kMimeIcon + ".svg",
-        "usr/share/man/man1/movaldo.1.gz",
-        "usr/share/man/man1/movaldo-run.1.gz",
-        "usr/share/man/man1/movaldo-compile.1.gz",
-        "usr/share/doc/movaldo/README.md",
-        "usr/share/doc/movaldo/LICENSE",
-        "usr/share/doc/movaldo/guide.md",
+    QTest::addColumn<QString>("source"); // the file installed as it is, or empty
+    const QString doc = QStringLiteral("usr/share/doc/movaldo/");
+    const QList<std::pair<QString, QString>> files{
+        {"usr/bin/movaldo", {}},
+        {"usr/bin/movaldo-run", {}},
+        {"usr/bin/movaldo-compile", {}},
+        {"usr/share/applications/" + kAppId + ".desktop", "data/" + kAppId + ".desktop"},
+        {"usr/share/metainfo/" + kAppId + ".metainfo.xml", "data/" + kAppId + ".metainfo.xml"},
+        {"usr/share/mime/packages/movaldo.xml", "data/movaldo-program.xml"},
+        {"usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
+         "data/icons/" + kAppId + ".svg"},
+        {"usr/share/icons/hicolor/scalable/mimetypes/" + kMimeIcon + ".svg",
+         "data/icons/" + kMimeIcon + ".svg"},
+        {"usr/share/man/man1/movaldo.1.gz", {}},
+        {"usr/share/man/man1/movaldo-run.1.gz", {}},
+        {"usr/share/man/man1/movaldo-compile.1.gz", {}},
+        {doc + "README.md", "README.md"},
+        {doc + "LICENSE", "LICENSE"},
+        {doc + "guide.md", "docs/guide.md"},
     };
-    for (const QString& path : paths)
-        QTest::newRow(qPrintable(path)) << path;
-    // Every example program of the source tree.
+    for (const auto& [path, source] : files)
+        QTest::newRow(qPrintable(path)) << path << source;
+    // Every example program of the source tree, CR LF line ends and all.
     const QDir examples(QStringLiteral(MOVALDO_SOURCE_DIR "/examples"));
     const QStringList programs = examples.entryList({"*.aut"}, QDir::Files);
     QVERIFY(programs.size() >= 4);
-    for (const QString& program : programs) {
-        const QString path = "usr/share/doc/movaldo/examples/" + program;
-        QTest::newRow(qPrintable(path)) << path;
-    }
+    for (const QString& program : programs)
+        QTest::newRow(qPrintable(doc + "examples/" + program))
+            << doc + "examples/" + program << "examples/" + program;
 }
 
 void TestPackage::installedFiles()
 {
     QFETCH(QString, path);
+    QFETCH(QString, source);
     const QFileInfo file(installed(path));
     QVERIFY2(file.isFile(), qPrintable(path));
     QVERIFY(file.size() > 0);
     if (path.startsWith(u"usr/bin/"))
         QVERIFY(file.isExecutable());
+    if (!source.isEmpty()) {
+        QFile installedFile(file.filePath());
+        QFile sourceFile(QStringLiteral(MOVALDO_SOURCE_DIR "/") + source);
+        QVERIFY(installedFile.open(QIODevice::ReadOnly) && sourceFile.open(QIODevice::ReadOnly));
+        QVERIFY(installedFile.readAll() == sourceFile.readAll());
+    }
 }
 
 void TestPackage::pngIcons_data()

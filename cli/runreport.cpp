@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/runreport.h"
+
+namespace movaldo::cli {
+
+namespace {
+
+constexpr qint64 kLineBytesPerSecond = 240;
+constexpr qint64 kFrameBytes = 4;
+
+} // namespace
+
+QString frameLine(double milliseconds, int card, int servo, int position)
+{
+    return QStringLiteral("%1 ms  255, %2, %3, %4")
+        .arg(milliseconds, 7, 'f', 1)
+        .arg(card)
+        .arg(servo)
+        .arg(position);
+}
+
+qint64 drainLimitMs(qint64 bytesWaiting)
+{
+    return (std::max<qint64>(bytesWaiting, 0) * 1000 + kLineBytesPerSecond - 1) /
+               kLineBytesPerSecond +
+           1000;
+}
+
+void RecentFrames::add(const QString& line)
+{
+    m_lines.push_back(line);
+    if (qsizetype(m_lines.size()) > kKept)
+        m_lines.pop_front();
+}
+
+QString undeliveredMessage(qint64 bytesWaiting, const RecentFrames& printed)
+{
+    // Frames are written whole, so the bytes still queued are those of the last frames;
+    // a frame partly sent counts as not delivered.
+    const qint64 frames = (bytesWaiting + kFrameBytes - 1) / kFrameBytes;
+    QString text =
+        frames == 1
+            ? QStringLiteral("Erreur : 1 trame affichée n'a pas atteint la ligne")
+            : QStringLiteral("Erreur : %1 trames affichées n'ont pas atteint la ligne").arg(frames);
+    const auto& lines = printed.lines();
+    if (frames <= qint64(lines.size()))
+        text += (frames == 1 ? QStringLiteral(" : « %1 »") : QStringLiteral(", à partir de « %1 »"))
+                    .arg(lines[lines.size() - std::size_t(frames)].trimmed());
+    return text + u'.';
+}
+
+QString stopAtEndOfWaitMessage(qint64 remainingMs)
+{
+    // Whole seconds, rounded up: "encore 0 s" would read as if the wait were over.
+    const qint64 seconds = std::max<qint64>(1, (remainingMs + 999) / 1000);
+    return QStringLiteral("arrêt à la fin de l'attente (encore %1 s)").arg(seconds);
+}
+
+} // namespace movaldo::cli

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What movaldo-run tells about the frames: the line it prints for each one, how long it
+// waits at the end for the queued ones to leave, and what it says about those that did not.
+#pragma once
+
+#include <deque>
+#include <QString>
+
+namespace movaldo::cli {
+
+// "    12.5 ms  255, 2, 5, 200": the time in ms, then the frame's four bytes.
+QString frameLine(double milliseconds, int card, int servo, int position);
+
+// At the end of a run, the wait for the bytes still queued for the line: their line time at
+// 2400 baud (240 bytes a second), and a second more.
+qint64 drainLimitMs(qint64 bytesWaiting);
+
+// The frames printed last, as printed, to name those that never left.
+class RecentFrames {
+public:
+    // More than the send buffer of a port can hold before it is taken for stuck.
+    static constexpr qsizetype kKept = 2048;
+    void add(const QString& line);
+    const std::deque<QString>& lines() const { return m_lines; }
+
+private:
+    std::deque<QString> m_lines;
+};
+
+// The frames whose bytes were still queued when the run ended: how many, and the first
+// of them as printed ("Erreur : 3 trames n'ont pas atteint la ligne …").
+QString undeliveredMessage(qint64 bytesWaiting, const RecentFrames& printed);
+
+// The answer to the first Ctrl-C during a wait: "arrêt à la fin de l'attente (encore 8 s)".
+QString stopAtEndOfWaitMessage(qint64 remainingMs);
+
+} // namespace movaldo::cli

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What movaldo-run prints about frames: the frame line, the bound on the wait for the queue
+// at exit, the report of frames that never left, the answer to STOP during a wait.
+#include "cli/runreport.h"
+
+#include <QTest>
+
+using namespace movaldo::cli;
+
+class TestRunReport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void frameLineFormat();
+    void drainLimit_data();
+    void drainLimit();
+    void undelivered_data();
+    void undelivered();
+    void stopMessage_data();
+    void stopMessage();
+};
+
+void TestRunReport::frameLineFormat()
+{
+    QCOMPARE(frameLine(0.44, 2, 5, 200), QStringLiteral("    0.4 ms  255, 2, 5, 200"));
+    QCOMPARE(frameLine(600016.66, 7, 0, 0), QStringLiteral("600016.7 ms  255, 7, 0, 0"));
+}
+
+void TestRunReport::drainLimit_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<qint64>("ms");
+    QTest::newRow("nothing queued") << qint64(0) << qint64(1000);
+    QTest::newRow("one frame: 16.7 ms, rounded up") << qint64(4) << qint64(1017);
+    QTest::newRow("a second of line") << qint64(240) << qint64(2000);
+    QTest::newRow("the port's 4 KB") << qint64(4100) << qint64(18084);
+}
+
+void TestRunReport::drainLimit()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(qint64, ms);
+    QCOMPARE(drainLimitMs(bytes), ms);
+}
+
+void TestRunReport::undelivered_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("printed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one frame") << qint64(4) << 3
+                               << "Erreur : 1 trame affichée n'a pas atteint la ligne : « 2.0 ms  "
+                                  "255, 1, 2, 2 ».";
+    QTest::newRow("a frame partly sent counts")
+        << qint64(6) << 3
+        << "Erreur : 2 trames affichées n'ont pas atteint la ligne, à partir de « 1.0 ms  255, 1, "
+           "1, 1 ».";
+    QTest::newRow("more than were kept")
+        << qint64(40) << 3 << "Erreur : 10 trames affichées n'ont pas atteint la ligne.";
+}
+
+void TestRunReport::undelivered()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(int, printed);
+    QFETCH(QString, message);
+    RecentFrames frames;
+    for (int i = 0; i < printed; ++i)
+        frames.add(frameLine(i, 1, i, i));
+    QCOMPARE(undeliveredMessage(bytes, frames), message);
+}
+
+void TestRunReport::stopMessage_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("10 minutes") << qint64(600000) << "arrêt à la fin de l'attente (encore 600 s)";
+    QTest::newRow("rounded up") << qint64(8200) << "arrêt à la fin de l'attente (encore 9 s)";
+    QTest::newRow("under a second") << qint64(1) << "arrêt à la fin de l'attente (encore 1 s)";
+}
+
+void TestRunReport::stopMessage()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, message);
+    QCOMPARE(stopAtEndOfWaitMessage(ms), message);
+}
+
+QTEST_GUILESS_MAIN(TestRunReport)
+#include "tst_runreport.moc"
