@@ -3,8 +3,10 @@
 #include "link/frame.h"
 #include "link/link.h"
 #include "link/porttexts.h"
+#include "testing/pacedreader.h"
 #include "testing/pseudoterminal.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,6 +24,8 @@ private Q_SLOTS:
     void reopenMovesToTheNewDevice();
     void lostPortIsReported();
     void stuckLineRecovers();
+    void longQueueOnAMovingLineIsNotStuck();
+    void bytesWaitingFollowTheLinePace();
     void stateTexts_data();
     void stateTexts();
     void realStates_data();
@@ -157,6 +161,51 @@ void TestLink::stuckLineRecovers()
     QTRY_VERIFY_WITH_TIMEOUT((pty.readAvailable(), line.write(frame)), 10000);
     QVERIFY(line.isOpen());
     QVERIFY(line.shortStatus().contains(QStringLiteral("ouvert")));
+}
+
+// Five seconds of frames handed over at once to a card that reads at 2400 baud: the queue is
+// long but bytes keep leaving, so the line is never called stuck and every byte arrives.
+void TestLink::longQueueOnAMovingLineIsNotStuck()
+{
+    testing::PseudoTerminal pty;
+    link::Link line;
+    QVERIFY(line.open(pty.deviceName()));
+    testing::PacedReader card(pty, 240);
+    QList<link::Line::State> states;
+    connect(&line, &link::Line::statusChanged, &line, [&] { states << line.state(); });
+    QByteArray sent;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray frame = link::commandFrame(1, i % 8, 4 + i % 250)->bytes;
+        QVERIFY(line.write(frame));
+        sent += frame;
+    }
+    QVERIFY(line.bytesWaiting() > 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(card.count(), sent.size(), 20000);
+    QCOMPARE(card.received(), sent);
+    QVERIFY(states.isEmpty());
+    QVERIFY(line.isOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(line.bytesWaiting(), 0, 2000);
+    QCOMPARE(line.bytesLeft(), sent.size());
+}
+
+// A pseudo-terminal swallows kilobytes at once; what waits is still counted at the pace of
+// the line, so that a writer paced on it never runs ahead of a real card.
+void TestLink::bytesWaitingFollowTheLinePace()
+{
+    testing::PseudoTerminal pty;
+    link::Link line;
+    QVERIFY(line.open(pty.deviceName()));
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(line.write(link::commandFrame(0, 1, 100)->bytes));
+    // The far end takes every byte at once: the system holds none of them any more.
+    QCOMPARE(pty.readPumping(120, 5000).size(), 120);
+    const qint64 waiting = line.bytesWaiting();
+    // 120 bytes take half a second of line time; at most that much has passed.
+    const qint64 leftAtLinePace = clock.elapsed() * 240 / 1000 + 1;
+    QVERIFY2(waiting >= 120 - leftAtLinePace, qPrintable(QString::number(waiting)));
+    QVERIFY(waiting <= 120);
 }
 
 void TestLink::stateTexts_data()

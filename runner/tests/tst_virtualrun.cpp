@@ -2,6 +2,8 @@
 // The run on the virtual clock: frames with the virtual time they were written, the same
 // sequence as on the real timers, STOP in virtual time, a line model's arrival times, and
 // programs that never let time pass.
+#include "link/frame.h"
+#include "link/simulatedline.h"
 #include "runner/runmessages.h"
 #include "runner/timerscheduler.h"
 #include "runner/virtualrun.h"
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void neverWaiting();
     void lineModelGivesArrivals();
     void streamedFrames();
+    void pacedOnTheSimulatedLine();
 };
 
 void TestVirtualRun::framesAtTheirVirtualTimes_data()
@@ -240,6 +243,56 @@ void TestVirtualRun::streamedFrames()
     QCOMPARE(seen, qint64(6001));
     QCOMPARE(result.frameCount, seen);
     QVERIFY(result.frames.empty());
+}
+
+// Two minutes of a program that asks for 400 bytes a second, on the simulated 2400-baud
+// line in virtual time: nothing is refused or lost, the queue stays within a quarter of a
+// second, each frame reaches the card within that much, and the run is told once that it
+// goes 400/240 times slower.
+void TestVirtualRun::pacedOnTheSimulatedLine()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    link::SimulatedLine line(run.clock());
+    QVERIFY(line.open(link::kSimulationDevice));
+    run.driver().setLineBacklog([&line] { return line.bytesWaiting(); });
+    qint64 largestQueue = 0;
+    bool refused = false;
+    run.setLine([&](int card, int servo, int position, common::Time) {
+        largestQueue = std::max(largestQueue, line.bytesWaiting());
+        refused = refused || !line.write(link::commandFrame(card, servo, position)->bytes);
+        return std::optional(line.lineModel().idleAt());
+    });
+    common::Time longestTrip{0};
+    run.setFrameHandler(
+        [&](const TimedFrame& f) { longestTrip = std::max(longestTrip, *f.arrival - f.written); });
+    qint64 received = 0;
+    connect(&line, &link::SimulatedLine::frameReceived, &line, [&] { ++received; });
+    QList<runner::LineSaturation> told;
+    connect(&run.driver(), &runner::RunDriver::lineSaturated, &run.driver(),
+            [&](const runner::LineSaturation& figures) { told << figures; });
+
+    const VirtualRunResult result =
+        run.run(QStringLiteral("START:\r\n 0  1  100\r\nDELAYMS 10\r\n 0  1  200\r\n"
+                               "DELAYMS 10\r\nGOTO START\r\n"),
+                120s);
+    line.poll();
+
+    QCOMPARE(result.end, VirtualRunResult::End::Limit);
+    QVERIFY(!refused);
+    QCOMPARE(received + line.bytesWaiting() / 4, result.frameCount);
+    QVERIFY2(std::abs(result.frameCount - 120 * 60) < 20,
+             qPrintable(QString::number(result.frameCount)));
+    QVERIFY2(largestQueue <= runner::kMaxLineBacklog, qPrintable(QString::number(largestQueue)));
+    QVERIFY(longestTrip <= runner::lineTime(runner::kMaxLineBacklog + 4));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(std::abs(told.first().slowdown() - 400.0 / 240) < 0.05,
+             qPrintable(QString::number(told.first().slowdown())));
+    QVERIFY2(std::abs(told.first().demandBytesPerSecond() - 400) < 10,
+             qPrintable(QString::number(told.first().demandBytesPerSecond())));
+    QVERIFY(runner::saturationMessage(told.first()).contains(u"1,7 fois moins vite"));
+    QVERIFY(runner::saturationMessage(told.first()).startsWith(u"Ligne saturée : "));
 }
 
 QTEST_GUILESS_MAIN(TestVirtualRun)
