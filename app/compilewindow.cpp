@@ -10,6 +10,7 @@
 #include "compiler/outputname.h"
 #include "panel/lamp.h"
 #include "storage/atomicfile.h"
+#include "storage/nativefile.h"
 #include "ui_form2.h"
 
 #include <QDir>
@@ -90,7 +91,11 @@ void CompileWindow::Command1_Click()
 void CompileWindow::Command2_Click()
 {
     const QString name = m_ui->Text2->text();
-    const storage::WriteOutcome outcome = storage::writeFileAtomically(name, hexText().toLatin1());
+    // Never over the program itself (a program named "self.HEX", or a name typed here).
+    const storage::WriteOutcome outcome =
+        storage::isSameFile(name, m_source.programFileName())
+            ? storage::WriteOutcome{false, QStringLiteral("C'est le fichier du programme.")}
+            : storage::writeFileAtomically(name, hexText().toLatin1());
     if (!outcome.ok) {
         m_messages.push_back(QStringLiteral("Le fichier HEX n'est pas enregistré :\r\n") +
                              QDir::toNativeSeparators(name) + QStringLiteral("\r\n") +

@@ -296,17 +296,19 @@ void FileWiring::Command13_Click()
 
 void FileWiring::updateRecentList(const QString& name)
 {
+    // Against the file as it is now: names another window stored meanwhile stay, and the list
+    // follows the file.
     const storage::RecentUpdate update =
-        storage::updateRecent(m_state.StrRecent, name, m_state.ComChoice);
-    if (!update.changed)
+        storage::recordRecentName(m_settingsFile, m_state.StrRecent, name, m_state.ComChoice);
+    if (!update.stored)
+        noteSettingsNotKept();
+    if (!update.changed && update.slots == m_state.StrRecent)
         return;
     m_state.StrRecent = update.slots;
     Ui::Form1& ui = m_window.ui();
     ui.Combo2->clear();
     ui.Combo2->addItems(update.items);
     ui.Combo2->setCurrentIndex(0);
-    if (!storage::applyIniWrites(m_settingsFile, update.writes))
-        noteSettingsNotKept();
 }
 
 void FileWiring::showError(const QString& text, bool greenAfter)

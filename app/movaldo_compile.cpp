@@ -7,6 +7,8 @@
 #include "compiler/heximage.h"
 #include "compiler/outputname.h"
 #include "storage/atomicfile.h"
+#include "storage/localnames.h"
+#include "storage/nativefile.h"
 
 #include <cstdio>
 #include <QCoreApplication>
@@ -25,7 +27,9 @@ constexpr int kFileFailure = 2;
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    const auto parsed = cli::parseCompileOptions(QCoreApplication::arguments().mid(1));
+    const auto parsed = cli::parseCompileOptions(
+        // Decoded as file names are, so that a name that is no UTF-8 still opens.
+        storage::commandLineArguments(argc, argv).mid(1));
     if (const auto* error = std::get_if<cli::UsageError>(&parsed))
         return cli::reportUsageError(cli::kCompileProgram, *error);
     const cli::CompileOptions& options = std::get<cli::CompileOptions>(parsed);
@@ -62,6 +66,10 @@ int main(int argc, char* argv[])
                 QStringLiteral("movaldo-compile : la sortie standard ne peut être écrite."));
             return kFileFailure;
         }
+    } else if (storage::isSameFile(outputName, options.program)) {
+        cli::printError(outputName + QStringLiteral(": c'est le programme lui-même ; rien n'est "
+                                                    "écrit (choisissez un autre nom avec -o)."));
+        return kFileFailure;
     } else {
         const storage::WriteOutcome outcome = storage::writeFileAtomically(outputName, image);
         if (!outcome.ok) {

@@ -9,6 +9,7 @@
 #include "link/frame.h"
 #include "link/switchingline.h"
 #include "runner/rundriver.h"
+#include "storage/localnames.h"
 
 #include <memory>
 #include <optional>
@@ -243,7 +244,9 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     g_defaultHandler = qInstallMessageHandler(quietAudio);
-    const auto parsed = cli::parseRunOptions(QCoreApplication::arguments().mid(1));
+    const auto parsed = cli::parseRunOptions(
+        // Decoded as file names are, so that a name that is no UTF-8 still opens.
+        storage::commandLineArguments(argc, argv).mid(1));
     if (const auto* error = std::get_if<cli::UsageError>(&parsed))
         return cli::reportUsageError(cli::kRunProgram, *error);
     const cli::RunOptions& options = std::get<cli::RunOptions>(parsed);

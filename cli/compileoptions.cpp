@@ -14,9 +14,11 @@ void addCompileOptions(CommandLine& line)
 {
     line.addOption({{QStringLiteral("o"), kOutput},
                     QStringLiteral("fichier HEX à écrire (« - » : la sortie standard) ; par "
-                                   "défaut le nom du programme coupé au premier point, suivi de "
-                                   "« HEX » (la sortie standard pour un programme lu sur "
-                                   "l'entrée standard)"),
+                                   "défaut le nom du programme, son nom de fichier coupé au "
+                                   "premier point, suivi de « HEX » (la sortie standard pour un "
+                                   "programme lu sur l'entrée standard) ; sans -o, seul un "
+                                   "fichier de ce nom dérivé est remplacé ; jamais le programme "
+                                   "lui-même"),
                     QStringLiteral("SORTIE")});
     line.addOption({{QStringLiteral("x"), kQuartz},
                     QStringLiteral("oscillateur à quartz au lieu de l'oscillateur interne")});

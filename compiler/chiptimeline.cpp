@@ -45,8 +45,9 @@ struct Visit {
 
 class ChipRun {
 public:
-    ChipRun(const GeneratedCode& code, bool sortieInversee, qint64 horizon)
-        : m_words(codeWords(code.records)), m_lines(code.wordLines), m_endLine(code.endLine)
+    ChipRun(const GeneratedCode& code, bool sortieInversee, qint64 horizon, bool stopAtLoop)
+        : m_words(codeWords(code.records)), m_lines(code.wordLines), m_endLine(code.endLine),
+          m_stopAtLoop(stopAtLoop)
     {
         m_timeline.sortieInversee = sortieInversee;
         m_timeline.horizonCycles = horizon;
@@ -188,7 +189,8 @@ private:
         loop.framesPerPass = frames - it->second.frames;
         loop.line = line;
         m_timeline.loop = loop;
-        repeatToHorizon(loop);
+        if (!m_stopAtLoop)
+            repeatToHorizon(loop);
         return stop(ChipStopKind::Horizon, 0, m_timeline.horizonCycles);
     }
 
@@ -228,6 +230,7 @@ private:
     const std::vector<std::uint16_t> m_words;
     const std::vector<int>& m_lines;
     const int m_endLine;
+    const bool m_stopAtLoop;
     ChipTimeline m_timeline;
     int m_pc = kCodeStartWord;
     qint64 m_cycle = kResetCycles;
@@ -262,9 +265,10 @@ std::vector<std::uint16_t> codeWords(QStringView records)
     return words;
 }
 
-ChipTimeline chipTimeline(const GeneratedCode& code, bool sortieInversee, qint64 horizonCycles)
+ChipTimeline chipTimeline(const GeneratedCode& code, bool sortieInversee, qint64 horizonCycles,
+                          bool stopAtLoop)
 {
-    return ChipRun(code, sortieInversee, horizonCycles).run();
+    return ChipRun(code, sortieInversee, horizonCycles, stopAtLoop).run();
 }
 
 QString chipStopText(const ChipStop& stop)

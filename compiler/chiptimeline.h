@@ -72,8 +72,10 @@ struct ChipTimeline {
 std::vector<std::uint16_t> codeWords(QStringView records);
 
 // Runs the code words of `code` as the chip would, from reset to `horizonCycles` (or the
-// first stop before it), "Sortie Inversée" as `sortieInversee`.
-ChipTimeline chipTimeline(const GeneratedCode& code, bool sortieInversee, qint64 horizonCycles);
+// first stop before it), "Sortie Inversée" as `sortieInversee`. Once the run repeats, the
+// later passes are laid out from the first one, unless `stopAtLoop`.
+ChipTimeline chipTimeline(const GeneratedCode& code, bool sortieInversee, qint64 horizonCycles,
+                          bool stopAtLoop = false);
 
 // The French text of a stop, without its line ("la pile de la puce déborde…"); empty for
 // Horizon.

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a whole file so that it is either replaced completely or left as it was: the bytes
 // go to a temporary file beside it, which is renamed over the old one only once complete.
+// The temporary file is named "<file>.movaldo-XXXXXX" (six letters or digits), so that one
+// left by a kill can be told from anything else and removed at a later write.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace movaldo::storage {
 
@@ -18,6 +21,14 @@ struct WriteOutcome {
 // otherwise replace it).
 WriteOutcome checkReplaceable(const QString& path);
 
+// Writes through links to the file they lead to, keeping its permissions.
 WriteOutcome writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// True when `entry` (a name in the folder) is a temporary file of ours for `fileName`.
+bool isTemporaryFor(QStringView entry, QStringView fileName);
+
+// Removes our temporary files for `path` that are older than a minute (a younger one may
+// belong to a write under way in another window). Returns how many were removed.
+int removeStaleTemporaries(const QString& path);
 
 } // namespace movaldo::storage

@@ -2,51 +2,92 @@
 #include "storage/moduleini.h"
 
 #include "storage/atomicfile.h"
+#include "storage/localnames.h"
+#include "storage/nativefile.h"
 #include "storage/profiletext.h"
+#include "storage/settingslock.h"
 #include "storage/wholefile.h"
-
-#include <QFileInfo>
 
 namespace movaldo::storage {
 
 namespace {
 
-// Rewrites the file with `change` applied to its text; writes nothing when the text stays
-// the same, and never creates a file for a change that adds nothing.
-template <typename Change> bool rewrite(const QString& file, Change change)
-{
-    const bool exists = QFileInfo::exists(file);
-    QString old;
-    if (exists) {
-        const std::optional<QString> text = readSettingsText(file);
-        if (!text)
-            return false;
-        old = *text;
-    }
-    const std::optional<QString> updated = change(old);
-    if (!updated)
-        return false;
-    if (*updated == old && exists)
-        return true;
-    if (updated->isEmpty() && !exists)
-        return true;
-    return writeFileAtomically(file, updated->toUtf8()).ok;
-}
+constexpr QByteArrayView kByteOrderMark = "\xEF\xBB\xBF";
 
-} // namespace
+// The file's text and, apart from it, a byte-order mark that some editors put first: it would
+// hide the first header, and it is written back as it was.
+struct SettingsText {
+    QByteArray mark;
+    QString text;
+};
 
-std::optional<QString> readSettingsText(const QString& file)
+std::optional<SettingsText> readSettings(const QString& file)
 {
-    if (!QFileInfo(file).isFile())
+    if (!entryInfo(file).isFile)
         return std::nullopt;
     const WholeFile read = readWholeFile(file, kMaxSettingsBytes);
     if (read.status != WholeFile::Status::Read)
         return std::nullopt;
-    QString text = QString::fromUtf8(read.bytes);
-    // A byte-order mark left by some editors would hide the first header.
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
+    SettingsText out;
+    QByteArrayView bytes = read.bytes;
+    if (bytes.startsWith(kByteOrderMark)) {
+        out.mark = kByteOrderMark.toByteArray();
+        bytes = bytes.sliced(kByteOrderMark.size());
+    }
+    out.text = localText(bytes);
+    return out;
+}
+
+enum class Pass { Look, Write };
+
+// One pass of `change` over the file: false when it cannot be read or the change is refused;
+// `needed` says whether anything must be written. Nothing is created for a change that adds
+// nothing.
+bool applyChange(const QString& file, const SettingsChange& change, Pass pass, bool& needed)
+{
+    needed = false;
+    const bool exists = entryInfo(file).exists;
+    SettingsText old;
+    if (exists) {
+        std::optional<SettingsText> read = readSettings(file);
+        if (!read)
+            return false;
+        old = std::move(*read);
+    }
+    const std::optional<QString> updated = change(old.text);
+    if (!updated)
+        return false;
+    if ((*updated == old.text && exists) || (updated->isEmpty() && !exists))
+        return true;
+    needed = true;
+    if (pass == Pass::Look)
+        return true;
+    return writeFileAtomically(file, old.mark + localBytes(*updated)).ok;
+}
+
+} // namespace
+
+bool rewriteSettings(const QString& file, const SettingsChange& change)
+{
+    // Looked at first without the lock: a write that changes nothing needs none.
+    bool needed = false;
+    if (!applyChange(file, change, Pass::Look, needed))
+        return false;
+    if (!needed)
+        return true;
+    const SettingsLock lock(file);
+    if (!lock.isLocked())
+        return false;
+    // Read again under the lock: another window may have written meanwhile.
+    return applyChange(file, change, Pass::Write, needed);
+}
+
+std::optional<QString> readSettingsText(const QString& file)
+{
+    std::optional<SettingsText> read = readSettings(file);
+    if (!read)
+        return std::nullopt;
+    return std::move(read->text);
 }
 
 QString ReadIniKey(const QString& file, const QString& section, const QString& key)
@@ -58,20 +99,20 @@ QString ReadIniKey(const QString& file, const QString& section, const QString& k
 bool WriteIniKey(const QString& file, const QString& section, const QString& key,
                  const std::optional<QString>& value)
 {
-    return rewrite(file,
-                   [&](const QString& text) { return withProfileKey(text, section, key, value); });
+    return rewriteSettings(
+        file, [&](const QString& text) { return withProfileKey(text, section, key, value); });
 }
 
 bool WriteIniSection(const QString& file, const QString& section, const QString& text)
 {
-    return rewrite(file,
-                   [&](const QString& old) { return withProfileSection(old, section, text); });
+    return rewriteSettings(
+        file, [&](const QString& old) { return withProfileSection(old, section, text); });
 }
 
 bool FileExists(const QString& name)
 {
-    const QFileInfo info(name);
-    return !name.isEmpty() && info.exists() && !info.isDir();
+    const EntryInfo info = entryInfo(name);
+    return info.exists && !info.isDir;
 }
 
 QString ScanIniText(QStringView text, QStringView section, QStringView key)

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Module_ini: the settings file's procedures. The profile reader and writer are our own (this
-// platform has none); the file is UTF-8 with CR LF line ends, and every write replaces it whole.
+// platform has none); the file is in the platform's 8-bit encoding (UTF-8 here) with CR LF
+// line ends; every write replaces it whole, under a lock, and keeps the bytes of every line it
+// does not change.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <QString>
 #include <QStringView>
@@ -40,5 +43,13 @@ QString ScanIniText(QStringView text, QStringView section, QStringView key);
 
 // The settings file's text; nullopt when it is missing, unreadable or too large.
 std::optional<QString> readSettingsText(const QString& file);
+
+// A change of the whole text; nullopt refuses it.
+using SettingsChange = std::function<std::optional<QString>(const QString&)>;
+
+// Applies `change` to the file's current text and writes the result, reading the file again
+// under the settings lock first. Writes nothing when the text stays the same, and creates no
+// file for a change that adds nothing. False when it could not be read, locked or written.
+bool rewriteSettings(const QString& file, const SettingsChange& change);
 
 } // namespace movaldo::storage

@@ -86,18 +86,59 @@ bool isKeyLine(QStringView line, QStringView key)
     return name && sameName(*name, key);
 }
 
-QString joined(const QStringList& lines)
+// A line of the file with the end it had ("\r\n", "\n", "\r", or none for a last line
+// without one), so that every line a write leaves alone is written back as it was.
+struct Line {
+    QString body;
+    QString end;
+};
+
+QList<Line> splitLines(QStringView text)
+{
+    QList<Line> lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        const qsizetype endLength = (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
+        lines.append(
+            Line{text.sliced(start, i - start).toString(), text.sliced(i, endLength).toString()});
+        i += endLength - 1;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(Line{text.sliced(start).toString(), QString()});
+    return lines;
+}
+
+QStringList bodies(const QList<Line>& lines)
+{
+    QStringList out;
+    out.reserve(lines.size());
+    for (const Line& line : lines)
+        out.append(line.body);
+    return out;
+}
+
+// New lines end with CR LF; a last line without an end gains one only when a line follows it.
+QString joined(const QList<Line>& lines)
 {
     QString out;
-    qsizetype size = 0;
-    for (const QString& line : lines)
-        size += line.size() + 2;
-    out.reserve(size);
-    for (const QString& line : lines) {
-        out += line;
-        out += u"\r\n";
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        out += lines[i].body;
+        if (!lines[i].end.isEmpty())
+            out += lines[i].end;
+        else if (i + 1 < lines.size())
+            out += u"\r\n";
     }
     return out;
+}
+
+Line newLine(const QString& body)
+{
+    return Line{body, QStringLiteral("\r\n")};
 }
 
 QString headerLine(QStringView section)
@@ -109,21 +150,7 @@ QString headerLine(QStringView section)
 
 QStringList profileLines(QStringView text)
 {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.sliced(start, i - start).toString());
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.sliced(start).toString());
-    return lines;
+    return bodies(splitLines(text));
 }
 
 bool isProfileSectionName(QStringView section)
@@ -163,35 +190,37 @@ std::optional<QString> withProfileKey(QStringView text, QStringView section, QSt
     if (!isProfileSectionName(section) || !isProfileKeyName(key) ||
         (value && !isProfileValue(*value)))
         return std::nullopt;
-    QStringList lines = profileLines(text);
-    const qsizetype header = findSection(lines, section);
+    QList<Line> lines = splitLines(text);
+    const QStringList names = bodies(lines);
+    const qsizetype header = findSection(names, section);
     const QString keyLine = value ? trimBlanks(key).toString() + u'=' + *value : QString();
     if (header < 0) {
         if (value) {
-            lines.append(headerLine(section));
-            lines.append(keyLine);
+            lines.append(newLine(headerLine(section)));
+            lines.append(newLine(keyLine));
         }
         return joined(lines);
     }
-    qsizetype end = sectionEnd(lines, header);
+    qsizetype end = sectionEnd(names, header);
     if (!value) {
         for (qsizetype i = end - 1; i > header; --i) {
-            if (isKeyLine(lines[i], key))
+            if (isKeyLine(names[i], key))
                 lines.removeAt(i);
         }
         return joined(lines);
     }
     for (qsizetype i = header + 1; i < end; ++i) {
-        if (isKeyLine(lines[i], key)) {
-            lines[i] = keyLine;
+        if (isKeyLine(names[i], key)) {
+            // The line keeps its own end.
+            lines[i].body = keyLine;
             return joined(lines);
         }
     }
     // After the section's last line that holds anything, so a blank separator line stays
     // between this section and the next.
-    while (end - 1 > header && trimBlanks(lines[end - 1]).isEmpty())
+    while (end - 1 > header && trimBlanks(names[end - 1]).isEmpty())
         --end;
-    lines.insert(end, keyLine);
+    lines.insert(end, newLine(keyLine));
     return joined(lines);
 }
 
@@ -204,17 +233,19 @@ std::optional<QString> withProfileSection(QStringView text, QStringView section,
         if (headerName(line))
             return std::nullopt;
     }
-    QStringList lines = profileLines(text);
-    const qsizetype header = findSection(lines, section);
+    QList<Line> lines = splitLines(text);
+    const QStringList names = bodies(lines);
+    const qsizetype header = findSection(names, section);
     if (header < 0) {
-        lines.append(headerLine(section));
-        lines.append(bodyLines);
+        lines.append(newLine(headerLine(section)));
+        for (const QString& line : bodyLines)
+            lines.append(newLine(line));
         return joined(lines);
     }
-    const qsizetype end = sectionEnd(lines, header);
+    const qsizetype end = sectionEnd(names, header);
     lines.remove(header + 1, end - header - 1);
     for (qsizetype i = 0; i < bodyLines.size(); ++i)
-        lines.insert(header + 1 + i, bodyLines[i]);
+        lines.insert(header + 1 + i, newLine(bodyLines[i]));
     return joined(lines);
 }
 

@@ -27,7 +27,8 @@ QString profileValue(QStringView text, QStringView section, QStringView key);
 
 // The text with `key` set in `section`: its line replaced in place, or added after the last
 // line of the section, or with the section added at the end. An absent value removes the key
-// (and creates nothing). Every line ends with CR LF. Nullopt when a name or the value is refused.
+// (and creates nothing). Lines left alone keep their text and their line end; new lines end
+// with CR LF, and a replaced line keeps its end. Nullopt when a name or the value is refused.
 std::optional<QString> withProfileKey(QStringView text, QStringView section, QStringView key,
                                       const std::optional<QString>& value);
 

@@ -3,10 +3,9 @@
 
 #include "storage/atomicfile.h"
 #include "storage/moduleini.h"
+#include "storage/nativefile.h"
 #include "storage/wholefile.h"
 #include "storage/windows1252.h"
-
-#include <QFileInfo>
 
 namespace movaldo::storage {
 
@@ -57,17 +56,17 @@ LoadResult loadProgramFile(const QString& name)
         r.message = notFoundMessage(name);
         return r;
     }
-    const QFileInfo info(name);
+    const EntryInfo info = entryInfo(name);
     // Devices and pipes could block or never end: only plain files are read.
-    if (!info.isFile())
+    if (!info.isFile)
         return unreadable(name, QStringLiteral("Ce n'est pas un fichier ordinaire."));
-    if (info.size() > kMaxProgramBytes) {
+    if (info.size > kMaxProgramBytes) {
         LoadResult r;
         r.status = LoadResult::Status::TooLarge;
         r.message = QStringLiteral("fichier trop grand\r\n%1\r\nIl fait %2 octets ; un programme "
                                    "est limité à %3 octets (4 Mo).")
                         .arg(name)
-                        .arg(info.size())
+                        .arg(info.size)
                         .arg(kMaxProgramBytes);
         return r;
     }

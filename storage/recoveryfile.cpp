@@ -2,11 +2,9 @@
 #include "storage/recoveryfile.h"
 
 #include "storage/atomicfile.h"
+#include "storage/nativefile.h"
 #include "storage/programfile.h"
 #include "storage/wholefile.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 namespace movaldo::storage {
 
@@ -14,7 +12,7 @@ QString recoveryFilePath(const QString& settingsFile)
 {
     if (settingsFile.isEmpty())
         return QString();
-    return QFileInfo(settingsFile).absolutePath() + QStringLiteral("/Zaruz-recuperation.txt");
+    return folderOf(settingsFile) + QStringLiteral("/Zaruz-recuperation.txt");
 }
 
 bool writeRecoveryFile(const QString& path, const QString& text)
@@ -24,7 +22,7 @@ bool writeRecoveryFile(const QString& path, const QString& text)
 
 std::optional<QString> readRecoveryFile(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (!entryInfo(path).isFile)
         return std::nullopt;
     const WholeFile read = readWholeFile(path, kMaxProgramBytes * 4);
     if (read.status != WholeFile::Status::Read)
@@ -34,7 +32,7 @@ std::optional<QString> readRecoveryFile(const QString& path)
 
 bool removeRecoveryFile(const QString& path)
 {
-    return path.isEmpty() || !QFileInfo::exists(path) || QFile::remove(path);
+    return path.isEmpty() || removeEntry(path);
 }
 
 } // namespace movaldo::storage

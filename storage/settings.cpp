@@ -2,10 +2,10 @@
 #include "storage/settings.h"
 
 #include "storage/atomicfile.h"
+#include "storage/localnames.h"
 #include "storage/moduleini.h"
+#include "storage/nativefile.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace movaldo::storage {
@@ -21,10 +21,7 @@ QString recentKey(int n)
 // new files and an existing file must not be read-only.
 bool canKeep(const QString& file)
 {
-    if (!checkReplaceable(file).ok)
-        return false;
-    const QFileInfo folder(QFileInfo(file).absolutePath());
-    return folder.isWritable();
+    return checkReplaceable(file).ok && isWritableEntry(folderOf(file));
 }
 
 } // namespace
@@ -34,6 +31,14 @@ QString settingsFilePath()
 #ifdef Q_OS_WIN
     return QStringLiteral("C:/Zaruz.ini");
 #else
+    // Read from the environment as file names are read, so that a folder whose name is no
+    // UTF-8 is still the one used.
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    if (configHome.startsWith('/'))
+        return fileNameFromNative(configHome) + QStringLiteral("/Zaruz.ini");
+    const QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/') && configHome.isEmpty())
+        return fileNameFromNative(home) + QStringLiteral("/.config/Zaruz.ini");
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/Zaruz.ini");
 #endif
@@ -43,7 +48,7 @@ LoadedSettings LoadSettings(const QString& file)
 {
     LoadedSettings out;
     if (!FileExists(file)) {
-        bool ok = !file.isEmpty() && QDir().mkpath(QFileInfo(file).absolutePath());
+        bool ok = !file.isEmpty() && makeFolders(folderOf(file));
         ok = ok && WriteIniSection(file, kRecentSection.toString(), QString());
         for (int n = 1; n <= 4; ++n)
             ok = WriteIniKey(file, kRecentSection.toString(), recentKey(n), QString()) && ok;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/wholefile.h"
 
+#include "storage/nativefile.h"
+
 #include <QFile>
 
 namespace movaldo::storage {
@@ -8,9 +10,10 @@ namespace movaldo::storage {
 WholeFile readWholeFile(const QString& path, qint64 limit)
 {
     WholeFile out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (file.error() == QFileDevice::PermissionsError)
+    QFile file;
+    bool denied = false;
+    if (!openForReading(file, path, &denied)) {
+        if (denied)
             out.status = WholeFile::Status::NoPermission;
         return out;
     }

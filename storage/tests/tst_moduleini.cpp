@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The profile reader and writer, the line scanner and FileExists, on real files.
+#include "storage/localnames.h"
 #include "storage/moduleini.h"
 #include "testing/testfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void writtenFileReadsSameBothWays();
     void fileExists_data();
     void fileExists();
+    void mixedCharsetNamesKept();
+    void writeWaitsForTheLock();
 
 private:
     QTemporaryDir m_dir;
@@ -165,9 +169,28 @@ void TestModuleIni::writeKey_data()
                                                         << "port" << true << "" << two;
     QTest::newRow("remove in missing file creates nothing") << QByteArray() << "COM"
                                                             << "com" << true << "" << QByteArray();
-    QTest::newRow("LF-only lines become CR LF")
+    QTest::newRow("LF-only lines keep their ends")
         << QByteArray("[a]\nk=1\n") << "a"
-        << "k" << false << "2" << QByteArray("[a]\r\nk=2\r\n");
+        << "k" << false << "2" << QByteArray("[a]\nk=2\n");
+    QTest::newRow("added line ends with CR LF among LF-only lines")
+        << QByteArray("[a]\nk=1\n[b]\n") << "a"
+        << "j" << false << "2" << QByteArray("[a]\nk=1\nj=2\r\n[b]\n");
+    QTest::newRow("lone CR line ends kept") << QByteArray("[a]\rk=1\r;x\r") << "a"
+                                            << "k" << false << "2" << QByteArray("[a]\rk=2\r;x\r");
+    QTest::newRow("last line without end stays without")
+        << QByteArray("[a]\r\nk=1\r\n[b]\r\nz=0") << "a"
+        << "k" << false << "2" << QByteArray("[a]\r\nk=2\r\n[b]\r\nz=0");
+    QTest::newRow("byte-order mark kept")
+        << QByteArray("\xEF\xBB\xBF[a]\r\nk=1\r\n") << "a"
+        << "k" << false << "2" << QByteArray("\xEF\xBB\xBF[a]\r\nk=2\r\n");
+    QTest::newRow("bytes that are no UTF-8 kept in other lines")
+        << QByteArray("; \xE9t\xE9 \xFF\r\n[a]\r\nn=c:\\\xE9t\xE9.aut\r\nk=1\r\n") << "a"
+        << "k" << false << "2"
+        << QByteArray("; \xE9t\xE9 \xFF\r\n[a]\r\nn=c:\\\xE9t\xE9.aut\r\nk=2\r\n");
+    QTest::newRow("UTF-8 value written as UTF-8")
+        << QByteArray("[a]\r\nk=1\r\n") << "a"
+        << "k" << false << QString::fromUtf8("/home/jo/été.aut")
+        << QByteArray("[a]\r\nk=/home/jo/\xC3\xA9t\xC3\xA9.aut\r\n");
     QTest::newRow("other lines kept as they are")
         << QByteArray("; note\r\n[a]\r\n  x = y  \r\nk=1\r\n") << "a"
         << "k" << false << "2" << QByteArray("; note\r\n[a]\r\n  x = y  \r\nk=2\r\n");
@@ -386,6 +409,52 @@ void TestModuleIni::fileExists()
     QFile::link(m_dir.filePath("f.aut"), m_dir.filePath("link.aut"));
     QFile::link(m_dir.filePath("gone.aut"), m_dir.filePath("dangling.aut"));
     QCOMPARE(FileExists(name.isEmpty() ? name : m_dir.filePath(name)), exists);
+}
+
+void TestModuleIni::mixedCharsetNamesKept()
+{
+    // A file written on two systems: "été" once in Windows-1252 (0xE9), once in UTF-8.
+    const QByteArray fixture =
+        testing::readBytes(QStringLiteral(MOVALDO_TEST_DIR "/mixed_names.ini"));
+    QVERIFY(fixture.contains("C:\\\xE9t\xE9.aut") && fixture.contains("\xC3\xA9t\xC3\xA9.aut"));
+    QVERIFY(testing::writeBytes(m_file, fixture));
+    const QString windowsName = ScanIniKey(m_file, "recent", "recent2");
+    const QString utf8Name = ScanIniKey(m_file, "recent", "recent3");
+    QCOMPARE(utf8Name, QString::fromUtf8("/home/jo/été.aut"));
+    // Not decodable here, never a replacement character, and written back byte for byte.
+    QVERIFY(!windowsName.contains(QChar::ReplacementCharacter));
+    QVERIFY(hasUndecodedBytes(windowsName));
+    QCOMPARE(localBytes(windowsName), QByteArray("C:\\\xE9t\xE9.aut"));
+
+    // Moving both names to other keys, as a save rotates them: only those lines change.
+    QVERIFY(WriteIniKey(m_file, "recent", "recent1", windowsName));
+    QVERIFY(WriteIniKey(m_file, "recent", "recent4", utf8Name));
+    QVERIFY(WriteIniKey(m_file, "COM", "com", QStringLiteral("COM3")));
+    QByteArray expected = fixture;
+    expected.replace("recent1=\r\n", "recent1=C:\\\xE9t\xE9.aut\r\n");
+    expected.replace("recent4=\r\n", "recent4=/home/jo/\xC3\xA9t\xC3\xA9.aut\r\n");
+    expected.replace("com=COM1\n", "com=COM3\n");
+    QCOMPARE(testing::readBytes(m_file), expected);
+    QCOMPARE(ScanIniKey(m_file, "recent", "recent1"), windowsName);
+    QCOMPARE(ReadIniKey(m_file, "recent", "recent4"), utf8Name);
+}
+
+void TestModuleIni::writeWaitsForTheLock()
+{
+    const QByteArray before("[a]\r\nk=1\r\n");
+    QVERIFY(testing::writeBytes(m_file, before));
+    {
+        // Another window in the middle of its write.
+        QLockFile other(m_file + QStringLiteral(".lock"));
+        QVERIFY(other.tryLock());
+        QVERIFY(!WriteIniKey(m_file, "a", "k", QStringLiteral("2")));
+        QCOMPARE(testing::readBytes(m_file), before);
+        // A write that changes nothing needs no lock.
+        QVERIFY(WriteIniKey(m_file, "a", "k", QStringLiteral("1")));
+    }
+    QVERIFY(WriteIniKey(m_file, "a", "k", QStringLiteral("2")));
+    QCOMPARE(testing::readBytes(m_file), QByteArray("[a]\r\nk=2\r\n"));
+    QVERIFY(!QFile::exists(m_file + QStringLiteral(".lock")));
 }
 
 QTEST_GUILESS_MAIN(TestModuleIni)

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up loader, the stored port value, the recent-list update and the port device map.
+#include "storage/localnames.h"
 #include "storage/moduleini.h"
 #include "storage/portmap.h"
 #include "storage/recentlist.h"
 #include "storage/settings.h"
 #include "testing/testfiles.h"
 
+#include <filesystem>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -37,6 +39,9 @@ private Q_SLOTS:
     void knownNameWritesNothing();
     void portDevice();
     void pathInConfigFolder();
+    void saveKeepsKeyNamedInAFolder();
+    void twoWritersKeepBothNames();
+    void unwritableFileUpdatesMemoryOnly();
 
 private:
     QTemporaryDir m_dir;
@@ -249,7 +254,82 @@ void TestSettings::pathInConfigFolder()
 #else
     qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
     QCOMPARE(settingsFilePath(), m_dir.path() + QStringLiteral("/Zaruz.ini"));
+    // A folder whose name is no UTF-8 keeps its bytes.
+    const QByteArray latin = QFile::encodeName(m_dir.path()) + "/r\xE9glages";
+    qputenv("XDG_CONFIG_HOME", latin);
+    QCOMPARE(nativeFileName(settingsFilePath()), latin + "/Zaruz.ini");
+    QVERIFY(LoadSettings(settingsFilePath()).created);
+    QCOMPARE(ReadIniKey(settingsFilePath(), "recent", "recent4"), QString());
+    QVERIFY(WriteIniKey(settingsFilePath(), "COM", "com", QStringLiteral("COM2")));
+    QCOMPARE(LoadSettings(settingsFilePath()).port, QStringLiteral("COM2"));
+    // QTemporaryDir cannot name it to remove it.
+    std::filesystem::remove_all(latin.toStdString());
+    // Without XDG_CONFIG_HOME: the home folder's .config.
+    qunsetenv("XDG_CONFIG_HOME");
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_dir.path()));
+    QCOMPARE(settingsFilePath(), m_dir.path() + QStringLiteral("/.config/Zaruz.ini"));
+    qputenv("HOME", home);
 #endif
+}
+
+void TestSettings::saveKeepsKeyNamedInAFolder()
+{
+    QVERIFY(testing::writeBytes(m_file,
+                                "[recent]\r\nrecent1=\r\nrecent2=/home/jo/recent2/show.aut\r\n"
+                                "recent3=/home/jo/real.aut\r\nrecent4=/home/jo/last.aut\r\n"));
+    const LoadedSettings s = LoadSettings(m_file);
+    const Slots slots{s.recent[3], s.recent[2], s.recent[1], s.recent[0]};
+    const RecentUpdate u = recordRecentName(m_file, slots, "/home/jo/new.aut", 0);
+    QVERIFY(u.stored);
+    QCOMPARE(u.items, (QStringList{"/home/jo/recent2/show.aut", "/home/jo/real.aut",
+                                   "/home/jo/last.aut", "/home/jo/new.aut"}));
+    QCOMPARE(LoadSettings(m_file).recent, (Slots{"/home/jo/recent2/show.aut", "/home/jo/real.aut",
+                                                 "/home/jo/last.aut", "/home/jo/new.aut"}));
+}
+
+void TestSettings::twoWritersKeepBothNames()
+{
+    // Two windows start on one file, each with the list it read.
+    LoadSettings(m_file);
+    Slots first = {"", "", "", ""};
+    Slots second = first;
+
+    RecentUpdate u = recordRecentName(m_file, first, "/a.aut", 1);
+    QVERIFY(u.changed && u.stored);
+    first = u.slots;
+    u = recordRecentName(m_file, second, "/b.aut", 2);
+    QVERIFY(u.changed && u.stored);
+    second = u.slots;
+    QCOMPARE(second, (Slots{"/b.aut", "/a.aut", "", ""}));
+    QCOMPARE(u.items, (QStringList{"", "", "/a.aut", "/b.aut"}));
+    QCOMPARE(LoadSettings(m_file).recent, (Slots{"", "", "/a.aut", "/b.aut"}));
+    QCOMPARE(LoadSettings(m_file).port, QStringLiteral("COM2"));
+
+    // The first window loads a name it holds: nothing is written, its list follows the file.
+    const QByteArray before = testing::readBytes(m_file);
+    u = recordRecentName(m_file, first, "/a.aut", 1);
+    QVERIFY(!u.changed && u.stored);
+    QCOMPARE(u.slots, second);
+    QCOMPARE(u.items, (QStringList{"", "", "/a.aut", "/b.aut"}));
+    QCOMPARE(testing::readBytes(m_file), before);
+
+    // A name the other window brought in counts as held.
+    u = recordRecentName(m_file, first, "/b.aut", 1);
+    QVERIFY(!u.changed);
+    u = recordRecentName(m_file, first, "/c.aut", 1);
+    QCOMPARE(u.slots, (Slots{"/c.aut", "/b.aut", "/a.aut", ""}));
+    QCOMPARE(LoadSettings(m_file).recent, (Slots{"", "/a.aut", "/b.aut", "/c.aut"}));
+}
+
+void TestSettings::unwritableFileUpdatesMemoryOnly()
+{
+    QVERIFY(QDir(m_dir.path()).mkpath("dir.ini"));
+    const RecentUpdate u =
+        recordRecentName(m_dir.filePath("dir.ini"), Slots{"/x.aut", "", "", ""}, "/y.aut", 0);
+    QVERIFY(u.changed);
+    QVERIFY(!u.stored);
+    QCOMPARE(u.slots, (Slots{"/y.aut", "/x.aut", "", ""}));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

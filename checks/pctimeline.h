@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The PC's timeline: the frames that RUN sends and when, on a clock that only the waits move
+// (the DELAYMS and DELAYSEC waits, the pause after each line, the start beep), the line at
+// 2400 baud setting the pace of a pass that waits less than its frames take to go out.
+#pragma once
+
+#include <optional>
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace movaldo::runner {
+class RunSettings;
+}
+
+namespace movaldo::checks {
+
+// 4 bytes of 10 bits at 2400 bit/s.
+inline constexpr double kFrameLineMs = 4 * 10 * 1000.0 / 2400;
+
+struct PcFrame {
+    double ms = 0; // since RUN
+    int card = 0;
+    int servo = 0;
+    int position = 0; // as sent: 1 to 3 go out as 4
+    int line = 0;     // 1-based
+};
+
+struct PcLoop {
+    double startMs = 0;
+    double periodMs = 0;
+    qsizetype firstFrame = 0;
+    qsizetype framesPerPass = 0;
+    int line = 0; // the line that jumps back (a GOTO, a RETURN, or the last line)
+};
+
+struct PcTimeline {
+    std::vector<PcFrame> frames;
+    std::optional<PcLoop> loop;
+    QString message;     // the run ended with this message box ("Stack crash"…); else empty
+    int messageLine = 0; // the line it ended at
+    double endMs = 0;    // where the timeline ends: the horizon, or the message
+};
+
+// Runs the interpreter over the program up to `horizonMs`. Once a pass repeats, later passes
+// are laid out from the first one, unless `stopAtLoop`.
+PcTimeline pcTimeline(QStringView programText, const runner::RunSettings& settings,
+                      const QLocale& locale, double horizonMs, bool stopAtLoop = false);
+
+} // namespace movaldo::checks

@@ -1,0 +1,377 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The checks: each line read as RUN and the compiler read it, then the PC's run and the chip
+// timeline side by side.
+#include "checks/programchecks.h"
+
+#include "checks/pctimeline.h"
+#include "common/leadingnumber.h"
+#include "compiler/chiptimeline.h"
+#include "compiler/codegenerator.h"
+#include "compiler/firmware.h"
+#include "editor/programtext.h"
+#include "runner/delaytext.h"
+#include "runner/runsettings.h"
+#include "runner/runtables.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <QHash>
+#include <QRegularExpression>
+
+namespace movaldo::checks {
+
+namespace {
+
+using compiler::ChipStopKind;
+using Kind = compiler::Diagnostic::Kind;
+using editor::fromColumn;
+using editor::startsWithKeyword;
+
+// Far enough for any pass to repeat once (a pass of DELAYSEC 0 lasts 328 s on the chip).
+constexpr double kHorizonMs = 24.0 * 3600 * 1000;
+constexpr int kStackNoteFrom = 7; // levels: say so from here on, it is close to the 8
+
+QString decimal(double value, int decimals)
+{
+    return QLocale(QLocale::French).toString(value, 'f', decimals);
+}
+
+const std::array<QString, 6> kKeywords = {QStringLiteral("DELAYSEC"), QStringLiteral("DELAYMS"),
+                                          QStringLiteral("RETURN"),   QStringLiteral("GOTO"),
+                                          QStringLiteral("CALL"),     QStringLiteral("END")};
+
+QString quoted(const QString& text)
+{
+    return QStringLiteral("« ") + text + QStringLiteral(" »");
+}
+
+QString frameText(int card, int servo, int position)
+{
+    return QStringLiteral("255, %1, %2, %3").arg(card).arg(servo).arg(position);
+}
+
+int editDistance(const QString& a, const QString& b)
+{
+    std::vector<int> row(std::size_t(b.size()) + 1);
+    for (std::size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[std::size_t(j)];
+            row[std::size_t(j)] = std::min({above + 1, row[std::size_t(j - 1)] + 1,
+                                            diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+// Units of a delay routine as the chip counts them: the low 8 bits, 0 making 256.
+int chipUnits(const QString& operand)
+{
+    const int k = common::leadingInt16(operand).value_or(0) & 0xFF;
+    return k == 0 ? 256 : k;
+}
+
+class Checker {
+public:
+    Checker(QStringView text, const CheckOptions& options)
+        : m_text(text), m_options(options), m_lines(editor::cutLines(text)),
+          m_tables(runner::buildRunTables(text)), m_code(compiler::GenerateCode(text))
+    {
+    }
+
+    std::vector<Diagnostic> run()
+    {
+        labels();
+        for (std::size_t i = 0; i < m_lines.size(); ++i)
+            line(int(i) + 1, m_lines[i].text);
+        for (const compiler::Diagnostic& d : m_code.diagnostics) {
+            if (d.kind == Kind::ProgramTooLong)
+                add(d.line, Severity::Error, d.message, d.kind);
+        }
+        timelines();
+        std::stable_sort(m_found.begin(), m_found.end(),
+                         [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+        return std::move(m_found);
+    }
+
+private:
+    void add(int line, Severity severity, const QString& message,
+             std::optional<Kind> sameAs = std::nullopt)
+    {
+        m_found.push_back({line, severity, message, sameAs});
+    }
+
+    bool hasError(int line) const
+    {
+        return std::any_of(m_found.begin(), m_found.end(), [line](const Diagnostic& d) {
+            return d.line == line && d.severity == Severity::Error;
+        });
+    }
+
+    void labels()
+    {
+        QHash<QString, int> first;
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const QString& text = m_lines[i].text;
+            if (!editor::isLabel(text))
+                continue;
+            const int line = int(i) + 1;
+            const QString name = editor::labelName(text);
+            if (text.indexOf(u':') != text.size() - 1) {
+                add(line, Severity::Warning,
+                    QStringLiteral("le « : » n'est pas à la fin : la ligne est l'étiquette %1 "
+                                   "et ne fait rien d'autre")
+                        .arg(quoted(name)),
+                    Kind::MisplacedColon);
+            }
+            const auto it = first.constFind(name);
+            if (it == first.constEnd()) {
+                first.insert(name, line);
+            } else {
+                add(line, Severity::Warning,
+                    QStringLiteral("étiquette %1 déjà définie ligne %2 : GOTO et CALL vont à la "
+                                   "première")
+                        .arg(quoted(name))
+                        .arg(*it),
+                    Kind::DuplicateLabel);
+            }
+        }
+    }
+
+    void line(int n, const QString& text)
+    {
+        if (editor::isLabel(text))
+            return;
+        if (text.startsWith(u' '))
+            return; // a servo line: the runs tell what the PC and the chip send for it
+        const bool isGoto = startsWithKeyword(text, u"GOTO");
+        if (isGoto || startsWithKeyword(text, u"CALL")) {
+            const QString name = fromColumn(text, 6);
+            if (m_tables.findLabel(name) < 0) {
+                add(n, Severity::Warning,
+                    (isGoto ? QStringLiteral("GOTO vers une étiquette inconnue %1 : RUN passe la "
+                                             "ligne, la puce y reste")
+                            : QStringLiteral("CALL vers une étiquette inconnue %1 : RUN passe la "
+                                             "ligne en gardant un retour en attente, la puce y "
+                                             "reste"))
+                        .arg(quoted(name)),
+                    Kind::UnknownLabel);
+            }
+            return;
+        }
+        if (startsWithKeyword(text, u"RETURN"))
+            return;
+        if (startsWithKeyword(text, u"DELAYSEC")) {
+            delay(n, text, true);
+            return;
+        }
+        if (startsWithKeyword(text, u"DELAYMS")) {
+            delay(n, text, false);
+            return;
+        }
+        if (startsWithKeyword(text, u"END"))
+            return;
+        passedOver(n, text);
+    }
+
+    // The PC reads the operand from the column after "DELAYMS " as a whole number of ms (or
+    // of seconds, decimals allowed); the chip takes its leading number's low 8 bits as units.
+    void delay(int n, const QString& text, bool seconds)
+    {
+        const QString keyword = seconds ? QStringLiteral("DELAYSEC") : QStringLiteral("DELAYMS");
+        const QString pcOperand = fromColumn(text, keyword.size() + 2);
+        const auto value = runner::delayOperand(pcOperand, m_options.locale);
+        if (!value) {
+            add(n, Severity::Error,
+                QStringLiteral("%1 sans nombre : RUN s'arrête sur cette ligne").arg(keyword));
+            return;
+        }
+        const int units = chipUnits(fromColumn(text, keyword.size() + 1));
+        if (*value == double(units))
+            return;
+        const double unitMs = seconds ? compiler::kDelaySecUnitCycles / 1000.0
+                                      : compiler::kDelayMsUnitCycles / 1000.0;
+        const double pcMs = *value * (seconds ? 1000 : 1);
+        add(n, Severity::Warning,
+            QStringLiteral("%1 %2 : la puce attend %3 fois %4 (%5), le PC %6")
+                .arg(keyword, pcOperand.trimmed())
+                .arg(units)
+                .arg(seconds ? decimal(unitMs / 1000, 3) + QStringLiteral(" s")
+                             : decimal(unitMs, 3) + QStringLiteral(" ms"),
+                     durationText(units * unitMs), durationText(std::max(0.0, pcMs))));
+    }
+
+    // A line that fits no form: RUN passes over it without a word.
+    void passedOver(int n, const QString& text)
+    {
+        if (text.trimmed().isEmpty())
+            return;
+        static const QRegularExpression servo(QStringLiteral("^\\s*\\d+\\s+\\d+\\s+\\d+"));
+        if (servo.match(text).hasMatch()) {
+            add(n, Severity::Warning,
+                QStringLiteral("ligne de servo sans le blanc du début : RUN la passe sans rien "
+                               "envoyer"),
+                Kind::UnknownForm);
+            return;
+        }
+        const QString upper = text.toUpper();
+        for (const QString& keyword : kKeywords) {
+            if (!upper.startsWith(keyword))
+                continue;
+            add(n, Severity::Warning,
+                keyword == u"END"
+                    ? QStringLiteral("%1 n'est pas END : la compilation ne s'arrête pas ici")
+                          .arg(quoted(text.first(3)))
+                    : QStringLiteral("%1 n'est pas %2 (les mots du langage s'écrivent en "
+                                     "majuscules) : RUN passe la ligne sans rien faire")
+                          .arg(quoted(text.first(keyword.size())), keyword),
+                Kind::UnknownForm);
+            return;
+        }
+        const QString word = upper.section(u' ', 0, 0, QString::SectionSkipEmpty);
+        if (word.size() >= 3 && word.size() <= 10) {
+            for (const QString& keyword : kKeywords) {
+                if (editDistance(word, keyword) <= (keyword.size() > 4 ? 2 : 1)) {
+                    add(n, Severity::Warning,
+                        QStringLiteral("%1 n'est pas un mot du langage (%2 ?) : RUN passe la "
+                                       "ligne sans rien faire")
+                            .arg(quoted(text.section(u' ', 0, 0, QString::SectionSkipEmpty)),
+                                 keyword),
+                        Kind::UnknownForm);
+                    return;
+                }
+            }
+        }
+        add(n, Severity::Warning,
+            QStringLiteral("ligne qui n'est pas une instruction : RUN la passe sans rien faire"),
+            Kind::UnknownForm);
+    }
+
+    void timelines()
+    {
+        runner::FixedRunSettings settings;
+        settings.beep = m_options.startBeep;
+        settings.delay = m_options.delayExec;
+        settings.pause = m_options.pauseText;
+        const PcTimeline pc = pcTimeline(m_text, settings, m_options.locale, kHorizonMs, true);
+        const compiler::ChipTimeline chip = compiler::chipTimeline(
+            m_code, m_options.choices.sortieInversee, qint64(kHorizonMs) * 1000, true);
+        frames(pc, chip);
+        if (!pc.message.isEmpty() && !hasError(pc.messageLine)) {
+            add(pc.messageLine, Severity::Error,
+                QStringLiteral("RUN s'arrête : ") +
+                    QString(pc.message).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        }
+        const bool chipSilent = chip.stop.kind == ChipStopKind::SilentLoop;
+        const bool pcSilent = pc.loop && pc.loop->framesPerPass == 0;
+        if (chip.stop.kind != ChipStopKind::Horizon && (!chipSilent || !pcSilent)) {
+            add(chip.stop.line, chipSilent ? Severity::Warning : Severity::Error,
+                compiler::chipStopText(chip.stop));
+        }
+        if (chip.maxStackDepth >= kStackNoteFrom && chip.stop.kind != ChipStopKind::StackOverflow) {
+            add(chip.maxStackLine, Severity::Note,
+                QStringLiteral("la pile de la puce atteint %1 niveaux sur %2 (routines du "
+                               "micrologiciel comprises)")
+                    .arg(chip.maxStackDepth)
+                    .arg(compiler::kStackLevels));
+        }
+        if (chip.firstStartBitWithoutEdge()) {
+            add(chip.frames.front().line, Severity::Note,
+                QStringLiteral("Sortie Zarvane : GP0 est bas depuis la mise sous tension, le "
+                               "premier bit de départ ne fait pas de front ; la carte peut "
+                               "manquer cette première trame"));
+        }
+        loops(pc, chip, chipSilent && pcSilent);
+    }
+
+    // The same servo line, as each sends it the first time it runs.
+    void frames(const PcTimeline& pc, const compiler::ChipTimeline& chip)
+    {
+        QHash<int, const compiler::ChipFrame*> onChip;
+        for (const compiler::ChipFrame& f : chip.frames)
+            onChip.insert(f.line, &f); // the last one wins: all of a line's frames are alike
+        QHash<int, bool> seen;
+        for (const PcFrame& f : pc.frames) {
+            if (seen.contains(f.line))
+                continue;
+            seen.insert(f.line, true);
+            QStringList why;
+            if (f.card > 7)
+                why << QStringLiteral("carte %1 hors de 0 à 7").arg(f.card);
+            if (f.servo > 7)
+                why << QStringLiteral("servo %1 hors de 0 à 7").arg(f.servo);
+            const compiler::ChipFrame* c = onChip.value(f.line);
+            const bool differ =
+                c && (c->card() != f.card || c->servo() != f.servo || c->position() != f.position);
+            if (differ && c->position() >= 1 && c->position() <= 3 && f.position == 4 &&
+                c->card() == f.card && c->servo() == f.servo) {
+                add(f.line, Severity::Warning,
+                    QStringLiteral("position %1 : le PC envoie 4, la puce envoie %1")
+                        .arg(c->position()));
+                continue;
+            }
+            if (differ) {
+                why << QStringLiteral("le PC envoie %1, la puce %2")
+                           .arg(frameText(f.card, f.servo, f.position),
+                                frameText(c->card(), c->servo(), c->position()));
+            }
+            if (!why.isEmpty())
+                add(f.line, Severity::Warning, why.join(QStringLiteral(" ; ")));
+        }
+    }
+
+    void loops(const PcTimeline& pc, const compiler::ChipTimeline& chip, bool bothSilent)
+    {
+        const auto& chipLoop = chip.loop;
+        if (bothSilent) {
+            add(chip.stop.line, Severity::Note,
+                QStringLiteral("boucle sans fin qui n'envoie rien, sur le PC comme sur la "
+                               "puce"));
+            return;
+        }
+        const bool pcLoops = pc.loop && pc.loop->framesPerPass > 0;
+        if (!pcLoops && !chipLoop)
+            return;
+        const double chipMs = chipLoop ? double(chipLoop->periodCycles) / 1000 : 0;
+        QString text;
+        if (pcLoops && chipLoop) {
+            text = QStringLiteral("une boucle : %1 sur le PC, %2 sur la puce")
+                       .arg(durationText(pc.loop->periodMs), durationText(chipMs));
+        } else if (pcLoops) {
+            text = QStringLiteral("une boucle : %1 sur le PC ; la puce ne la refait pas")
+                       .arg(durationText(pc.loop->periodMs));
+        } else {
+            text = QStringLiteral("une boucle : %1 sur la puce ; le PC ne la refait pas")
+                       .arg(durationText(chipMs));
+        }
+        add(chipLoop ? chipLoop->line : pc.loop->line, Severity::Note, text);
+    }
+
+    QStringView m_text;
+    const CheckOptions& m_options;
+    std::vector<editor::ProgramLine> m_lines;
+    runner::RunTables m_tables;
+    compiler::GeneratedCode m_code;
+    std::vector<Diagnostic> m_found;
+};
+
+} // namespace
+
+std::vector<Diagnostic> checkProgram(QStringView programText, const CheckOptions& options)
+{
+    return Checker(programText, options).run();
+}
+
+QString durationText(double ms)
+{
+    if (ms >= 1000)
+        return decimal(ms / 1000, 2) + QStringLiteral(" s");
+    return decimal(ms, ms < 10 && ms != std::floor(ms) ? 1 : 0) + QStringLiteral(" ms");
+}
+
+} // namespace movaldo::checks

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program checks: from the program text and the Compile choices, what RUN passes over,
+// where the chip will do otherwise than the PC, and how long one pass of the loop lasts on
+// each. Shared by RUN, the Compile window and both tools; they never change the HEX image.
+#pragma once
+
+#include "checks/diagnostic.h"
+#include "compiler/heximage.h"
+
+#include <QLocale>
+#include <QStringView>
+#include <vector>
+
+namespace movaldo::checks {
+
+struct CheckOptions {
+    compiler::HexChoices choices; // the polarity decides what the first frame looks like
+    // The run settings the PC's durations are taken with (those of a window just opened).
+    bool startBeep = true;
+    bool delayExec = false;
+    QString pauseText = QStringLiteral("200");
+    QLocale locale = QLocale::system(); // DELAYSEC's decimal separator, as RUN reads it
+};
+
+// The findings, ordered by line. The compiler's own diagnostics are not among them (see
+// withCompilerDiagnostics), but a check that repeats one says so in `sameAs`.
+std::vector<Diagnostic> checkProgram(QStringView programText, const CheckOptions& options = {});
+
+// "1,70 s", "145 ms": a duration as the messages write it.
+QString durationText(double ms);
+
+} // namespace movaldo::checks

@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program checks as a table: a program, the findings as "LINE severity: message".
+#include "checks/programchecks.h"
+#include "compiler/codegenerator.h"
+
+#include <QTest>
+
+using namespace movaldo;
+using namespace movaldo::checks;
+
+namespace {
+
+QString program(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+QStringList summary(const std::vector<Diagnostic>& diagnostics)
+{
+    QStringList out;
+    for (const Diagnostic& d : diagnostics)
+        out << QStringLiteral("%1 %2: %3").arg(d.line).arg(severityText(d.severity), d.message);
+    return out;
+}
+
+CheckOptions options(bool sortieInversee = false)
+{
+    CheckOptions o;
+    o.choices.sortieInversee = sortieInversee;
+    o.startBeep = false;
+    o.locale = QLocale::c();
+    return o;
+}
+
+} // namespace
+
+class TestProgramChecks : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void findings_data();
+    void findings();
+    void firstFrameOnSortieZarvane();
+    void pcDurationsFollowTheRunSettings();
+    void withTheCompilersReports();
+};
+
+void TestProgramChecks::findings_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("a loop that plays alike")
+        << QStringList{"START:",     " 2  5  130",  "DELAYMS 100", " 2  5  60",
+                       "DELAYSEC 1", "CALL PROC1",  "GOTO START",  "PROC1:",
+                       " 3  0  200", "DELAYMS 250", "RETURN",      "END"}
+        << QStringList{"7 note: une boucle : 1,35 s sur le PC, 1,78 s sur la puce"};
+    QTest::newRow("the start-up program")
+        << QStringList{"START:", "END"}
+        << QStringList{"2 erreur: la puce dépasse la fin du programme et exécute des mots vides "
+                       ": la suite est imprévisible"};
+    QTest::newRow("lines RUN passes over")
+        << QStringList{"START:", "0 0 100", "delayms 100", "goto START", "DELAIMS 5", "RETRUN",
+                       "hello",  "",        "end",         "END"}
+        << QStringList{
+               "2 avertissement: ligne de servo sans le blanc du début : RUN la passe sans rien "
+               "envoyer",
+               "3 avertissement: « delayms » n'est pas DELAYMS (les mots du langage s'écrivent en "
+               "majuscules) : RUN passe la ligne sans rien faire",
+               "4 avertissement: « goto » n'est pas GOTO (les mots du langage s'écrivent en "
+               "majuscules) : RUN passe la ligne sans rien faire",
+               "5 avertissement: « DELAIMS » n'est pas un mot du langage (DELAYMS ?) : RUN passe "
+               "la ligne sans rien faire",
+               "6 avertissement: « RETRUN » n'est pas un mot du langage (RETURN ?) : RUN passe la "
+               "ligne sans rien faire",
+               "7 avertissement: ligne qui n'est pas une instruction : RUN la passe sans rien "
+               "faire",
+               "9 avertissement: « end » n'est pas END : la compilation ne s'arrête pas ici",
+               "10 erreur: la puce dépasse la fin du programme et exécute des mots vides : la "
+               "suite est imprévisible"};
+    QTest::newRow("jumps to no label")
+        << QStringList{"START:", " 0  1  100", "CALL PROC", "GOTO  START", "END"}
+        << QStringList{
+               "3 avertissement: CALL vers une étiquette inconnue « PROC » : RUN passe la ligne "
+               "en gardant un retour en attente, la puce y reste",
+               "3 erreur: RUN s'arrête : Ligne 3 « CALL PROC » : plus de 101 CALL attendent leur "
+               "RETURN ; le programme appelle sans jamais revenir. L'étiquette « PROC » n'existe "
+               "pas : chaque passage sur ce CALL laisse un retour en attente.",
+               "3 erreur: la pile de la puce déborde (9 niveaux pour 8) : la suite est "
+               "imprévisible",
+               "4 avertissement: GOTO vers une étiquette inconnue «  START » : RUN passe la "
+               "ligne, la puce y reste"};
+    QTest::newRow("labels")
+        << QStringList{"START:", " 0  1  100", "L: 0 1 5", "START:", "GOTO START", "END"}
+        << QStringList{"3 avertissement: le « : » n'est pas à la fin : la ligne est l'étiquette « "
+                       "L: 0 1  » et ne fait rien d'autre",
+                       "4 avertissement: étiquette « START » déjà définie ligne 1 : GOTO et CALL "
+                       "vont à la première",
+                       "5 note: une boucle : 17 ms sur le PC, 16 ms sur la puce"};
+    QTest::newRow("delays the chip counts otherwise")
+        << QStringList{"START:",       " 0  1  100",  "DELAYMS 300", "DELAYSEC 0",
+                       "DELAYSEC 1.5", "DELAYMS 255", "GOTO START",  "END"}
+        << QStringList{"3 avertissement: DELAYMS 300 : la puce attend 44 fois 1,282 ms (56 ms), le "
+                       "PC 300 ms",
+                       "4 avertissement: DELAYSEC 0 : la puce attend 256 fois 1,282 s (328,23 s), "
+                       "le PC 0 ms",
+                       "5 avertissement: DELAYSEC 1.5 : la puce attend 2 fois 1,282 s (2,56 s), le "
+                       "PC 1,50 s",
+                       "7 note: une boucle : 2,06 s sur le PC, 331,19 s sur la puce"};
+    QTest::newRow("a delay that is no number")
+        << QStringList{"START:", " 0  1  100", "DELAYMS abc", "GOTO START", "END"}
+        << QStringList{"3 erreur: DELAYMS sans nombre : RUN s'arrête sur cette ligne",
+                       "4 note: une boucle : 345 ms sur la puce ; le PC ne la refait pas"};
+    QTest::newRow("servo lines the chip sends otherwise")
+        << QStringList{"START:",     " 0  1  2",   " 3  9  100", " 9  3  100",
+                       " 1  1  300", "GOTO START", "END"}
+        << QStringList{"2 avertissement: position 2 : le PC envoie 4, la puce envoie 2",
+                       "3 avertissement: servo 9 hors de 0 à 7 ; le PC envoie 255, 3, 9, 100, la "
+                       "puce 255, 4, 1, 100",
+                       "4 avertissement: carte 9 hors de 0 à 7",
+                       "5 erreur: RUN s'arrête : Ligne 5 «  1  1  300 » : la carte, le servo et la "
+                       "position doivent être entre 0 et 255. Rien n'a été envoyé.",
+                       "6 note: une boucle : 66 ms sur la puce ; le PC ne la refait pas"};
+    QTest::newRow("eight stack levels")
+        << QStringList{"START:",  "CALL P1",    "GOTO START", "P1:",     "CALL P2",
+                       "RETURN",  "P2:",        "CALL P3",    "RETURN",  "P3:",
+                       "CALL P4", "RETURN",     "P4:",        "CALL P5", "RETURN",
+                       "P5:",     " 0  1  100", "RETURN",     "END"}
+        << QStringList{"3 note: une boucle : 17 ms sur le PC, 16 ms sur la puce",
+                       "17 note: la pile de la puce atteint 8 niveaux sur 8 (routines du "
+                       "micrologiciel comprises)"};
+    QTest::newRow("a servo line in the 6th nested CALL")
+        << QStringList{"START:", "CALL P1",    "GOTO START", "P1:", "CALL P2", "RETURN",
+                       "P2:",    "CALL P3",    "RETURN",     "P3:", "CALL P4", "RETURN",
+                       "P4:",    "CALL P5",    "RETURN",     "P5:", "CALL P6", "RETURN",
+                       "P6:",    " 0  1  100", "RETURN",     "END"}
+        << QStringList{"3 note: une boucle : 17 ms sur le PC ; la puce ne la refait pas",
+                       "20 erreur: la pile de la puce déborde (9 niveaux pour 8) : la suite est "
+                       "imprévisible"};
+    QTest::newRow("RETURN with no CALL")
+        << QStringList{"START:", " 0  1  100", "RETURN", "END"}
+        << QStringList{"3 erreur: RUN s'arrête : Stack crash",
+                       "3 erreur: RETURN sans CALL en attente : la puce repart d'une adresse "
+                       "imprévisible"};
+    QTest::newRow("FOREVER")
+        << QStringList{"START:", " 0  1  100", "FOREVER:", "GOTO FOREVER", "END"}
+        << QStringList{"4 note: boucle sans fin qui n'envoie rien, sur le PC comme sur la puce"};
+    QStringList tooLong{"START:"};
+    for (int i = 0; i < 200; ++i)
+        tooLong << " 1  1  100";
+    tooLong << "GOTO START"
+            << "END";
+    QTest::newRow("too long for the chip")
+        << tooLong
+        << QStringList{"193 erreur: programme trop long : 801 mots nécessaires, la puce en offre "
+                       "767 (adresses 0x100 à 0x3FE)",
+                       "202 note: une boucle : 3,33 s sur le PC ; la puce ne la refait pas",
+                       "203 erreur: la puce dépasse la fin du programme et exécute des mots vides "
+                       ": la suite est imprévisible"};
+}
+
+void TestProgramChecks::findings()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+    QCOMPARE(summary(checkProgram(program(lines), options())), expected);
+}
+
+void TestProgramChecks::firstFrameOnSortieZarvane()
+{
+    const QString text = program({"START:", "DELAYMS 1", " 0  1  100", "GOTO START", "END"});
+    QCOMPARE(summary(checkProgram(text, options(true))),
+             (QStringList{"3 note: Sortie Zarvane : GP0 est bas depuis la mise sous tension, le "
+                          "premier bit de départ ne fait pas de front ; la carte peut manquer "
+                          "cette première trame",
+                          "4 note: une boucle : 17 ms sur le PC, 18 ms sur la puce"}));
+}
+
+// The run settings count on the PC only: the beep and the pause after each line.
+void TestProgramChecks::pcDurationsFollowTheRunSettings()
+{
+    const QString text = program({"START:", " 0  1  100", "DELAYMS 250", "GOTO START", "END"});
+    CheckOptions o = options();
+    o.startBeep = true;
+    o.delayExec = true;
+    o.pauseText = QStringLiteral("50");
+    // 100 ms of beep, the 250 ms wait, and a pause after the servo line, the wait and the GOTO.
+    QCOMPARE(summary(checkProgram(text, o)),
+             QStringList{"4 note: une boucle : 500 ms sur le PC, 337 ms sur la puce"});
+}
+
+// The Compile window's list: the compiler's reports with their texts, and the checks that
+// say more, never a check that repeats what the compiler says of the same line.
+void TestProgramChecks::withTheCompilersReports()
+{
+    const QString text =
+        program({"START:", "delayms 5", "GOTO NOWHERE", "START:", " 0  1  2", "END"});
+    const std::vector<Diagnostic> all = withCompilerDiagnostics(
+        compiler::GenerateCode(text).diagnostics, checkProgram(text, options()));
+    QCOMPARE(summary(all),
+             (QStringList{"2 erreur: fonction inconnu : \"delayms 5\"",
+                          "3 erreur: étiquette inconnue : \"NOWHERE\", le saut reste sur place",
+                          "3 avertissement: boucle sans fin qui n'envoie rien : la puce n'envoie "
+                          "plus aucune trame",
+                          "4 erreur: étiquette \"START\" déjà définie ligne 1 : les sauts vont à "
+                          "la première",
+                          "6 note: une boucle : 17 ms sur le PC ; la puce ne la refait pas"}));
+    QVERIFY(!hasWarnings({}));
+    QVERIFY(hasWarnings(all));
+}
+
+QTEST_GUILESS_MAIN(TestProgramChecks)
+#include "tst_programchecks.moc"
