@@ -3,6 +3,7 @@
 
 #include "common/leadingnumber.h"
 #include "runner/delaytext.h"
+#include "runner/runmessages.h"
 #include "runner/timerscheduler.h"
 
 #include <algorithm>
@@ -81,12 +82,9 @@ QString RunDriver::runRefusal() const
         return {};
     if (m_awaitingAcknowledgement)
         return QStringLiteral("Fermez d'abord le message du programme en cours.");
-    if (isStopping()) {
-        const qint64 seconds = (remainingUntilStopMs() + 999) / 1000;
-        return QStringLiteral("Le programme en cours s'arrête à la fin de son attente "
-                              "(encore %1 s) ; RUN sera possible ensuite.")
-            .arg(seconds);
-    }
+    if (isStopping())
+        return QStringLiteral("RUN attend le programme en cours : %1.")
+            .arg(stopDeferredMessage(remainingUntilStopMs()));
     return QStringLiteral("Un programme tourne déjà : appuyez sur STOP d'abord.");
 }
 

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void lineModelGivesArrivals();
     void streamedFrames();
     void pacedOnTheSimulatedLine();
+    void stopDuringAWaitSaysHowLong_data();
+    void stopDuringAWaitSaysHowLong();
 };
 
 void TestVirtualRun::framesAtTheirVirtualTimes_data()
@@ -293,6 +295,69 @@ void TestVirtualRun::pacedOnTheSimulatedLine()
              qPrintable(QString::number(told.first().demandBytesPerSecond())));
     QVERIFY(runner::saturationMessage(told.first()).contains(u"1,7 fois moins vite"));
     QVERIFY(runner::saturationMessage(told.first()).startsWith(u"Ligne saturée : "));
+}
+
+void TestVirtualRun::stopDuringAWaitSaysHowLong_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("pause"); // empty: no pause after each line
+    QTest::addColumn<int>("stopAtMs");
+    QTest::addColumn<int>("waitLeftMs");
+    QTest::addColumn<int>("untilStopMs");
+    QTest::addColumn<bool>("told");
+    const QString tenSeconds = QStringLiteral("DELAYSEC 10\r\n 1  1  100\r\n");
+    QTest::newRow("during DELAYSEC 10") << tenSeconds << QString() << 2000 << 8000 << 8000 << true;
+    QTest::newRow("during DELAYSEC 10, the pause to come")
+        << tenSeconds << QStringLiteral("150") << 2000 << 8000 << 8150 << true;
+    QTest::newRow("during the pause itself")
+        << tenSeconds << QStringLiteral("3000") << 11000 << 2000 << 2000 << true;
+    QTest::newRow("a short wait is not told")
+        << QStringLiteral("DELAYMS 300\r\n") << QString() << 100 << 200 << 200 << false;
+}
+
+// STOP during a wait: the run says how long it still has, and RUN meanwhile is refused with
+// that reason; the run then ends exactly when it said.
+void TestVirtualRun::stopDuringAWaitSaysHowLong()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, pause);
+    QFETCH(int, stopAtMs);
+    QFETCH(int, waitLeftMs);
+    QFETCH(int, untilStopMs);
+    QFETCH(bool, told);
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    settings.delay = !pause.isEmpty();
+    settings.pause = pause;
+    VirtualRun run(settings, QLocale::c());
+    runner::RunDriver& driver = run.driver();
+    QList<qint64> deferred;
+    connect(&driver, &runner::RunDriver::stopDeferred, &driver, [&](qint64 ms) { deferred << ms; });
+    QStringList refusals;
+    connect(&driver, &runner::RunDriver::runRefused, &driver,
+            [&](const QString& why) { refusals << why; });
+
+    QCOMPARE(run.run(program, std::chrono::milliseconds(stopAtMs)).end,
+             VirtualRunResult::End::Limit);
+    QVERIFY(driver.runRefusal().contains(u"STOP"));
+    QCOMPARE(driver.remainingUntilStopMs(), 0); // not stopping
+    driver.stop();
+    QVERIFY(driver.isStopping());
+    QCOMPARE(driver.remainingWaitMs(), waitLeftMs);
+    QCOMPARE(driver.remainingUntilStopMs(), untilStopMs);
+    QCOMPARE(deferred, told ? QList<qint64>{untilStopMs} : QList<qint64>{});
+    QVERIFY(!driver.run(program));
+    const QString expected = runner::stopDeferredMessage(untilStopMs);
+    QCOMPARE(refusals,
+             QStringList{QStringLiteral("RUN attend le programme en cours : %1.").arg(expected)});
+
+    const VirtualRunResult result = run.runUntil(3600s);
+    QCOMPARE(result.end, VirtualRunResult::End::Ended);
+    QCOMPARE(result.time, std::chrono::milliseconds(stopAtMs + untilStopMs));
+    QCOMPARE(driver.remainingWaitMs(), 0);
+    QVERIFY(driver.runRefusal().isEmpty());
+    QCOMPARE(runner::stopDeferredMessage(8150),
+             QStringLiteral("arrêt à la fin de l'attente (encore 9 s)"));
 }
 
 QTEST_GUILESS_MAIN(TestVirtualRun)
