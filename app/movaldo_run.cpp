@@ -2,6 +2,7 @@
 // movaldo-run: plays a program file on the card without the window, as RUN does, printing
 // each frame as it is handed to the port. Ctrl-C stops as STOP; --duration, SIGTERM and a
 // second Ctrl-C end at once. Before exiting it lets the frames queued for the line leave.
+#include "card/simulatedcard.h"
 #include "cli/programinput.h"
 #include "cli/runoptions.h"
 #include "cli/runreport.h"
@@ -9,8 +10,10 @@
 #include "link/frame.h"
 #include "link/switchingline.h"
 #include "runner/rundriver.h"
+#include "runner/virtualrun.h"
 #include "storage/localnames.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <QCoreApplication>
@@ -52,6 +55,15 @@ void quietAudio(QtMsgType type, const QMessageLogContext& context, const QString
     g_defaultHandler(type, context, text);
 }
 
+runner::FixedRunSettings settingsFor(const cli::RunOptions& options)
+{
+    runner::FixedRunSettings settings;
+    settings.beep = options.beep;
+    settings.delay = options.pauseMs.has_value();
+    settings.pause = QString::number(options.pauseMs.value_or(0));
+    return settings;
+}
+
 // One run on a line, from RUN to the last queued byte leaving (or the bound on that wait).
 class LinePlayer : public QObject {
 public:
@@ -69,7 +81,7 @@ private:
     void endRun();
     void checkDrain();
     void finish();
-    std::optional<qint64> remainingWaitMs() const;
+    std::optional<qint64> remainingWaitMs();
 
     link::Line& m_line;
     const cli::RunOptions& m_options;
@@ -89,9 +101,7 @@ private:
 LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options)
     : m_line(line), m_options(options)
 {
-    m_settings.beep = options.beep;
-    m_settings.delay = options.pauseMs.has_value();
-    m_settings.pause = QString::number(options.pauseMs.value_or(0));
+    m_settings = settingsFor(options);
     m_drainTimer.setInterval(5);
     connect(&m_drainTimer, &QTimer::timeout, this, &LinePlayer::checkDrain);
     connect(&m_driver, &runner::RunDriver::frameRequested, this, &LinePlayer::onFrame);
@@ -104,6 +114,12 @@ LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options)
         if (!running)
             endRun();
     });
+    // Frames wait for room on the line rather than pile up; the user is told once.
+    m_driver.setLineBacklog([this] { return m_line.isOpen() ? m_line.bytesWaiting() : 0; });
+    connect(&m_driver, &runner::RunDriver::lineSaturated, this,
+            [](const runner::LineSaturation& figures) {
+                cli::printError(runner::saturationMessage(figures));
+            });
 }
 
 int LinePlayer::play(const QString& text)
@@ -185,9 +201,15 @@ void LinePlayer::onSignal(int signal)
     }
 }
 
-std::optional<qint64> LinePlayer::remainingWaitMs() const
+std::optional<qint64> LinePlayer::remainingWaitMs()
 {
-    return std::nullopt;
+    const runner::Scheduler& scheduler = m_driver.scheduler();
+    const auto end = scheduler.waitEnd();
+    if (!end)
+        return std::nullopt;
+    const qint64 ms =
+        std::chrono::ceil<std::chrono::milliseconds>(*end - scheduler.clock().now()).count();
+    return ms > 0 ? std::optional<qint64>(ms) : std::nullopt;
 }
 
 void LinePlayer::endRun()
@@ -232,6 +254,62 @@ void LinePlayer::finish()
     QCoreApplication::exit(m_exitCode);
 }
 
+// --simulate: the same run on the simulated card in virtual time, at full speed. Each frame
+// is printed with the time it reaches the card, so frames queued behind others show the
+// line's own pace.
+int simulate(const cli::RunOptions& options, const QString& text)
+{
+    const runner::FixedRunSettings settings = settingsFor(options);
+    runner::VirtualRun run(settings);
+    card::SimulatedCard cards;
+    run.setLine([&cards](int card, int servo, int position,
+                         common::Time written) -> std::optional<common::Time> {
+        const auto frame = link::commandFrame(card, servo, position);
+        if (!frame)
+            return std::nullopt;
+        cards.advance(written); // lets go of the bytes that have arrived
+        cards.write(frame->bytes, written);
+        return cards.line().idleAt();
+    });
+    // A long show prints tens of thousands of lines: written in blocks, not one by one.
+    QByteArray out;
+    const auto flush = [&out] {
+        std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
+        out.clear();
+    };
+    run.setFrameHandler([&](const runner::TimedFrame& timed) {
+        const auto frame = link::commandFrame(timed.card, timed.servo, timed.position);
+        if (!frame)
+            return;
+        const double ms =
+            std::chrono::duration<double, std::milli>(timed.arrival.value_or(timed.written))
+                .count();
+        out += cli::frameLine(ms, frame->card, frame->servo, frame->position).toLatin1() + '\n';
+        if (out.size() > 1 << 16)
+            flush();
+    });
+    int exitCode = 0;
+    QObject::connect(&run.driver(), &runner::RunDriver::messageRequested, &run.driver(),
+                     [&](const QString& message) {
+                         flush();
+                         cli::printError(QStringLiteral("Erreur : ") + message);
+                         exitCode = kFailed;
+                     });
+    const runner::VirtualRunResult result =
+        run.run(text, std::chrono::round<common::Time>(
+                          std::chrono::duration<double>(options.durationSeconds.value_or(0))));
+    flush();
+    std::fflush(stdout);
+    if (result.end == runner::VirtualRunResult::End::Stalled) {
+        cli::printError(
+            QStringLiteral("Erreur : à %1 ms, le programme tourne sans jamais laisser "
+                           "passer de temps (ni attente ni bip) : l'aperçu s'arrête.")
+                .arg(std::chrono::duration<double, std::milli>(result.time).count(), 0, 'f', 1));
+        exitCode = kFailed;
+    }
+    return exitCode;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -255,6 +333,8 @@ int main(int argc, char* argv[])
         return kFailed;
     }
     // "simulation" is the simulated card on the machine's clock, any other name a serial port.
+    if (options.simulate)
+        return simulate(options, loaded.text);
     link::SwitchingLine line;
     if (!line.open(options.port)) {
         cli::printError(QStringLiteral("Erreur : ") + line.statusText());

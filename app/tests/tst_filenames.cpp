@@ -17,6 +17,7 @@
 #include "ui_form1.h"
 #include "ui_form2.h"
 
+#include <filesystem>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void compileWindowNeverWritesOverTheProgram();
     void toolHexNames_data();
     void toolHexNames();
+    void toolNamesAMissingFileByItsBytes();
 
 private:
     std::unique_ptr<app::MainWindow> newWindow();
@@ -97,6 +99,8 @@ void TestFileNames::init()
 
 void TestFileNames::cleanup()
 {
+    // QTemporaryDir cannot name the entries that are no UTF-8 to remove them.
+    std::filesystem::remove_all(QFile::encodeName(m_work->path()).toStdString());
     m_config.reset();
     m_work.reset();
 }
@@ -259,6 +263,13 @@ void TestFileNames::toolHexNames()
         QCOMPARE(testing::readBytes(raw(untouched)), untouched == program ? source : other);
     if (exitCode != 0)
         QVERIFY2(run.err.contains(QStringLiteral("programme lui-même")), qPrintable(run.err));
+}
+
+void TestFileNames::toolNamesAMissingFileByItsBytes()
+{
+    const ToolRun run = compileInShell(m_work->path(), "\"$(printf 'absent\\351.aut')\"");
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(QStringLiteral("absent\\xe9.aut")), qPrintable(run.err));
 }
 
 QTEST_MAIN(TestFileNames)
