@@ -5,6 +5,7 @@
 #include "app/messagebox.h"
 #include "app/programview.h"
 #include "common/colours.h"
+#include "link/line.h"
 #include "panel/lamp.h"
 #include "runner/delaytimer.h"
 #include "runner/runmessages.h"
@@ -18,10 +19,10 @@
 namespace movaldo::app {
 
 RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSender& frames,
-                     QWidget* window)
-    : QObject(window), m_Label5(controls.Label5), m_Check2(controls.Check2),
-      m_Text3(controls.Text3), m_Check3(controls.Check3), m_view(view), m_frames(frames),
-      m_window(window), m_driver(new runner::RunDriver(*this, this))
+                     const link::Line& line, QWidget* window)
+    : QObject(window), m_Label5(controls.Label5), m_LPort(controls.LPort),
+      m_Check2(controls.Check2), m_Text3(controls.Text3), m_Check3(controls.Check3), m_view(view),
+      m_frames(frames), m_line(line), m_window(window), m_driver(new runner::RunDriver(*this, this))
 {
     connect(controls.Command8, &QPushButton::clicked, this, &RunWiring::Command8_Click);
     connect(controls.Command9, &QPushButton::clicked, this, &RunWiring::Command9_Click);
@@ -37,6 +38,14 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
     connect(m_driver, &runner::RunDriver::lampChanged, this, [this](bool green) {
         panel::setBackground(m_Label5, green ? common::kGreen : common::kRed);
     });
+    // Frames wait for room on the line (the panel's frames share it); a saturated line is
+    // told once per run in the port label's tooltip.
+    m_driver->setLineBacklog([this] { return m_line.isOpen() ? m_line.bytesWaiting() : 0; });
+    connect(m_driver, &runner::RunDriver::lineSaturated, this,
+            [this](const runner::LineSaturation& figures) {
+                m_LPort->setToolTip(m_line.statusText() + u'\n' +
+                                    runner::saturationMessage(figures));
+            });
 }
 
 void RunWiring::Command8_Click()

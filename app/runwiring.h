@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace movaldo::link {
+class Line;
+}
+
 namespace movaldo::app {
 
 class FrameSender;
@@ -21,8 +25,9 @@ class RunWiring : public QObject, public runner::RunSettings {
     Q_OBJECT
 public:
     // `window` parents the message boxes.
+    // `line` is read for how many bytes wait on it, so that frames wait for room.
     RunWiring(const Form1Controls& controls, ProgramView& view, FrameSender& frames,
-              QWidget* window);
+              const link::Line& line, QWidget* window);
 
     runner::RunDriver& driver() { return *m_driver; }
 
@@ -43,11 +48,13 @@ private:
     void showMessage(const QString& text);
 
     QLabel* m_Label5 = nullptr;
+    QLabel* m_LPort = nullptr;
     QCheckBox* m_Check2 = nullptr;
     QLineEdit* m_Text3 = nullptr;
     QCheckBox* m_Check3 = nullptr;
     ProgramView& m_view;
     FrameSender& m_frames;
+    const link::Line& m_line;
     QWidget* m_window = nullptr;
     runner::RunDriver* m_driver = nullptr;
 };

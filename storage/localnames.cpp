@@ -148,4 +148,15 @@ bool hasUndecodedBytes(QStringView text)
 #endif
 }
 
+int undecodedByteAt(QStringView text, qsizetype i)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(text);
+    Q_UNUSED(i);
+    return -1;
+#else
+    return isKeptByte(text, i) ? int(text[i].unicode() - kKeptByte) : -1;
+#endif
+}
+
 } // namespace movaldo::storage

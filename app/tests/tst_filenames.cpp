@@ -77,6 +77,7 @@ private Q_SLOTS:
     void compileWindowNeverWritesOverTheProgram();
     void toolHexNames_data();
     void toolHexNames();
+    void toolNamesAMissingFileByItsBytes();
 
 private:
     std::unique_ptr<app::MainWindow> newWindow();
@@ -268,6 +269,13 @@ void TestFileNames::toolHexNames()
         QCOMPARE(testing::readBytes(raw(untouched)), untouched == program ? source : other);
     if (exitCode != 0)
         QVERIFY2(run.err.contains(QStringLiteral("programme lui-même")), qPrintable(run.err));
+}
+
+void TestFileNames::toolNamesAMissingFileByItsBytes()
+{
+    const ToolRun run = compileInShell(m_work->path(), "\"$(printf 'absent\\351.aut')\"");
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(QStringLiteral("absent\\xe9.aut")), qPrintable(run.err));
 }
 
 QTEST_MAIN(TestFileNames)
