@@ -114,6 +114,12 @@ LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options)
         if (!running)
             endRun();
     });
+    // Frames wait for room on the line rather than pile up; the user is told once.
+    m_driver.setLineBacklog([this] { return m_line.isOpen() ? m_line.bytesWaiting() : 0; });
+    connect(&m_driver, &runner::RunDriver::lineSaturated, this,
+            [](const runner::LineSaturation& figures) {
+                cli::printError(runner::saturationMessage(figures));
+            });
 }
 
 int LinePlayer::play(const QString& text)

@@ -34,6 +34,17 @@ RunWiring::RunWiring(MainWindow& window, QObject* parent)
     connect(m_driver, &runner::RunDriver::lampChanged, this, [this](bool green) {
         panel::setBackground(m_window.ui().Label5, green ? common::kGreen : common::kRed);
     });
+    // Frames wait for room on the line (the panel's frames share it); a saturated line is
+    // told once per run in the port label's tooltip.
+    m_driver->setLineBacklog([this] {
+        const link::Line& line = m_window.serialLink();
+        return line.isOpen() ? line.bytesWaiting() : 0;
+    });
+    connect(m_driver, &runner::RunDriver::lineSaturated, this,
+            [this](const runner::LineSaturation& figures) {
+                m_window.ui().LPort->setToolTip(m_window.serialLink().statusText() + u'\n' +
+                                                runner::saturationMessage(figures));
+            });
 }
 
 void RunWiring::Command8_Click()

@@ -381,8 +381,12 @@ void TestRunCli::undeliveredFramesAreReported()
     QTemporaryDir dir;
     const QString program = writeProgram(dir, "START:\r\n 1  1  100\r\nGOTO START\r\n");
     testing::PseudoTerminal pty;
+    // Output held: no byte leaves (a pseudo-terminal merely left unread swallows kilobytes,
+    // more than a run paced to the line sends in seconds).
+    HeldLine held(pty.deviceName());
+    QVERIFY(held.isHeld());
     QProcess tool;
-    tool.start(QStringLiteral(MOVALDO_RUN), {program, "--port", pty.deviceName(), "-n", "-d", "3"});
+    tool.start(QStringLiteral(MOVALDO_RUN), {program, "--port", pty.deviceName(), "-n", "-d", "1"});
     QVERIFY(tool.waitForStarted(10000));
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
