@@ -45,23 +45,25 @@ void ProgramView::onContentsChange(int position, int removed, int added)
         return;
     const QString now = m_box->document()->toRawText();
     // The document counts the end of its last block as one more character than its text.
-    qsizetype p = position;
-    qsizetype r = std::min<qsizetype>(removed, m_shown.size() - p);
-    qsizetype a = std::min<qsizetype>(added, now.size() - p);
-    if (p < 0 || p > m_shown.size() || r < 0 || a < 0 || m_shown.size() - r != now.size() - a) {
+    qsizetype at = position;
+    qsizetype removedCount = std::min<qsizetype>(removed, m_shown.size() - at);
+    qsizetype addedCount = std::min<qsizetype>(added, now.size() - at);
+    if (at < 0 || at > m_shown.size() || removedCount < 0 || addedCount < 0 ||
+        m_shown.size() - removedCount != now.size() - addedCount) {
         // A report that does not add up: find the change from the texts themselves.
-        p = 0;
-        while (p < m_shown.size() && p < now.size() && m_shown[p] == now[p])
-            ++p;
-        qsizetype s = 0;
-        while (s < m_shown.size() - p && s < now.size() - p &&
-               m_shown[m_shown.size() - 1 - s] == now[now.size() - 1 - s])
-            ++s;
-        r = m_shown.size() - p - s;
-        a = now.size() - p - s;
+        at = 0;
+        while (at < m_shown.size() && at < now.size() && m_shown[at] == now[at])
+            ++at;
+        qsizetype sameTail = 0;
+        while (sameTail < m_shown.size() - at && sameTail < now.size() - at &&
+               m_shown[m_shown.size() - 1 - sameTail] == now[now.size() - 1 - sameTail])
+            ++sameTail;
+        removedCount = m_shown.size() - at - sameTail;
+        addedCount = now.size() - at - sameTail;
     }
     const QString before = m_model;
-    m_model = editor::applyWidgetEdit(m_model, p, r, QStringView(now).sliced(p, a));
+    m_model =
+        editor::applyWidgetEdit(m_model, at, removedCount, QStringView(now).sliced(at, addedCount));
     m_shown = now;
     m_boxAnchor = m_boxPosition = -1;
     if (editor::widgetText(m_model) != m_shown) {
@@ -71,9 +73,9 @@ void ProgramView::onContentsChange(int position, int removed, int added)
             [this] {
                 const int cursor = m_box->textCursor().position();
                 showModel();
-                QTextCursor c = m_box->textCursor();
-                c.setPosition(std::min<int>(cursor, int(m_shown.size())));
-                m_box->setTextCursor(c);
+                QTextCursor restored = m_box->textCursor();
+                restored.setPosition(std::min<int>(cursor, int(m_shown.size())));
+                m_box->setTextCursor(restored);
             },
             Qt::QueuedConnection);
     }

@@ -30,9 +30,11 @@ struct LineSaturation {
     common::Time held{0};     // of which frames waited for room
     qint64 bytes = 0;         // the run's frame bytes written meanwhile
 
-    // How many times longer the program takes than its own waits say (1 when never held).
+    // How many times longer the program takes than its own waits say: 1 when never held,
+    // infinite when it never waited itself (the line alone sets its pace).
     double slowdown() const;
-    // What the program asks of the line, in bytes a second of its own time.
+    // What the program asks of the line, in bytes a second of its own time (infinite the
+    // same way).
     double demandBytesPerSecond() const;
 };
 

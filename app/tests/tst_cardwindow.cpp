@@ -12,9 +12,11 @@
 #include "common/colours.h"
 #include "link/frame.h"
 #include "link/simulatedline.h"
+#include "link/switchingline.h"
 #include "panel/lamp.h"
 #include "storage/moduleini.h"
 #include "testing/pseudoterminal.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 
 #include <QFileDialog>
@@ -31,7 +33,6 @@ using namespace std::chrono_literals;
 class TestCardWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
     void framesAreDrawnAndLogged();
@@ -54,11 +55,6 @@ private:
     std::unique_ptr<QWidget> m_owner;
     app::CardWindow* m_window = nullptr;
 };
-
-void TestCardWindow::initTestCase()
-{
-    qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
-}
 
 void TestCardWindow::init()
 {
@@ -228,11 +224,13 @@ void TestCardWindow::mainWindowOpensItForTheSimulatedCard()
 {
     QVERIFY(storage::WriteIniKey(settingsFile(), QStringLiteral("ports"), QStringLiteral("COM1"),
                                  link::kSimulationDevice));
-    app::MainWindow window;
-    window.show();
+    testing::WindowFixture fixture;
+    app::MainWindow& window =
+        *fixture.start(testing::WindowFixture::Options().withSettingsFile(settingsFile()));
+    link::SwitchingLine& line = fixture.line();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Ui::Form1& ui = window.ui();
-    QVERIFY(window.serialLink().isSimulated());
+    QVERIFY(line.isSimulated());
     QCOMPARE(ui.LPort->text(), QStringLiteral("Carte simulée"));
     QCOMPARE(panel::background(ui.LPort), common::kLightBlue);
     app::CardWindow* cards = window.cardWindows().window();
@@ -250,7 +248,7 @@ void TestCardWindow::mainWindowOpensItForTheSimulatedCard()
 
     // Ticking a box moves the drawn servo once its frame has reached the card.
     QTest::mouseClick(ui.Check1_3, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window.serialLink().simulation()->cards().servo(0, 3).on, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(line.simulation()->cards().servo(0, 3).on, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(cards->logModel().rowCount(), 1, 5000);
     QCOMPARE(cards->logModel().data(cards->logModel().index(0, 2)).toString(),
              QStringLiteral("carte 0, servo 3 → 128"));
@@ -262,12 +260,12 @@ void TestCardWindow::mainWindowOpensItForTheSimulatedCard()
 
     // A port takes over: the window goes; back to the card, a click on LPort shows it again.
     testing::PseudoTerminal pty;
-    QVERIFY(window.serialLink().open(pty.deviceName()));
+    QVERIFY(line.open(pty.deviceName()));
     QVERIFY(!cards->isVisible());
     QCOMPARE(panel::background(ui.LPort), common::kGreen);
     QTest::mouseClick(ui.LPort, Qt::LeftButton);
     QVERIFY(!cards->isVisible());
-    QVERIFY(window.serialLink().open(link::kSimulationDevice));
+    QVERIFY(line.open(link::kSimulationDevice));
     QTRY_VERIFY(cards->isVisible());
     cards->hide();
     QTest::mouseClick(ui.LPort, Qt::LeftButton);

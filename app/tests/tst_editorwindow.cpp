@@ -7,6 +7,8 @@
 #include "common/colours.h"
 #include "editor/textmapping.h"
 #include "panel/lamp.h"
+#include "testing/testhelpers.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 
 #include <QCheckBox>
@@ -14,7 +16,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 
@@ -25,17 +26,11 @@ namespace {
 const QString kInitial = QStringLiteral("START:\r\nEND\r\n");
 const QString kWorked = QStringLiteral("START:\r\nDELAYMS 100\r\nEND\r\n");
 
-QString lines(const QStringList& lines)
-{
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
 } // namespace
 
 class TestEditorWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -66,26 +61,20 @@ private:
         return box()->textCursor().selectedText().replace(editor::kWidgetBreak, u'¶');
     }
 
-    QTemporaryDir m_config;
-    std::unique_ptr<app::MainWindow> m_window;
+    testing::WindowFixture m_fixture;
+    app::MainWindow* m_window = nullptr;
 };
-
-void TestEditorWindow::initTestCase()
-{
-    // Start-up reads and writes the settings file: keep it away from the user's own.
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-}
 
 void TestEditorWindow::init()
 {
-    m_window = std::make_unique<app::MainWindow>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window = m_fixture.start();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
 void TestEditorWindow::cleanup()
 {
-    m_window.reset();
+    m_fixture.stop();
+    m_window = nullptr;
 }
 
 void TestEditorWindow::clickAt(qsizetype modelOffset)
@@ -159,14 +148,15 @@ void TestEditorWindow::commands_data()
     QTest::addColumn<QString>("shown"); // the box's selection after the command
     QTest::addColumn<bool>("lampRed");
     QTest::newRow("delayMs") << "Command3" << kWorked << "¶END¶" << true;
-    QTest::newRow("DelaySec") << "Command6" << lines({"START:", "DELAYSEC 100", "END"}) << "¶END¶"
-                              << true;
-    QTest::newRow("ReStart") << "Command5" << lines({"START:", "GOTO START", "END"}) << "¶END¶"
-                             << true;
-    QTest::newRow("END") << "Command7" << lines({"START:", "FOREVER:", "GOTO FOREVER", "END"})
+    QTest::newRow("DelaySec") << "Command6" << testing::crlfLines({"START:", "DELAYSEC 100", "END"})
+                              << "¶END¶" << true;
+    QTest::newRow("ReStart") << "Command5" << testing::crlfLines({"START:", "GOTO START", "END"})
+                             << "¶END¶" << true;
+    QTest::newRow("END") << "Command7"
+                         << testing::crlfLines({"START:", "FOREVER:", "GOTO FOREVER", "END"})
                          << "¶END¶" << true;
     QTest::newRow("call") << "Command4"
-                          << lines({"START:", "CALL PROC1", "PROC1:", "RETURN", "END"})
+                          << testing::crlfLines({"START:", "CALL PROC1", "PROC1:", "RETURN", "END"})
                           << "¶PROC1:¶" << true;
     QTest::newRow("Del refused on END") << "Command2" << kInitial << "¶END¶" << true;
     QTest::newRow("UnDo") << "Command12" << kInitial << "¶END¶" << false;
@@ -187,7 +177,7 @@ void TestEditorWindow::presetsComeOutReversed()
 {
     clickButton(ui().Label8_0);
     clickButton(ui().Label8_3);
-    QCOMPARE(view().text(), lines({"START:", "DELAYSEC 1", "DELAYMS 50", "END"}));
+    QCOMPARE(view().text(), testing::crlfLines({"START:", "DELAYSEC 1", "DELAYMS 50", "END"}));
     // Only a caret, at the old length of the text.
     QCOMPARE(view().caret(), 25);
     QCOMPARE(view().selectionLength(), 0);
@@ -204,7 +194,7 @@ void TestEditorWindow::capture()
     ui().Combo1->setEditText(QStringLiteral("3"));
     panel::setBackground(ui().Label9, common::kGreen);
     clickButton(ui().Label6_5);
-    QCOMPARE(view().text(), lines({"START:", " 3  5  200", "DELAYMS 100", "END"}));
+    QCOMPARE(view().text(), testing::crlfLines({"START:", " 3  5  200", "DELAYMS 100", "END"}));
     // The last line is current.
     QCOMPARE(boxSelection(), QStringLiteral("¶END¶"));
     QCOMPARE(m_window->editorState().LineStart, 32);
@@ -223,7 +213,7 @@ void TestEditorWindow::refusedCard()
     ui().Combo1->setEditText(QStringLiteral("2"));
     QCOMPARE(ui().Combo1->toolTip(), QString());
     clickButton(ui().Label6_2);
-    QCOMPARE(view().text(), lines({"START:", " 2  2  128", "END"}));
+    QCOMPARE(view().text(), testing::crlfLines({"START:", " 2  2  128", "END"}));
 }
 
 void TestEditorWindow::typingKeepsCrLf()
@@ -293,7 +283,7 @@ void TestEditorWindow::refusedDelayArgument()
     ui().Text2->setText(QStringLiteral("25"));
     QCOMPARE(ui().Text2->toolTip(), QStringLiteral("paramètres des 2 boutons delay"));
     clickButton(ui().Command6);
-    QCOMPARE(view().text(), lines({"START:", "DELAYSEC 25", "END"}));
+    QCOMPARE(view().text(), testing::crlfLines({"START:", "DELAYSEC 25", "END"}));
 }
 
 void TestEditorWindow::anchorsAfterAPreset()
@@ -304,7 +294,7 @@ void TestEditorWindow::anchorsAfterAPreset()
     clickAt(9);
     clickButton(ui().Label8_0);
     clickButton(ui().Command2);
-    QCOMPARE(view().text(), lines({"START:", "DELAYMS 5", "END"}));
+    QCOMPARE(view().text(), testing::crlfLines({"START:", "DELAYMS 5", "END"}));
     QCOMPARE(boxSelection(), QStringLiteral("¶DELAYMS 5¶"));
 }
 

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void pacedOnTheSimulatedLine();
     void stopDuringAWaitSaysHowLong_data();
     void stopDuringAWaitSaysHowLong();
+    void framesWithoutWaitsGoAtTheLinePace();
 };
 
 void TestVirtualRun::framesAtTheirVirtualTimes_data()
@@ -358,6 +359,32 @@ void TestVirtualRun::stopDuringAWaitSaysHowLong()
     QVERIFY(driver.runRefusal().isEmpty());
     QCOMPARE(runner::stopDeferredMessage(8150),
              QStringLiteral("arrêt à la fin de l'attente (encore 9 s)"));
+}
+
+// A program that never waits is no longer stalled once a line paces it: its frames go at
+// 60 a second, and the notice says the line alone sets the pace.
+void TestVirtualRun::framesWithoutWaitsGoAtTheLinePace()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    link::SimulatedLine line(run.clock());
+    QVERIFY(line.open(link::kSimulationDevice));
+    run.driver().setLineBacklog([&line] { return line.bytesWaiting(); });
+    run.setLine([&](int card, int servo, int position, common::Time) {
+        line.write(link::commandFrame(card, servo, position)->bytes);
+        return std::optional(line.lineModel().idleAt());
+    });
+    QStringList told;
+    connect(
+        &run.driver(), &runner::RunDriver::lineSaturated, &run.driver(),
+        [&](const runner::LineSaturation& figures) { told << runner::saturationMessage(figures); });
+    const VirtualRunResult result = run.run(QStringLiteral(" 1  1  10\r\n"), 10s);
+    QCOMPARE(result.end, VirtualRunResult::End::Limit);
+    QVERIFY2(std::abs(result.frameCount - 10 * 60 - 15) <= 1,
+             qPrintable(QString::number(result.frameCount)));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(u"sans attendre"), qPrintable(told.first()));
 }
 
 QTEST_GUILESS_MAIN(TestVirtualRun)
