@@ -201,6 +201,11 @@ void TestRunCli::errors_data()
     QTest::newRow("missing port") << QByteArray("END\r\n")
                                   << QStringList{"--port", "/dev/movaldo-no-such-port"}
                                   << "introuvable" << 1;
+    QTest::newRow("not a serial port")
+        << QByteArray("END\r\n") << QStringList{"--port", "/dev/null"}
+        << "Erreur : Port /dev/null inutilisable (ce n'est pas un port série) : les trames "
+           "n'atteignent pas la ligne."
+        << 1;
     QTest::newRow("bad pause") << QByteArray("END\r\n") << QStringList{"--pause", "abc"}
                                << "--pause attend" << 2;
     QTest::newRow("unknown option")
@@ -330,6 +335,8 @@ void TestRunCli::secondCtrlCEndsAtOnce()
     tool.start(QStringLiteral(MOVALDO_RUN), {program, "--port", pty.deviceName(), "-n"});
     QVERIFY(tool.waitForStarted(10000));
     QCOMPARE(pty.read(4, 10000), QByteArray("\xFF\x01\x02\x32", 4));
+    // The frame leaves just before the wait begins; STOP in between would end the run there.
+    QTest::qWait(300);
     ::kill(pid_t(tool.processId()), SIGINT);
     QString err;
     QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromLocal8Bit(tool.readAllStandardError()))
@@ -455,6 +462,15 @@ void TestRunCli::simulate_data()
            "   33.3 ms  255, 0, 1, 11\n"
            "   50.0 ms  255, 0, 2, 12\n"
         << QString() << 0;
+    // Frames wait for room (a quarter of a second of line) and leave back to back.
+    QString paced;
+    for (int i = 1; i <= 27; ++i)
+        paced += QStringLiteral("%1 ms  255, 1, 1, %2\n")
+                     .arg(i * 1000.0 / 60, 7, 'f', 1)
+                     .arg(i % 2 ? 100 : 200);
+    QTest::newRow("more than the line carries: paced, and told")
+        << QByteArray("START:\r\n 1  1  100\r\n 1  1  200\r\nGOTO START\r\n")
+        << QStringList{"-n", "-d", "0.2"} << paced << "Ligne saturée" << 0;
     QTest::newRow("Stack crash") << QByteArray(" 3  3  33\r\nRETURN\r\n")
                                  << QStringList{"-n", "-d", "10"} << "   16.7 ms  255, 3, 3, 33\n"
                                  << "Erreur : Stack crash\n"
@@ -475,7 +491,7 @@ void TestRunCli::simulate()
     QFETCH(int, exitCode);
     QTemporaryDir dir;
     const Result r = runTool(QStringList{writeProgram(dir, program), "--simulate"} + options);
-    QCOMPARE(r.err, err);
+    QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.startsWith(err), qPrintable(r.err));
     QCOMPARE(r.out, out);
     QCOMPARE(r.exitCode, exitCode);
 }
