@@ -2,6 +2,8 @@
 // The Compile window: controls wired to the compiler core and to the atomic file writer.
 #include "app/compilewindow.h"
 
+#include "app/filechooser.h"
+
 #include "app/messagebox.h"
 #include "app/programsource.h"
 #include "app/windowfonts.h"
@@ -35,6 +37,14 @@ CompileWindow::CompileWindow(const ProgramSource& source, QWidget* parent)
 
     connect(m_ui->Command1, &QPushButton::clicked, this, &CompileWindow::Command1_Click);
     connect(m_ui->Command2, &QPushButton::clicked, this, &CompileWindow::Command2_Click);
+    // "Parcourir…" on Save: the name chosen goes into the name box and Save runs.
+    addBrowseEntry(m_ui->Command2, [this] {
+        openFileChooser(this, m_ui->Text2->text(), FileKind::Hex, FileUse::Save,
+                        [this](const QString& name) {
+                            m_ui->Text2->setText(name);
+                            Command2_Click();
+                        });
+    });
     connect(m_ui->Command3, &QPushButton::clicked, this, &CompileWindow::Command3_Click);
     // A change of value from code runs the caption's handling as a click would.
     connect(m_ui->Check5, &QCheckBox::toggled, this, &CompileWindow::Check5_Click);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Movaldo: drives, programs and compiles for the 8-servo serial interface.
 #include "app/mainwindow.h"
+#include "app/qtfrench.h"
 #include "link/switchingline.h"
 #include "storage/settings.h"
 
@@ -9,6 +10,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    movaldo::app::installQtFrench(application);
     movaldo::link::SwitchingLine line;
     movaldo::app::MainWindow window(
         {.line = line, .settingsFile = movaldo::storage::settingsFilePath()});

@@ -33,6 +33,9 @@ public:
         // "Start beep" ticked as at start-up; without a sound server the beep is silent and
         // only costs time.
         bool beep = true;
+        // A recovery file left by an earlier window is offered at start-up; false removes it
+        // first, so that only the tests of that offer see it.
+        bool recovery = false;
 
         Options& withIni(const QByteArray& bytes)
         {
@@ -47,6 +50,11 @@ public:
         Options& withSettingsFile(const QString& path)
         {
             settingsFile = path;
+            return *this;
+        }
+        Options& withRecovery()
+        {
+            recovery = true;
             return *this;
         }
         Options& withoutBeep()
