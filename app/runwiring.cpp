@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/messagebox.h"
 #include "app/programview.h"
+#include "app/runninglinepainter.h"
 #include "common/colours.h"
 #include "panel/lamp.h"
 #include "runner/delaytimer.h"
@@ -20,6 +21,7 @@ RunWiring::RunWiring(MainWindow& window, QObject* parent)
     Ui::Form1& ui = m_window.ui();
     connect(ui.Command8, &QPushButton::clicked, this, &RunWiring::Command8_Click);
     connect(ui.Command9, &QPushButton::clicked, this, &RunWiring::Command9_Click);
+    new RunningLinePainter({ui.Text1->viewport(), ui.LMess}, *m_driver, this);
     // The running line is shown by a selection alone: the editor's line selection does not
     // run, so the insertion point stays where the user put it.
     connect(m_driver, &runner::RunDriver::selectRequested, this,
