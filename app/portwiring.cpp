@@ -162,8 +162,11 @@ void PortWiring::showPortMenu(int number, const QPoint& globalPos)
     if (ports.isEmpty())
         menu->addAction(QStringLiteral("Aucun port série trouvé"))->setEnabled(false);
     menu->addSeparator();
+    addDevice(QStringLiteral("Carte simulée"), link::kSimulationDevice);
     const QString fallback = link::defaultDeviceForPort(number);
-    addDevice(QStringLiteral("Par défaut : %1").arg(fallback), fallback);
+    const QString fallbackText =
+        fallback == link::kSimulationDevice ? QStringLiteral("Carte simulée") : fallback;
+    addDevice(QStringLiteral("Par défaut : %1").arg(fallbackText), fallback);
     QAction* other = menu->addAction(QStringLiteral("Autre périphérique…"));
     other->setProperty("comNumber", number);
     connect(menu, &QMenu::triggered, this, &PortWiring::onPortPicked);

@@ -19,8 +19,11 @@
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -41,6 +44,7 @@ private Q_SLOTS:
     void repaintsAreCoalesced();
     void placeIsKept();
     void mainWindowOpensItForTheSimulatedCard();
+    void simulatedCardChosenInThePortMenu();
 
 private:
     QString settingsFile() const { return m_dir.filePath(QStringLiteral("Zaruz.ini")); }
@@ -271,6 +275,45 @@ void TestCardWindow::mainWindowOpensItForTheSimulatedCard()
     QTest::mouseClick(ui.LPort, Qt::LeftButton);
     QVERIFY(cards->isVisible());
     QVERIFY(ui.LPort->toolTip().contains(QStringLiteral("clic")));
+}
+
+void TestCardWindow::simulatedCardChosenInThePortMenu()
+{
+    testing::WindowFixture fixture;
+    app::MainWindow& window = *fixture.start(testing::WindowFixture::Options().withPty());
+    link::SwitchingLine& line = fixture.line();
+    Ui::Form1& ui = window.ui();
+    QVERIFY(!line.isSimulated());
+    QCOMPARE(panel::background(ui.LPort), common::kGreen);
+
+    // "Carte simulée" stands next to the real ports in Com1's right-click menu.
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                ui.Option1_0->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(ui.Option1_0, &menuEvent);
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("portMenu"));
+    QVERIFY(menu);
+    QAction* simulated = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Carte simulée"))
+            simulated = action;
+    }
+    QVERIFY(simulated);
+    QVERIFY(!simulated->isChecked());
+    simulated->trigger();
+    menu->close();
+
+    // Stored as the device "simulation", and Com1, in use, moves to the simulated card.
+    QCOMPARE(
+        storage::ReadIniKey(fixture.iniPath(), QStringLiteral("ports"), QStringLiteral("COM1")),
+        QStringLiteral("simulation"));
+    QVERIFY(line.isSimulated());
+    QCOMPARE(ui.LPort->text(), QStringLiteral("Carte simulée"));
+    QCOMPARE(panel::background(ui.LPort), common::kLightBlue);
+    QTRY_VERIFY(window.cardWindows().window() && window.cardWindows().window()->isVisible());
+    // The frames now reach the simulated card, not the port.
+    QTest::mouseClick(ui.Check1_2, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(line.simulation()->cards().servo(0, 2).on, 5000);
+    QCOMPARE(fixture.pty().read(1, 100), QByteArray());
 }
 
 QTEST_MAIN(TestCardWindow)
