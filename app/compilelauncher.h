@@ -8,15 +8,21 @@
 #include <QObject>
 #include <QPointer>
 
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
 namespace movaldo::app {
 
 class CompileWindow;
-class MainWindow;
+class ProgramView;
 
 class CompileLauncher : public QObject, public ProgramSource {
     Q_OBJECT
 public:
-    explicit CompileLauncher(MainWindow& window, QObject* parent = nullptr);
+    // The Compile window is a child of `window`, so that it never outlives this source.
+    CompileLauncher(QPushButton* Command14, const ProgramView& view, const QLineEdit* Text4,
+                    QWidget* window);
     ~CompileLauncher() override;
 
     QString programText() const override;
@@ -28,7 +34,9 @@ public:
     CompileWindow* window() const;
 
 private:
-    MainWindow& m_window;
+    const ProgramView& m_view;
+    const QLineEdit* m_Text4 = nullptr;
+    QWidget* m_window = nullptr;
     QPointer<CompileWindow> m_compileWindow;
 };
 

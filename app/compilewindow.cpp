@@ -25,7 +25,7 @@ const QString kTitle = QStringLiteral("erreur");
 } // namespace
 
 CompileWindow::CompileWindow(const ProgramSource& source, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_ui(new Ui::Form2), m_source(source)
+    : QWidget(parent, Qt::Window), m_ui(std::make_unique<Ui::Form2>()), m_source(source)
 {
     m_ui->setupUi(this);
     setFixedSize(479, 276);
@@ -48,10 +48,7 @@ CompileWindow::CompileWindow(const ProgramSource& source, QWidget* parent)
     panel::setBackground(m_ui->Text2, common::kLightRed);
 }
 
-CompileWindow::~CompileWindow()
-{
-    delete m_ui;
-}
+CompileWindow::~CompileWindow() = default;
 
 QString CompileWindow::hexText() const
 {

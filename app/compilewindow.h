@@ -6,6 +6,7 @@
 #include "compiler/heximage.h"
 
 #include <deque>
+#include <memory>
 #include <QString>
 #include <QWidget>
 
@@ -43,7 +44,7 @@ private:
     void Label1_Click();
     void showNextMessage();
 
-    Ui::Form2* m_ui = nullptr;
+    std::unique_ptr<Ui::Form2> m_ui;
     const ProgramSource& m_source;
     std::deque<QString> m_messages; // "erreur" boxes still to show, one at a time
     bool m_messageOpen = false;

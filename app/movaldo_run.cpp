@@ -10,6 +10,7 @@
 #include "link/frame.h"
 #include "link/switchingline.h"
 #include "runner/rundriver.h"
+#include "runner/runmessages.h"
 #include "runner/virtualrun.h"
 #include "storage/localnames.h"
 
@@ -21,6 +22,7 @@
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
+#include <utility>
 
 #include <csignal>
 #include <cstdio>
@@ -81,7 +83,7 @@ private:
     void endRun();
     void checkDrain();
     void finish();
-    std::optional<qint64> remainingWaitMs();
+    void tellSaturation(const runner::LineSaturation& figures);
 
     link::Line& m_line;
     const cli::RunOptions& m_options;
@@ -91,6 +93,7 @@ private:
     int m_exitCode = 0;
     QElapsedTimer m_clock;
     cli::RecentFrames m_printed;
+    bool m_saturationTold = false;
 
     QTimer m_drainTimer;
     qint64 m_drainDeadline = 0;
@@ -110,16 +113,17 @@ LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options)
         m_exitCode = kFailed;
         m_driver.acknowledgeMessage();
     });
+    connect(&m_driver, &runner::RunDriver::stopDeferred, this, [this](qint64 remainingMs) {
+        if (m_phase == Phase::Stopping) // not when the run is being ended at once
+            cli::printError(runner::stopDeferredMessage(remainingMs));
+    });
     connect(&m_driver, &runner::RunDriver::runningChanged, this, [this](bool running) {
         if (!running)
             endRun();
     });
     // Frames wait for room on the line rather than pile up; the user is told once.
     m_driver.setLineBacklog([this] { return m_line.isOpen() ? m_line.bytesWaiting() : 0; });
-    connect(&m_driver, &runner::RunDriver::lineSaturated, this,
-            [](const runner::LineSaturation& figures) {
-                cli::printError(runner::saturationMessage(figures));
-            });
+    connect(&m_driver, &runner::RunDriver::lineSaturated, this, &LinePlayer::tellSaturation);
 }
 
 int LinePlayer::play(const QString& text)
@@ -137,6 +141,9 @@ int LinePlayer::play(const QString& text)
         std::signal(SIGINT, forwardSignal);
         std::signal(SIGTERM, forwardSignal);
     }
+    m_clock.start();
+    m_driver.run(text);
+    // Counted from the run's start: building the tables of a big program takes time first.
     QTimer duration;
     if (m_options.durationSeconds) {
         duration.setSingleShot(true);
@@ -144,9 +151,6 @@ int LinePlayer::play(const QString& text)
         connect(&duration, &QTimer::timeout, this, &LinePlayer::endRun);
         duration.start(int(*m_options.durationSeconds * 1000));
     }
-
-    m_clock.start();
-    m_driver.run(text);
     if (m_phase != Phase::Done)
         QCoreApplication::exec();
     std::signal(SIGINT, SIG_DFL);
@@ -180,9 +184,7 @@ void LinePlayer::onSignal(int signal)
         if (signal == SIGINT) {
             // STOP: the line under way finishes, its waits included.
             m_phase = Phase::Stopping;
-            m_driver.stop();
-            if (const auto remaining = remainingWaitMs())
-                cli::printError(cli::stopAtEndOfWaitMessage(*remaining));
+            m_driver.stop(); // says how long the wait still runs, when it is long
             return;
         }
         endRun();
@@ -201,29 +203,28 @@ void LinePlayer::onSignal(int signal)
     }
 }
 
-std::optional<qint64> LinePlayer::remainingWaitMs()
-{
-    const runner::Scheduler& scheduler = m_driver.scheduler();
-    const auto end = scheduler.waitEnd();
-    if (!end)
-        return std::nullopt;
-    const qint64 ms =
-        std::chrono::ceil<std::chrono::milliseconds>(*end - scheduler.clock().now()).count();
-    return ms > 0 ? std::optional<qint64>(ms) : std::nullopt;
-}
-
 void LinePlayer::endRun()
 {
     if (m_phase == Phase::Draining || m_phase == Phase::Done)
         return;
     m_phase = Phase::Draining;
     m_driver.stop();
+    // A run ended before the driver told it was held back by the line is told now.
+    if (m_driver.wasHeldByTheLine())
+        tellSaturation(m_driver.saturation());
     const qint64 now = m_clock.elapsed();
     m_drainDeadline = now + cli::drainLimitMs(m_line.bytesWaiting());
     m_lastWaiting = -1;
     m_lastProgress = now;
     // Checked from the event loop, which also lets the port write what it holds.
     m_drainTimer.start(0);
+}
+
+void LinePlayer::tellSaturation(const runner::LineSaturation& figures)
+{
+    if (std::exchange(m_saturationTold, true))
+        return;
+    cli::printError(runner::saturationMessage(figures));
 }
 
 void LinePlayer::checkDrain()
@@ -276,7 +277,18 @@ int simulate(const cli::RunOptions& options, const QString& text)
     const auto flush = [&out] {
         std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
         out.clear();
+        std::fflush(stdout);
     };
+    bool saturationTold = false;
+    // Paced to the line as a real run is, on the same virtual clock.
+    run.driver().setLineBacklog(
+        [&cards, &run] { return qint64(cards.line().bytesWaiting(run.clock().now())); });
+    QObject::connect(&run.driver(), &runner::RunDriver::lineSaturated, &run.driver(),
+                     [&](const runner::LineSaturation& figures) {
+                         flush();
+                         saturationTold = true;
+                         cli::printError(runner::saturationMessage(figures));
+                     });
     run.setFrameHandler([&](const runner::TimedFrame& timed) {
         const auto frame = link::commandFrame(timed.card, timed.servo, timed.position);
         if (!frame)
@@ -300,6 +312,8 @@ int simulate(const cli::RunOptions& options, const QString& text)
                           std::chrono::duration<double>(options.durationSeconds.value_or(0))));
     flush();
     std::fflush(stdout);
+    if (!saturationTold && run.driver().wasHeldByTheLine())
+        cli::printError(runner::saturationMessage(run.driver().saturation()));
     if (result.end == runner::VirtualRunResult::End::Stalled) {
         cli::printError(
             QStringLiteral("Erreur : à %1 ms, le programme tourne sans jamais laisser "

@@ -11,7 +11,9 @@
 #include "app/runwiring.h"
 #include "link/frame.h"
 #include "link/simulatedline.h"
+#include "link/switchingline.h"
 #include "runner/delaytimer.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 
 #include <algorithm>
@@ -21,7 +23,6 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <vector>
 
@@ -181,14 +182,11 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication application(argc, argv);
-    app::MainWindow window;
-    window.show();
-    window.serialLink().open(link::kSimulationDevice);
-    link::SimulatedLine* card = window.serialLink().simulation();
-    window.ui().Check3->setChecked(false); // no start beep: only the waits between frames
+    testing::WindowFixture fixture;
+    app::MainWindow& window = *fixture.start(testing::WindowFixture::Options().withoutBeep());
+    fixture.line().open(link::kSimulationDevice);
+    link::SimulatedLine* card = fixture.line().simulation();
     window.programView().setText(program());
     QApplication::processEvents();
 

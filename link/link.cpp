@@ -42,7 +42,11 @@ bool Link::open(const QString& device)
     m_port->setParity(QSerialPort::NoParity);
     m_port->setStopBits(QSerialPort::OneStop);
     if (!m_port->open(QIODevice::WriteOnly)) {
-        fail(m_port->error(), m_port->errorString());
+        // The system's words are English; a device that is no serial port (a file, /dev/null)
+        // is the case users meet, and it gets French ones.
+        const bool notSerial = m_port->error() == QSerialPort::UnsupportedOperationError;
+        fail(m_port->error(),
+             notSerial ? QStringLiteral("ce n'est pas un port série") : m_port->errorString());
         return false;
     }
     resetProgress();

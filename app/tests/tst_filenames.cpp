@@ -8,6 +8,7 @@
 #include "app/mainwindow.h"
 #include "app/programview.h"
 #include "common/colours.h"
+#include "link/switchingline.h"
 #include "panel/lamp.h"
 #include "storage/atomicfile.h"
 #include "storage/localnames.h"
@@ -89,6 +90,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_work;
     std::unique_ptr<QTemporaryDir> m_config;
+    // One line for each window a test starts; they outlive the windows.
+    std::vector<std::unique_ptr<link::SwitchingLine>> m_lines;
 };
 
 void TestFileNames::init()
@@ -96,11 +99,11 @@ void TestFileNames::init()
     m_work = std::make_unique<QTemporaryDir>();
     m_config = std::make_unique<QTemporaryDir>();
     QVERIFY(m_work->isValid() && m_config->isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
 }
 
 void TestFileNames::cleanup()
 {
+    m_lines.clear();
     // QTemporaryDir cannot name the entries that are no UTF-8 to remove them.
     std::filesystem::remove_all(QFile::encodeName(m_work->path()).toStdString());
     m_config.reset();
@@ -109,7 +112,10 @@ void TestFileNames::cleanup()
 
 std::unique_ptr<app::MainWindow> TestFileNames::newWindow()
 {
-    auto window = std::make_unique<app::MainWindow>();
+    // Windows of the same user: the same settings file.
+    link::SwitchingLine& line = *m_lines.emplace_back(std::make_unique<link::SwitchingLine>());
+    auto window = std::make_unique<app::MainWindow>(
+        app::WindowEnvironment{.line = line, .settingsFile = iniPath()});
     window->show();
     return window;
 }

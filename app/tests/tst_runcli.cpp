@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // movaldo-run on a real pseudo-terminal: the frames it prints are the frames on the line;
 // --duration and Ctrl-C stop it like STOP; errors go to stderr with exit status 1.
+#include "testing/pacedreader.h"
 #include "testing/pseudoterminal.h"
+#include "testing/testhelpers.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void secondCtrlCEndsAtOnce();
     void queuedFramesLeaveBeforeExit();
     void undeliveredFramesAreReported();
+    void saturatedRunOnA2400BaudReader();
     void simulatedCardAsPort();
     void simulate_data();
     void simulate();
@@ -83,24 +86,10 @@ private:
 
 Result TestRunCli::runTool(const QStringList& args, testing::PseudoTerminal* pty, QByteArray* line)
 {
-    QProcess tool;
-    tool.start(QStringLiteral(MOVALDO_RUN), args);
-    Result r;
-    if (!tool.waitForStarted(10000))
-        return r;
-    // Drain the line while the tool runs, so that its send buffer never fills.
-    QElapsedTimer clock;
-    clock.start();
-    while (!tool.waitForFinished(20) && clock.elapsed() < 60000) {
-        if (pty && line)
-            *line += pty->readAvailable();
-    }
-    if (pty && line)
-        *line += pty->read(1 << 20, 200);
-    r.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -2;
-    r.out = QString::fromLocal8Bit(tool.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(tool.readAllStandardError());
-    return r;
+    // The line is read all the while, so that the tool's send buffer never fills.
+    const testing::ToolRun run =
+        testing::runTool(QStringLiteral(MOVALDO_RUN), args, line ? pty : nullptr, line);
+    return {run.exitCode, QString::fromLocal8Bit(run.out), run.err};
 }
 
 // Suspends the output of the pseudo-terminal: the tool's writes stay queued in its port, as
@@ -201,6 +190,11 @@ void TestRunCli::errors_data()
     QTest::newRow("missing port") << QByteArray("END\r\n")
                                   << QStringList{"--port", "/dev/movaldo-no-such-port"}
                                   << "introuvable" << 1;
+    QTest::newRow("not a serial port")
+        << QByteArray("END\r\n") << QStringList{"--port", "/dev/null"}
+        << "Erreur : Port /dev/null inutilisable (ce n'est pas un port série) : les trames "
+           "n'atteignent pas la ligne."
+        << 1;
     QTest::newRow("bad pause") << QByteArray("END\r\n") << QStringList{"--pause", "abc"}
                                << "--pause attend" << 2;
     QTest::newRow("unknown option")
@@ -330,6 +324,8 @@ void TestRunCli::secondCtrlCEndsAtOnce()
     tool.start(QStringLiteral(MOVALDO_RUN), {program, "--port", pty.deviceName(), "-n"});
     QVERIFY(tool.waitForStarted(10000));
     QCOMPARE(pty.read(4, 10000), QByteArray("\xFF\x01\x02\x32", 4));
+    // The frame leaves just before the wait begins; STOP in between would end the run there.
+    QTest::qWait(300);
     ::kill(pid_t(tool.processId()), SIGINT);
     QString err;
     QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromLocal8Bit(tool.readAllStandardError()))
@@ -407,6 +403,26 @@ void TestRunCli::undeliveredFramesAreReported()
     QCOMPARE(line, printed.left(line.size()));
 }
 
+// A program that asks more than the line carries, on a reader that takes 240 bytes a second:
+// told once, and every printed frame reaches the reader, the last ones after --duration.
+void TestRunCli::saturatedRunOnA2400BaudReader()
+{
+    QTemporaryDir dir;
+    const QString program =
+        writeProgram(dir, "START:\r\n 0  1  100\r\nDELAYMS 10\r\n 0  1  200\r\nDELAYMS 10\r\n"
+                          "GOTO START\r\n");
+    testing::PseudoTerminal pty;
+    testing::PacedReader card(pty, 240);
+    const Result r = runTool({program, "--port", pty.deviceName(), "-n", "-d", "3"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.startsWith(QStringLiteral("Ligne saturée")) && r.err.count(u'\n') == 1,
+             qPrintable(r.err));
+    const QByteArray printed = printedFrames(r.out);
+    QVERIFY(printed.size() > 4 * 100);
+    QTRY_COMPARE_WITH_TIMEOUT(card.count(), qint64(printed.size()), 20000);
+    QCOMPARE(card.received(), printed);
+}
+
 // "--port simulation": the simulated card takes the frames at the pace of a real line; the
 // run waits for it to take the last ones before it exits.
 void TestRunCli::simulatedCardAsPort()
@@ -455,6 +471,15 @@ void TestRunCli::simulate_data()
            "   33.3 ms  255, 0, 1, 11\n"
            "   50.0 ms  255, 0, 2, 12\n"
         << QString() << 0;
+    // Frames wait for room (a quarter of a second of line) and leave back to back.
+    QString paced;
+    for (int i = 1; i <= 27; ++i)
+        paced += QStringLiteral("%1 ms  255, 1, 1, %2\n")
+                     .arg(i * 1000.0 / 60, 7, 'f', 1)
+                     .arg(i % 2 ? 100 : 200);
+    QTest::newRow("more than the line carries: paced, and told")
+        << QByteArray("START:\r\n 1  1  100\r\n 1  1  200\r\nGOTO START\r\n")
+        << QStringList{"-n", "-d", "0.2"} << paced << "Ligne saturée" << 0;
     QTest::newRow("Stack crash") << QByteArray(" 3  3  33\r\nRETURN\r\n")
                                  << QStringList{"-n", "-d", "10"} << "   16.7 ms  255, 3, 3, 33\n"
                                  << "Erreur : Stack crash\n"
@@ -475,7 +500,7 @@ void TestRunCli::simulate()
     QFETCH(int, exitCode);
     QTemporaryDir dir;
     const Result r = runTool(QStringList{writeProgram(dir, program), "--simulate"} + options);
-    QCOMPARE(r.err, err);
+    QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.startsWith(err), qPrintable(r.err));
     QCOMPARE(r.out, out);
     QCOMPARE(r.exitCode, exitCode);
 }
