@@ -44,6 +44,9 @@ EditorWiring::EditorWiring(const Form1Controls& controls, ProgramView& view,
     m_combo1Tip = ui.Combo1->toolTip();
 
     connect(&m_view, &ProgramView::clicked, this, &EditorWiring::Text1_Click);
+    // Typing changes the text as the commands do: the lamp no longer says "saved".
+    connect(&m_view, &ProgramView::edited, this,
+            [this] { panel::setBackground(m_controls.Label9, common::kRed); });
     connect(ui.Command3, &QPushButton::clicked, this, &EditorWiring::Command3_Click);
     connect(ui.Command6, &QPushButton::clicked, this, &EditorWiring::Command6_Click);
     connect(ui.Command5, &QPushButton::clicked, this, &EditorWiring::Command5_Click);

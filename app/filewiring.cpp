@@ -10,6 +10,7 @@
 #include "editor/editorstate.h"
 #include "editor/proccount.h"
 #include "panel/lamp.h"
+#include "panel/typedtext.h"
 #include "storage/moduleini.h"
 #include "storage/programfile.h"
 #include "storage/recentlist.h"
@@ -32,6 +33,8 @@ FileWiring::FileWiring(const Form1Controls& controls, ProgramView& view,
     connect(controls.Command10, &QPushButton::clicked, this, &FileWiring::Command10_Click);
     connect(controls.Command11, &QPushButton::clicked, this, &FileWiring::Command11_Click);
     connect(controls.Command13, &QPushButton::clicked, this, &FileWiring::Command13_Click);
+    // "recent" reads exactly what was typed: no completion, and Enter adds no fifth item.
+    panel::keepTypedText(m_Combo2);
 }
 
 void FileWiring::showRecentNames(const std::array<QString, 4>& recent)

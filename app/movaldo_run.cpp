@@ -141,6 +141,9 @@ int LinePlayer::play(const QString& text)
         std::signal(SIGINT, forwardSignal);
         std::signal(SIGTERM, forwardSignal);
     }
+    m_clock.start();
+    m_driver.run(text);
+    // Counted from the run's start: building the tables of a big program takes time first.
     QTimer duration;
     if (m_options.durationSeconds) {
         duration.setSingleShot(true);
@@ -148,9 +151,6 @@ int LinePlayer::play(const QString& text)
         connect(&duration, &QTimer::timeout, this, &LinePlayer::endRun);
         duration.start(int(*m_options.durationSeconds * 1000));
     }
-
-    m_clock.start();
-    m_driver.run(text);
     if (m_phase != Phase::Done)
         QCoreApplication::exec();
     std::signal(SIGINT, SIG_DFL);

@@ -11,6 +11,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <utility>
+
 namespace movaldo::app {
 
 ProgramView::ProgramView(QPlainTextEdit* box, QObject* parent) : QObject(parent), m_box(box)
@@ -129,17 +131,28 @@ void ProgramView::setSelection(qsizetype start, qsizetype length)
 
 bool ProgramView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_forwarding && watched == m_viewport && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        // The box may move its caret on release (a click inside a selection): let it handle
-        // the release first, then report the click.
-        m_forwarding = true;
-        QCoreApplication::sendEvent(watched, event);
-        m_forwarding = false;
-        Q_EMIT clicked();
+    const bool leftButton = (event->type() == QEvent::MouseButtonDblClick ||
+                             event->type() == QEvent::MouseButtonRelease) &&
+                            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    if (m_forwarding || watched != m_viewport || !leftButton)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        // The box would select the word under the pointer, and the release that follows would
+        // run the line selection on that word: a double click leaves what a single click left.
+        m_afterDoubleClick = true;
         return true;
     }
-    return QObject::eventFilter(watched, event);
+    // The box may move its caret on release (a click inside a selection): let it handle the
+    // release first, then report the click.
+    m_forwarding = true;
+    QCoreApplication::sendEvent(watched, event);
+    m_forwarding = false;
+    const bool afterDoubleClick = std::exchange(m_afterDoubleClick, false);
+    // After a double click, only a second press that moved the caret needs the line selection
+    // again; it then gives what the first click gave.
+    if (!afterDoubleClick || !selectionIsTheOneSet())
+        Q_EMIT clicked();
+    return true;
 }
 
 } // namespace movaldo::app

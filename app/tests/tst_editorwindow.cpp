@@ -48,6 +48,8 @@ private Q_SLOTS:
     void delayBox();
     void refusedDelayArgument();
     void anchorsAfterAPreset();
+    void doubleClickActsAsOneClick_data();
+    void doubleClickActsAsOneClick();
 
 private:
     app::ProgramView& view() { return m_window->programView(); }
@@ -296,6 +298,47 @@ void TestEditorWindow::anchorsAfterAPreset()
     clickButton(ui().Command2);
     QCOMPARE(view().text(), testing::crlfLines({"START:", "DELAYMS 5", "END"}));
     QCOMPARE(boxSelection(), QStringLiteral("¶DELAYMS 5¶"));
+}
+
+// A double click leaves the state one click leaves: the line selected with its anchors, not
+// Qt's word selection, so that "Del" removes that line.
+void TestEditorWindow::doubleClickActsAsOneClick_data()
+{
+    QTest::addColumn<bool>("secondPress"); // the press a real double click sends before it
+    QTest::addColumn<qsizetype>("offset");
+    QTest::addColumn<qsizetype>("lineStart");
+    QTest::addColumn<qsizetype>("lineEnd");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("afterDel");
+    QTest::newRow("first word of DELAYMS 100")
+        << false << qsizetype(10) << qsizetype(7) << qsizetype(21) << "¶DELAYMS 100¶" << kInitial;
+    QTest::newRow("first word, with the second press")
+        << true << qsizetype(10) << qsizetype(7) << qsizetype(21) << "¶DELAYMS 100¶" << kInitial;
+    QTest::newRow("its number") << false << qsizetype(18) << qsizetype(7) << qsizetype(21)
+                                << "¶DELAYMS 100¶" << kInitial;
+    QTest::newRow("END, with the second press")
+        << true << qsizetype(23) << qsizetype(20) << qsizetype(26) << "¶END¶" << kWorked;
+}
+
+void TestEditorWindow::doubleClickActsAsOneClick()
+{
+    QFETCH(bool, secondPress);
+    QFETCH(qsizetype, offset);
+    view().setText(kWorked);
+    QTextCursor cursor(box()->document());
+    cursor.setPosition(int(editor::widgetPosition(view().text(), offset)));
+    const QPoint at = box()->cursorRect(cursor).center();
+    QWidget* viewport = box()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    if (secondPress)
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    QTEST(m_window->editorState().LineStart, "lineStart");
+    QTEST(m_window->editorState().LineEnd, "lineEnd");
+    QTEST(boxSelection(), "shown");
+    clickButton(ui().Command2);
+    QTEST(view().text(), "afterDel");
 }
 
 QTEST_MAIN(TestEditorWindow)

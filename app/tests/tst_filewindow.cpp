@@ -20,11 +20,14 @@
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
 
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +75,8 @@ private Q_SLOTS:
     void readOnlySaveKeepsFile();
     void lfOnlyFileRunsAndCompilesLikeItsTwin();
     void unwritableSettingsStillWork();
+    void recentReadsWhatWasTyped();
+    void typingTurnsTheLampRed();
 
 private:
     // Starts the window with `ini` as the settings file (no file when null).
@@ -516,6 +521,52 @@ void TestFileWindow::unwritableSettingsStillWork()
     QCOMPARE(comboItems(), (QStringList{"", "", "", path("p.aut")}));
     QTest::mouseClick(ui.Option1_2, Qt::LeftButton);
     QCOMPARE(m_window->portWiring().ComChoice(), 3);
+}
+
+// No completion and no insert: a name typed into Combo2 that starts like a listed one is read
+// as typed, and Enter leaves the list at its four slots.
+void TestFileWindow::recentReadsWhatWasTyped()
+{
+    start();
+    save(path("p1.aut"));
+    QComboBox* combo = m_window->ui().Combo2;
+    QLineEdit* edit = combo->lineEdit();
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, path("p"));
+    QCOMPARE(combo->currentText(), path("p"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(comboItems(), (QStringList{"", "", "", path("p1.aut")}));
+    QCOMPARE(combo->currentText(), path("p"));
+    QTest::mouseClick(m_window->ui().Command13, Qt::LeftButton);
+    QMessageBox* box = errorBox();
+    QVERIFY(box);
+    QCOMPARE(box->text(),
+             QStringLiteral("fichier inconnu\r\n") + path("p") + QStringLiteral("\r\n"));
+    closeErrorBox();
+    QCOMPARE(m_window->ui().Text4->text(), path("p"));
+}
+
+void TestFileWindow::typingTurnsTheLampRed()
+{
+    start();
+    save(path("typed.aut"));
+    QCOMPARE(lamp(), common::kGreen);
+    QPlainTextEdit* box = m_window->ui().Text1;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    QCOMPARE(lamp(), common::kGreen); // moving the caret changes nothing
+    QTest::keyClick(box, Qt::Key_X);
+    QCOMPARE(lamp(), common::kRed);
+    // Saved again, green again; a load is green as well until the next key.
+    save(path("typed.aut"));
+    QCOMPARE(lamp(), common::kGreen);
+    load(path("typed.aut"));
+    QCOMPARE(lamp(), common::kGreen);
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(lamp(), common::kRed);
 }
 
 QTEST_MAIN(TestFileWindow)

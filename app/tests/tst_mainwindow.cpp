@@ -10,10 +10,12 @@
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 
@@ -35,6 +37,9 @@ private Q_SLOTS:
     void dragSendsOnlyAtTheEnd();
     void putPositionServo();
     void missingPortIsShown();
+    void typedCardChoosesNothing_data();
+    void typedCardChoosesNothing();
+    void cardChosenFromTheList();
 
 private:
     QByteArray drain(int count) { return m_pty->readPumping(count, 3000); }
@@ -305,6 +310,53 @@ void TestMainWindow::missingPortIsShown()
     QTest::mouseClick(ui.Check1_1, Qt::LeftButton);
     QCOMPARE(ui.LMess->text(), QStringLiteral("255, 0, 1, 128"));
     QCOMPARE(ui.Label6_1->text(), QStringLiteral("128"));
+}
+
+// Only a choice from the list changes the card: text typed into Combo1's edit field, Enter
+// or not, leaves CurrentCard as it was and never adds an item.
+void TestMainWindow::typedCardChoosesNothing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter");
+    QTest::newRow("3 then Enter") << "3" << true;
+    QTest::newRow("9 then Enter") << "9" << true;
+    QTest::newRow("3 without Enter") << "3" << false;
+    QTest::newRow("12 then Enter") << "12" << true;
+}
+
+void TestMainWindow::typedCardChoosesNothing()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    auto& ui = m_window->ui();
+    QLineEdit* edit = ui.Combo1->lineEdit();
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    if (enter)
+        QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(ui.Combo1->currentText(), typed);
+    QCOMPARE(ui.Combo1->count(), 8);
+    QCOMPARE(ui.Combo1->itemText(7), QStringLiteral("7"));
+    QCOMPARE(m_window->servoPanel().CurrentCard, 0);
+    QTest::mouseClick(ui.Check1_1, Qt::LeftButton);
+    QCOMPARE(drain(4), frameBytes(0, 1, 128));
+}
+
+void TestMainWindow::cardChosenFromTheList()
+{
+    auto& ui = m_window->ui();
+    ui.Combo1->showPopup();
+    QAbstractItemView* list = ui.Combo1->view();
+    QTRY_VERIFY(list->isVisible());
+    const QRect item = list->visualRect(list->model()->index(3, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(m_window->servoPanel().CurrentCard, 3);
+    QCOMPARE(ui.Combo1->currentText(), QStringLiteral("3"));
+    QTest::mouseClick(ui.Check1_1, Qt::LeftButton);
+    QCOMPARE(drain(4), frameBytes(3, 1, 128));
 }
 
 QTEST_MAIN(TestMainWindow)
