@@ -4,6 +4,7 @@
 #include "app/framesender.h"
 #include "app/messagebox.h"
 #include "app/programview.h"
+#include "app/runninglinepainter.h"
 #include "common/colours.h"
 #include "link/line.h"
 #include "panel/lamp.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolTip>
 
@@ -28,6 +30,7 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
 {
     connect(controls.Command8, &QPushButton::clicked, this, &RunWiring::Command8_Click);
     connect(controls.Command9, &QPushButton::clicked, this, &RunWiring::Command9_Click);
+    new RunningLinePainter({controls.Text1->viewport(), controls.LMess}, *m_driver, this);
     // The running line is shown by a selection alone: the editor's line selection does not
     // run, so the insertion point stays where the user put it.
     connect(m_driver, &runner::RunDriver::selectRequested, this,

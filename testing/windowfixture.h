@@ -36,6 +36,10 @@ public:
         // A recovery file left by an earlier window is offered at start-up; false removes it
         // first, so that only the tests of that offer see it.
         bool recovery = false;
+        // As on movaldo's command line: the line's device for the session (--port), and a
+        // program loaded once the window shows.
+        QString device;
+        QString program;
 
         Options& withIni(const QByteArray& bytes)
         {
@@ -60,6 +64,16 @@ public:
         Options& withoutBeep()
         {
             beep = false;
+            return *this;
+        }
+        Options& withDevice(const QString& name)
+        {
+            device = name;
+            return *this;
+        }
+        Options& withProgram(const QString& name)
+        {
+            program = name;
             return *this;
         }
     };
