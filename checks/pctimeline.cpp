@@ -40,8 +40,14 @@ QByteArray stateKey(const runner::RunState& state)
 PcTimeline pcTimeline(QStringView programText, const runner::RunSettings& settings,
                       const QLocale& locale, double horizonMs, bool stopAtLoop)
 {
+    return pcTimeline(runner::buildRunTables(programText), settings, locale, horizonMs, stopAtLoop);
+}
+
+PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& settings,
+                      const QLocale& locale, double horizonMs, bool stopAtLoop)
+{
     PcTimeline result;
-    runner::Interpreter interpreter(runner::buildRunTables(programText), locale);
+    runner::Interpreter interpreter(std::move(tables), locale);
     QHash<QByteArray, Visit> visits;
     double clock = 0;
     double waited = 0; // the waits alone, without the line's pace

@@ -69,6 +69,14 @@ int editDistance(const QString& a, const QString& b)
     return row.back();
 }
 
+// Digits alone, as the editor writes them: read as they are, the locale has no say.
+bool plainNumber(const QString& text)
+{
+    return !text.isEmpty() && text.size() < 10 &&
+           std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.isDigit() && c < u'\x80'; });
+}
+
 // Units of a delay routine as the chip counts them: the low 8 bits, 0 making 256.
 int chipUnits(const QString& operand)
 {
@@ -79,16 +87,16 @@ int chipUnits(const QString& operand)
 class Checker {
 public:
     Checker(QStringView text, const CheckOptions& options)
-        : m_text(text), m_options(options), m_lines(editor::cutLines(text)),
-          m_tables(runner::buildRunTables(text)), m_code(compiler::GenerateCode(text))
+        : m_options(options), m_tables(runner::buildRunTables(text)),
+          m_code(compiler::GenerateCode(text))
     {
     }
 
     std::vector<Diagnostic> run()
     {
         labels();
-        for (std::size_t i = 0; i < m_lines.size(); ++i)
-            line(int(i) + 1, m_lines[i].text);
+        for (std::size_t i = 0; i < m_tables.RunLines.size(); ++i)
+            line(int(i) + 1, m_tables.RunLines[i]);
         for (const compiler::Diagnostic& d : m_code.diagnostics) {
             if (d.kind == Kind::ProgramTooLong)
                 add(d.line, Severity::Error, d.message, d.kind);
@@ -116,8 +124,8 @@ private:
     void labels()
     {
         QHash<QString, int> first;
-        for (std::size_t i = 0; i < m_lines.size(); ++i) {
-            const QString& text = m_lines[i].text;
+        for (std::size_t i = 0; i < m_tables.RunLines.size(); ++i) {
+            const QString& text = m_tables.RunLines[i];
             if (!editor::isLabel(text))
                 continue;
             const int line = int(i) + 1;
@@ -185,7 +193,9 @@ private:
     {
         const QString keyword = seconds ? QStringLiteral("DELAYSEC") : QStringLiteral("DELAYMS");
         const QString pcOperand = fromColumn(text, keyword.size() + 2);
-        const auto value = runner::delayOperand(pcOperand, m_options.locale);
+        const auto value = plainNumber(pcOperand)
+                               ? pcOperand.toDouble()
+                               : runner::delayOperand(pcOperand, m_options.locale);
         if (!value) {
             add(n, Severity::Error,
                 QStringLiteral("%1 sans nombre : RUN s'arrête sur cette ligne").arg(keyword));
@@ -258,7 +268,9 @@ private:
         settings.beep = m_options.startBeep;
         settings.delay = m_options.delayExec;
         settings.pause = m_options.pauseText;
-        const PcTimeline pc = pcTimeline(m_text, settings, m_options.locale, kHorizonMs, true);
+        // The line checks are done with the tables: the run takes them over.
+        const PcTimeline pc =
+            pcTimeline(std::move(m_tables), settings, m_options.locale, kHorizonMs, true);
         const compiler::ChipTimeline chip = compiler::chipTimeline(
             m_code, m_options.choices.sortieInversee, qint64(kHorizonMs) * 1000, true);
         frames(pc, chip);
@@ -352,10 +364,8 @@ private:
         add(chipLoop ? chipLoop->line : pc.loop->line, Severity::Note, text);
     }
 
-    QStringView m_text;
     const CheckOptions& m_options;
-    std::vector<editor::ProgramLine> m_lines;
-    runner::RunTables m_tables;
+    runner::RunTables m_tables; // the lines as RUN cuts them, the same as the compiler's
     compiler::GeneratedCode m_code;
     std::vector<Diagnostic> m_found;
 };
