@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mainwindow.h"
 
+#include "app/cardwindowlauncher.h"
 #include "app/compilelauncher.h"
 #include "app/editorwiring.h"
 #include "app/filewiring.h"
@@ -102,6 +103,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_ui(new Ui::Form1)
     // start-up step 9: the settings loader.
     m_files = new FileWiring(*this, this);
     m_files->LoadSettings();
+    // The "Carte simulée" window, whenever the simulated card is the line.
+    m_cardWindows = new CardWindowLauncher(m_link, m_files->settingsFile(), this, m_ui->LPort,
+                                           m_ui->Combo1, *m_panel);
 }
 
 MainWindow::~MainWindow()

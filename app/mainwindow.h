@@ -20,6 +20,7 @@ class ServoPanel;
 
 namespace movaldo::app {
 
+class CardWindowLauncher;
 class CompileLauncher;
 class EditorWiring;
 class FileWiring;
@@ -41,6 +42,7 @@ public:
     EditorWiring& editorWiring() { return *m_editor; }
     RunWiring& runWiring() { return *m_run; }
     CompileLauncher& compileLauncher() { return *m_compile; }
+    CardWindowLauncher& cardWindows() { return *m_cardWindows; }
 
     // The public operations of the main window.
     // Sends one command frame; false (and nothing sent) when a value lies outside 0..255.
@@ -69,6 +71,7 @@ private:
     EditorWiring* m_editor = nullptr;
     RunWiring* m_run = nullptr;
     CompileLauncher* m_compile = nullptr;
+    CardWindowLauncher* m_cardWindows = nullptr;
 };
 
 } // namespace movaldo::app

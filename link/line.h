@@ -9,6 +9,8 @@
 
 namespace movaldo::link {
 
+class SimulatedLine;
+
 // The device name that stands for the simulated card, in [ports] and on the command line.
 inline const QString kSimulationDevice = QStringLiteral("simulation");
 
@@ -27,6 +29,9 @@ public:
     bool isOpen() const { return state() == State::Open; }
     // True when the frames go to the simulated card rather than to a port.
     virtual bool isSimulated() const { return false; }
+    // The simulated card this line can switch to, also while a port is in use; null when it
+    // has none.
+    virtual SimulatedLine* simulation() { return nullptr; }
     virtual QString deviceName() const = 0;
     // One French sentence saying whether frames reach the line, and the fix when known.
     virtual QString statusText() const = 0;

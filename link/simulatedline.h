@@ -29,6 +29,7 @@ public:
 
     State state() const override { return m_state; }
     bool isSimulated() const override { return true; }
+    SimulatedLine* simulation() override { return this; }
     QString deviceName() const override { return kSimulationDevice; }
     QString statusText() const override;
     QString shortStatus() const override;

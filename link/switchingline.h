@@ -28,7 +28,7 @@ public:
 
     Link& serialPort() { return m_port; }
     // The simulated card, also while the port is in use (it keeps its servos' state).
-    SimulatedLine& simulation() { return m_simulation; }
+    SimulatedLine* simulation() override { return &m_simulation; }
 
 private:
     void connectParts();

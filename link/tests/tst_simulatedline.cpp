@@ -113,15 +113,15 @@ void TestSimulatedLine::switchesBetweenPortAndCard()
     QVERIFY(status.count() >= 1);
     QVERIFY(line.write(link::commandFrame(0, 2, 90)->bytes));
     clock.advance(1s);
-    line.simulation().poll();
-    QCOMPARE(line.simulation().cards().servo(0, 2).position, 90);
+    line.simulation()->poll();
+    QCOMPARE(line.simulation()->cards().servo(0, 2).position, 90);
 
     status.clear();
     QVERIFY2(line.open(pty.deviceName()), qPrintable(line.statusText()));
     QVERIFY(!line.isSimulated());
     QVERIFY(line.isOpen());
     QCOMPARE(line.deviceName(), pty.deviceName());
-    QVERIFY(!line.simulation().isOpen());
+    QVERIFY(!line.simulation()->isOpen());
     QVERIFY(status.count() >= 1);
     QVERIFY(line.write(link::commandFrame(1, 2, 3)->bytes));
     QCOMPARE(pty.readPumping(4, 5000), QByteArray("\xFF\x01\x02\x04", 4));
@@ -129,7 +129,7 @@ void TestSimulatedLine::switchesBetweenPortAndCard()
     // Back to the card: the port is let go, the card kept its servos.
     QVERIFY(line.open(link::kSimulationDevice));
     QVERIFY(!line.serialPort().isOpen());
-    QCOMPARE(line.simulation().cards().servo(0, 2).position, 90);
+    QCOMPARE(line.simulation()->cards().servo(0, 2).position, 90);
     QVERIFY(line.write(link::commandFrame(1, 2, 4)->bytes));
     QCOMPARE(pty.read(1, 100), QByteArray());
 

@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/cardwindow.h"
+
+#include "app/cardview.h"
+#include "app/framelogmodel.h"
+#include "app/messagebox.h"
+#include "link/simulatedline.h"
+#include "storage/atomicfile.h"
+#include "storage/windowplace.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace movaldo::app {
+
+namespace {
+
+const QString kPlaceKey = QStringLiteral("carte");
+
+// A preview needs no more: at full line speed one paint then shows two frames or more.
+constexpr int kMaxRefreshHz = 30;
+// While nothing arrives but the load is still falling.
+constexpr int kIdleRefreshMs = 250;
+
+} // namespace
+
+CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, QWidget* parent)
+    : QWidget(parent, Qt::Tool), m_line(line), m_settingsFile(settingsFile),
+      m_view(new CardView(line.cards(), this)), m_model(new FrameLogModel(this)),
+      m_logView(new QTableView(this)), m_load(new QLabel(this)),
+      m_pause(new QPushButton(QStringLiteral("Pause"), this)), m_refresh(new QTimer(this)),
+      m_placeSaver(new QTimer(this))
+{
+    setObjectName(QStringLiteral("cardWindow"));
+    setWindowTitle(QStringLiteral("Carte simulée"));
+
+    m_logView->setObjectName(QStringLiteral("frameLog"));
+    m_logView->setModel(m_model);
+    m_logView->verticalHeader()->hide();
+    m_logView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_logView->verticalHeader()->setDefaultSectionSize(m_logView->fontMetrics().height() + 4);
+    m_logView->horizontalHeader()->setStretchLastSection(true);
+    m_logView->setColumnWidth(0, 80);
+    m_logView->setColumnWidth(1, 110);
+    m_logView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_logView->setToolTip(QStringLiteral("Les trames arrivées aux cartes, à l'heure de leur "
+                                         "dernier octet"));
+
+    m_load->setObjectName(QStringLiteral("lineLoad"));
+    m_pause->setObjectName(QStringLiteral("pauseLog"));
+    m_pause->setCheckable(true);
+    auto* clear = new QPushButton(QStringLiteral("Effacer"), this);
+    clear->setObjectName(QStringLiteral("clearLog"));
+    auto* save = new QPushButton(QStringLiteral("Enregistrer…"), this);
+    save->setObjectName(QStringLiteral("saveLog"));
+    save->setToolTip(QStringLiteral("Enregistre le journal des trames en CSV"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_load, 1);
+    buttons->addWidget(m_pause);
+    buttons->addWidget(clear);
+    buttons->addWidget(save);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_view, 3);
+    layout->addWidget(m_logView, 2);
+    layout->addLayout(buttons);
+
+    m_refresh->setSingleShot(true);
+    m_placeSaver->setSingleShot(true);
+    m_placeSaver->setInterval(500);
+    connect(m_refresh, &QTimer::timeout, this, &CardWindow::refresh);
+    connect(m_placeSaver, &QTimer::timeout, this, &CardWindow::keepPlace);
+    connect(&m_line, &link::SimulatedLine::frameReceived, this, &CardWindow::onFrame);
+    connect(m_pause, &QPushButton::toggled, this, &CardWindow::onPause);
+    connect(clear, &QPushButton::clicked, this, &CardWindow::onClear);
+    connect(save, &QPushButton::clicked, this, &CardWindow::askCsvFile);
+
+    if (const std::optional<QRect> place = storage::windowPlace(m_settingsFile, kPlaceKey)) {
+        setGeometry(*place);
+        m_placed = true;
+        m_keptPlace = *place;
+    } else {
+        resize(580, 440);
+    }
+    updateLoad();
+}
+
+CardWindow::~CardWindow() = default;
+
+void CardWindow::setHighlightedCard(int card)
+{
+    m_view->setHighlightedCard(card);
+}
+
+int CardWindow::refreshInterval() const
+{
+    const QScreen* shown = screen();
+    const qreal hz = shown && shown->refreshRate() > 1 ? shown->refreshRate() : 60.0;
+    return std::max(int(std::ceil(1000.0 / hz)), 1000 / kMaxRefreshHz);
+}
+
+void CardWindow::onFrame(const card::ReceivedFrame& frame)
+{
+    // Only kept here: the drawing and the log follow at the next refresh.
+    m_pending.push_back(frame);
+    if (!m_refresh->isActive() || m_refresh->remainingTime() > refreshInterval())
+        m_refresh->start(refreshInterval());
+}
+
+void CardWindow::refresh()
+{
+    if (!m_pending.empty()) {
+        QScrollBar* scroll = m_logView->verticalScrollBar();
+        const bool atEnd = scroll->value() == scroll->maximum();
+        m_model->appendFrames(m_pending);
+        m_pending.clear();
+        if (atEnd)
+            m_logView->scrollToBottom();
+        m_view->update();
+    }
+    updateLoad();
+    if (m_line.bytesWaiting() > 0 || m_lineLoad.share() > 0)
+        m_refresh->start(m_line.bytesWaiting() > 0 ? refreshInterval() : kIdleRefreshMs);
+}
+
+void CardWindow::updateLoad()
+{
+    const card::Time now = m_line.clock().now();
+    m_lineLoad.sample(now, m_line.lineModel().busyTime(now));
+    m_load->setText(QStringLiteral("Ligne : %1 octets en attente, occupée %2 %")
+                        .arg(m_line.bytesWaiting())
+                        .arg(qRound(m_lineLoad.share() * 100)));
+}
+
+void CardWindow::onPause(bool paused)
+{
+    m_model->log().setPaused(paused);
+    m_pause->setText(paused ? QStringLiteral("Reprendre") : QStringLiteral("Pause"));
+}
+
+void CardWindow::onClear()
+{
+    m_model->clear();
+}
+
+std::optional<QString> CardWindow::saveCsv(const QString& path) const
+{
+    const storage::WriteOutcome written =
+        storage::writeFileAtomically(path, card::csvText(m_model->log()));
+    if (written.ok)
+        return std::nullopt;
+    return written.reason;
+}
+
+void CardWindow::askCsvFile()
+{
+    auto* dialog = new QFileDialog(this, QStringLiteral("Enregistrer le journal des trames"),
+                                   QString(), QStringLiteral("Fichiers CSV (*.csv)"));
+    dialog->setObjectName(QStringLiteral("csvDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->selectFile(QStringLiteral("trames.csv"));
+    connect(dialog, &QFileDialog::fileSelected, this, &CardWindow::onCsvFile);
+    dialog->open();
+}
+
+void CardWindow::onCsvFile(const QString& path)
+{
+    if (const std::optional<QString> why = saveCsv(path))
+        openMessageBox(this, QStringLiteral("Erreur"), *why, QStringLiteral("csvError"));
+}
+
+void CardWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_placed) {
+        placeBesideParent();
+        // Only a place the user gives it is worth writing to the settings file.
+        m_keptPlace = geometry();
+    }
+    m_placed = true;
+    refresh();
+}
+
+void CardWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_placeSaver->isActive()) {
+        m_placeSaver->stop();
+        keepPlace();
+    }
+}
+
+void CardWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (isVisible())
+        m_placeSaver->start();
+}
+
+void CardWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        m_placeSaver->start();
+}
+
+void CardWindow::placeBesideParent()
+{
+    const QWidget* owner = parentWidget();
+    if (!owner)
+        return;
+    // To the right of the main window, tops level; on its left when the screen has no room
+    // there; on a screen too narrow for both, at the screen's right edge.
+    const QRect main = owner->frameGeometry();
+    const int width = frameGeometry().width();
+    QPoint at(main.right() + 8, main.top());
+    if (const QScreen* shown = owner->screen()) {
+        const QRect area = shown->availableGeometry();
+        if (at.x() + width - 1 > area.right()) {
+            at.setX(main.left() - 8 - width);
+            if (at.x() < area.left())
+                at.setX(std::max(area.left(), area.right() + 1 - width));
+        }
+        at.setY(std::clamp(at.y(), area.top(),
+                           std::max(area.top(), area.bottom() + 1 - frameGeometry().height())));
+    }
+    move(at);
+}
+
+void CardWindow::keepPlace()
+{
+    if (m_settingsFile.isEmpty() || geometry() == m_keptPlace)
+        return;
+    if (storage::setWindowPlace(m_settingsFile, kPlaceKey, geometry()))
+        m_keptPlace = geometry();
+}
+
+} // namespace movaldo::app

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "Carte simulée" window: the eight simulated cards drawn, the log of the frames that
+// reached them (pause, clear, save as CSV) and the line's load. A tool window of the main
+// window; it repaints on a timer at most at the screen's rate, never once per frame.
+#pragma once
+
+#include "card/cardbank.h"
+#include "card/lineload.h"
+
+#include <QWidget>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace movaldo::link {
+class SimulatedLine;
+}
+
+namespace movaldo::app {
+
+class CardView;
+class FrameLogModel;
+
+class CardWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `settingsFile` keeps the window's place (may be empty: then it is not kept).
+    CardWindow(link::SimulatedLine& line, const QString& settingsFile, QWidget* parent);
+    ~CardWindow() override;
+
+    void setHighlightedCard(int card);
+
+    // Writes the log as CSV; a French reason when it cannot be written.
+    std::optional<QString> saveCsv(const QString& path) const;
+
+    // What a refresh tick does: new frames into the log, the drawing, the load.
+    void refresh();
+    // Between two refreshes while frames come in (ms).
+    int refreshInterval() const;
+
+    CardView& view() { return *m_view; }
+    FrameLogModel& logModel() { return *m_model; }
+    QTableView& logView() { return *m_logView; }
+    QLabel& loadLabel() { return *m_load; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void onFrame(const card::ReceivedFrame& frame);
+    void onPause(bool paused);
+    void onClear();
+    void askCsvFile();
+    void onCsvFile(const QString& path);
+    void placeBesideParent();
+    void keepPlace();
+    void updateLoad();
+
+    link::SimulatedLine& m_line;
+    QString m_settingsFile;
+    CardView* m_view = nullptr;
+    FrameLogModel* m_model = nullptr;
+    QTableView* m_logView = nullptr;
+    QLabel* m_load = nullptr;
+    QPushButton* m_pause = nullptr;
+    QTimer* m_refresh = nullptr;
+    QTimer* m_placeSaver = nullptr;
+    std::vector<card::ReceivedFrame> m_pending;
+    card::LineLoad m_lineLoad;
+    bool m_placed = false;
+    QRect m_keptPlace; // what the settings file holds, or the place chosen at the first show
+};
+
+} // namespace movaldo::app

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/framelogmodel.h"
+
+namespace movaldo::app {
+
+void FrameLogModel::appendFrames(const std::vector<card::ReceivedFrame>& frames)
+{
+    if (frames.empty() || m_log.paused())
+        return;
+    const qsizetype incoming = std::min<qsizetype>(qsizetype(frames.size()), kMaxRows);
+    const qsizetype excess = qsizetype(m_log.rows().size()) + incoming - kMaxRows;
+    if (excess > 0) {
+        beginRemoveRows({}, 0, int(std::min<qsizetype>(excess, m_log.rows().size())) - 1);
+        m_log.trimTo(std::max<qsizetype>(kMaxRows - incoming, 0));
+        endRemoveRows();
+    }
+    const int first = int(m_log.rows().size());
+    beginInsertRows({}, first, first + int(incoming) - 1);
+    for (auto frame = frames.end() - incoming; frame != frames.end(); ++frame)
+        m_log.append(*frame);
+    endInsertRows();
+}
+
+void FrameLogModel::clear()
+{
+    beginResetModel();
+    m_log.clear();
+    endResetModel();
+}
+
+int FrameLogModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_log.rows().size());
+}
+
+int FrameLogModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant FrameLogModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const card::LogRow& row = m_log.rows()[std::size_t(index.row())];
+    if (role == Qt::TextAlignmentRole && index.column() == 0)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case 0:
+        return card::timeText(row.sinceFirst);
+    case 1:
+        return card::bytesText(row.bytes);
+    default:
+        return card::frameText(row.bytes, row.effect);
+    }
+}
+
+QVariant FrameLogModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case 0:
+        return QStringLiteral("Temps (ms)");
+    case 1:
+        return QStringLiteral("Octets");
+    default:
+        return QStringLiteral("Trame");
+    }
+}
+
+} // namespace movaldo::app

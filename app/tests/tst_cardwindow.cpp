@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "Carte simulée" window on the real widgets: frames that reach the simulated cards are
+// drawn and logged, the log pauses, clears and saves as CSV, repaints are coalesced, the
+// place is kept; and the main window opens it whenever the simulated card is the line.
+#include "app/cardview.h"
+#include "app/cardwindow.h"
+#include "app/cardwindowlauncher.h"
+#include "app/framelogmodel.h"
+#include "app/mainwindow.h"
+#include "card/cardlayout.h"
+#include "card/clock.h"
+#include "common/colours.h"
+#include "link/frame.h"
+#include "link/simulatedline.h"
+#include "panel/lamp.h"
+#include "storage/moduleini.h"
+#include "testing/pseudoterminal.h"
+#include "ui_form1.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace movaldo;
+using namespace std::chrono_literals;
+
+class TestCardWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void framesAreDrawnAndLogged();
+    void logPausesAndClears();
+    void logSavedAsCsv();
+    void repaintsAreCoalesced();
+    void placeIsKept();
+    void mainWindowOpensItForTheSimulatedCard();
+
+private:
+    QString settingsFile() const { return m_dir.filePath(QStringLiteral("Zaruz.ini")); }
+    QString logCell(int row, int column) const;
+    // Writes the frames, moves the fake clock past them and lets the window refresh.
+    void deliver(const QByteArray& bytes);
+    QColor pixelAt(const QPointF& point);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<card::ManualClock> m_clock;
+    std::unique_ptr<link::SimulatedLine> m_line;
+    std::unique_ptr<QWidget> m_owner;
+    app::CardWindow* m_window = nullptr;
+};
+
+void TestCardWindow::initTestCase()
+{
+    qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
+}
+
+void TestCardWindow::init()
+{
+    QFile::remove(settingsFile());
+    m_clock = std::make_unique<card::ManualClock>();
+    m_clock->set(1s);
+    m_line = std::make_unique<link::SimulatedLine>(*m_clock);
+    QVERIFY(m_line->open(link::kSimulationDevice));
+    m_owner = std::make_unique<QWidget>();
+    m_owner->resize(540, 413);
+    m_owner->show();
+    m_window = new app::CardWindow(*m_line, settingsFile(), m_owner.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestCardWindow::cleanup()
+{
+    m_owner.reset();
+    m_line.reset();
+    m_clock.reset();
+}
+
+QString TestCardWindow::logCell(int row, int column) const
+{
+    const app::FrameLogModel& model = m_window->logModel();
+    return model.data(model.index(row, column)).toString();
+}
+
+void TestCardWindow::deliver(const QByteArray& bytes)
+{
+    QVERIFY(m_line->write(bytes));
+    m_clock->advance(1s);
+    m_line->poll();
+    m_window->refresh();
+}
+
+QColor TestCardWindow::pixelAt(const QPointF& point)
+{
+    const QImage image = m_window->view().grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    return image.pixelColor((point * ratio).toPoint());
+}
+
+void TestCardWindow::framesAreDrawnAndLogged()
+{
+    deliver(link::commandFrame(2, 5, 200)->bytes + link::commandFrame(2, 6, 0)->bytes +
+            link::commandFrame(9, 1, 50)->bytes);
+    QCOMPARE(m_window->logModel().rowCount(), 3);
+    QCOMPARE(logCell(0, 0), QStringLiteral("0,0"));
+    QCOMPARE(logCell(0, 1), QStringLiteral("255, 2, 5, 200"));
+    QCOMPARE(logCell(0, 2), QStringLiteral("carte 2, servo 5 → 200"));
+    QCOMPARE(logCell(1, 0), QStringLiteral("16,7"));
+    QCOMPARE(logCell(1, 2), QStringLiteral("carte 2, servo 6 → désactivé"));
+    QCOMPARE(logCell(2, 2), QStringLiteral("carte 9 : aucune carte"));
+    QCOMPARE(m_window->loadLabel().text(),
+             QStringLiteral("Ligne : 0 octets en attente, occupée 5 %"));
+
+    // Servo 5 of card 2 shows its horn towards 200 (right of up); servo 6, off, is grey with
+    // nothing drawn at the place a horn would point to.
+    const card::CardLayout layout = card::cardLayout(m_window->view().size());
+    const QPointF centre = layout.centres[2][5];
+    const QPointF alongHorn = *card::hornTip(centre, layout.radius * 0.7, 200);
+    const QColor horn = pixelAt(alongHorn);
+    QVERIFY2(horn.blue() > horn.red() + 60, qPrintable(horn.name()));
+    const QPointF offCentre = layout.centres[2][6];
+    const QPointF wouldBeHorn = offCentre + QPointF(0, -layout.radius * 0.7);
+    const QColor off = pixelAt(wouldBeHorn);
+    QVERIFY2(off.red() == off.green() && off.green() == off.blue() && off.red() < 230,
+             qPrintable(off.name()));
+    // A servo never commanded is off as well.
+    QCOMPARE(pixelAt(layout.centres[0][0] + QPointF(0, -layout.radius * 0.7)), off);
+
+    // The highlighted card is the one the panel drives.
+    const QColor plain = pixelAt(layout.cards[3].topLeft() + QPointF(6, 6));
+    m_window->setHighlightedCard(3);
+    QCOMPARE(m_window->view().highlightedCard(), 3);
+    QVERIFY(pixelAt(layout.cards[3].topLeft() + QPointF(6, 6)) != plain);
+}
+
+void TestCardWindow::logPausesAndClears()
+{
+    auto* pause = m_window->findChild<QPushButton*>(QStringLiteral("pauseLog"));
+    auto* clear = m_window->findChild<QPushButton*>(QStringLiteral("clearLog"));
+    QVERIFY(pause && clear);
+    deliver(link::commandFrame(0, 0, 10)->bytes);
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QCOMPARE(pause->text(), QStringLiteral("Reprendre"));
+    deliver(link::commandFrame(0, 1, 20)->bytes);
+    // Paused: not logged, but the card still shows what it received.
+    QCOMPARE(m_window->logModel().rowCount(), 1);
+    QCOMPARE(m_line->cards().servo(0, 1).position, 20);
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QCOMPARE(pause->text(), QStringLiteral("Pause"));
+    deliver(link::commandFrame(0, 2, 30)->bytes);
+    QCOMPARE(m_window->logModel().rowCount(), 2);
+    QCOMPARE(logCell(1, 1), QStringLiteral("255, 0, 2, 30"));
+    QCOMPARE(logCell(1, 0), QStringLiteral("2000,0"));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(m_window->logModel().rowCount(), 0);
+    deliver(link::commandFrame(0, 3, 40)->bytes);
+    QCOMPARE(logCell(0, 0), QStringLiteral("0,0"));
+}
+
+void TestCardWindow::logSavedAsCsv()
+{
+    deliver(link::commandFrame(2, 5, 200)->bytes + link::commandFrame(7, 7, 0)->bytes);
+    const QString path = m_dir.filePath(QStringLiteral("trames.csv"));
+    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("saveLog")), Qt::LeftButton);
+    auto* dialog = m_window->findChild<QFileDialog*>(QStringLiteral("csvDialog"));
+    QVERIFY(dialog);
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept(); // what the Save button does
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+             QByteArray("\xEF\xBB\xBF") +
+                 QStringLiteral("temps (ms);octet 1;octet 2;octet 3;octet 4;trame\r\n"
+                                "0,000;255;2;5;200;carte 2, servo 5 → 200\r\n"
+                                "16,667;255;7;7;0;carte 7, servo 7 → désactivé\r\n")
+                     .toUtf8());
+    // A place that cannot be written says why, and leaves nothing behind.
+    const auto why = m_window->saveCsv(m_dir.filePath(QStringLiteral("no/such/folder/t.csv")));
+    QVERIFY(why);
+    QVERIFY(!why->isEmpty());
+}
+
+void TestCardWindow::repaintsAreCoalesced()
+{
+    // On the machine's clock, with the window's own timers: sixteen frames back to back
+    // take 267 ms of line; the drawing follows them in fewer paints than frames.
+    link::SimulatedLine line;
+    QVERIFY(line.open(link::kSimulationDevice));
+    app::CardWindow window(line, QString(), m_owner.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    const qint64 before = window.view().paints();
+    QByteArray bytes;
+    for (int i = 0; i < 16; ++i)
+        bytes += link::commandFrame(1, i % 8, 10 + 10 * i)->bytes;
+    QVERIFY(line.write(bytes));
+    QTRY_COMPARE_WITH_TIMEOUT(window.logModel().rowCount(), 16, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(line.bytesWaiting(), 0, 5000);
+    const qint64 paints = window.view().paints() - before;
+    QVERIFY2(paints >= 1 && paints < 16, qPrintable(QString::number(paints)));
+    QCOMPARE(line.cards().servo(1, 7).position, 160);
+}
+
+void TestCardWindow::placeIsKept()
+{
+    m_window->setGeometry(QRect(123, 145, 610, 470));
+    m_window->hide();
+    QCOMPARE(
+        storage::ReadIniKey(settingsFile(), QStringLiteral("fenetres"), QStringLiteral("carte")),
+        QStringLiteral("%1,%2,%3,%4")
+            .arg(m_window->geometry().x())
+            .arg(m_window->geometry().y())
+            .arg(m_window->geometry().width())
+            .arg(m_window->geometry().height()));
+    const QRect kept = m_window->geometry();
+    app::CardWindow again(*m_line, settingsFile(), m_owner.get());
+    QCOMPARE(again.geometry(), kept);
+}
+
+void TestCardWindow::mainWindowOpensItForTheSimulatedCard()
+{
+    QVERIFY(storage::WriteIniKey(settingsFile(), QStringLiteral("ports"), QStringLiteral("COM1"),
+                                 link::kSimulationDevice));
+    app::MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Ui::Form1& ui = window.ui();
+    QVERIFY(window.serialLink().isSimulated());
+    QCOMPARE(ui.LPort->text(), QStringLiteral("Carte simulée"));
+    QCOMPARE(panel::background(ui.LPort), common::kLightBlue);
+    app::CardWindow* cards = window.cardWindows().window();
+    QVERIFY(cards);
+    QTRY_VERIFY(cards->isVisible());
+    QVERIFY(cards->windowFlags().testFlag(Qt::Tool));
+    QCOMPARE(cards->parentWidget(), &window);
+    // Beside the main window where the screen has room, and on the screen.
+    const QRect screen = window.screen()->availableGeometry();
+    QVERIFY(screen.contains(cards->frameGeometry().topLeft()));
+    if (window.frameGeometry().right() + 8 + cards->frameGeometry().width() <= screen.right())
+        QVERIFY(cards->frameGeometry().left() > window.frameGeometry().right());
+    else
+        QCOMPARE(cards->frameGeometry().right(), screen.right());
+
+    // Ticking a box moves the drawn servo once its frame has reached the card.
+    QTest::mouseClick(ui.Check1_3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window.serialLink().simulation()->cards().servo(0, 3).on, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(cards->logModel().rowCount(), 1, 5000);
+    QCOMPARE(cards->logModel().data(cards->logModel().index(0, 2)).toString(),
+             QStringLiteral("carte 0, servo 3 → 128"));
+
+    // The card Combo1 addresses is highlighted.
+    ui.Combo1->setCurrentIndex(2);
+    Q_EMIT ui.Combo1->activated(2);
+    QCOMPARE(cards->view().highlightedCard(), 2);
+
+    // A port takes over: the window goes; back to the card, a click on LPort shows it again.
+    testing::PseudoTerminal pty;
+    QVERIFY(window.serialLink().open(pty.deviceName()));
+    QVERIFY(!cards->isVisible());
+    QCOMPARE(panel::background(ui.LPort), common::kGreen);
+    QTest::mouseClick(ui.LPort, Qt::LeftButton);
+    QVERIFY(!cards->isVisible());
+    QVERIFY(window.serialLink().open(link::kSimulationDevice));
+    QTRY_VERIFY(cards->isVisible());
+    cards->hide();
+    QTest::mouseClick(ui.LPort, Qt::LeftButton);
+    QVERIFY(cards->isVisible());
+    QVERIFY(ui.LPort->toolTip().contains(QStringLiteral("clic")));
+}
+
+QTEST_MAIN(TestCardWindow)
+#include "tst_cardwindow.moc"

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "card/framelog.h"
+
+namespace movaldo::card {
+
+namespace {
+
+QString millisecondsText(Time sinceFirst, int decimals)
+{
+    const double ms = std::chrono::duration<double, std::milli>(sinceFirst).count();
+    return QString::number(ms, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+} // namespace
+
+bool FrameLog::append(const ReceivedFrame& frame)
+{
+    if (m_paused)
+        return false;
+    if (!m_first)
+        m_first = frame.arrival;
+    m_rows.push_back({frame.arrival - *m_first, frame.bytes, frame.effect});
+    return true;
+}
+
+void FrameLog::clear()
+{
+    m_rows.clear();
+    m_first.reset();
+}
+
+qsizetype FrameLog::trimTo(qsizetype count)
+{
+    const qsizetype excess = std::max<qsizetype>(qsizetype(m_rows.size()) - count, 0);
+    m_rows.erase(m_rows.begin(), m_rows.begin() + excess);
+    return excess;
+}
+
+QString timeText(Time sinceFirst)
+{
+    return millisecondsText(sinceFirst, 1);
+}
+
+QString bytesText(const std::array<std::uint8_t, 4>& bytes)
+{
+    return QStringLiteral("%1, %2, %3, %4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
+}
+
+QString frameText(const std::array<std::uint8_t, 4>& bytes, FrameEffect effect)
+{
+    switch (effect) {
+    case FrameEffect::NoSuchCard:
+        return QStringLiteral("carte %1 : aucune carte").arg(bytes[1]);
+    case FrameEffect::NoSuchServo:
+        return QStringLiteral("carte %1, servo %2 : aucun servo").arg(bytes[1]).arg(bytes[2]);
+    case FrameEffect::Applied:
+        break;
+    }
+    const QString what = bytes[3] == 0 ? QStringLiteral("désactivé") : QString::number(bytes[3]);
+    return QStringLiteral("carte %1, servo %2 → %3").arg(bytes[1]).arg(bytes[2]).arg(what);
+}
+
+QByteArray csvText(const FrameLog& log)
+{
+    QString text = QStringLiteral("\uFEFFtemps (ms);octet 1;octet 2;octet 3;octet 4;trame\r\n");
+    for (const LogRow& row : log.rows()) {
+        text += millisecondsText(row.sinceFirst, 3);
+        for (const std::uint8_t byte : row.bytes)
+            text += QLatin1Char(';') + QString::number(byte);
+        text += QLatin1Char(';') + frameText(row.bytes, row.effect) + QStringLiteral("\r\n");
+    }
+    return text.toUtf8();
+}
+
+} // namespace movaldo::card

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The log of the frames that reached the simulated cards, as the card window lists it and
+// saves it: time since the first frame logged, the four bytes, and what the frame did.
+#pragma once
+
+#include "card/cardbank.h"
+
+#include <deque>
+#include <QString>
+
+namespace movaldo::card {
+
+struct LogRow {
+    Time sinceFirst{0}; // from the first frame logged since the log was opened or cleared
+    std::array<std::uint8_t, 4> bytes{};
+    FrameEffect effect = FrameEffect::Applied;
+};
+
+class FrameLog {
+public:
+    // Adds the frame unless the log is paused; true when it was added.
+    bool append(const ReceivedFrame& frame);
+    void clear();
+    // Drops the oldest rows so that at most `count` remain; how many went.
+    qsizetype trimTo(qsizetype count);
+
+    void setPaused(bool paused) { m_paused = paused; }
+    bool paused() const { return m_paused; }
+    const std::deque<LogRow>& rows() const { return m_rows; }
+
+private:
+    std::deque<LogRow> m_rows;
+    std::optional<Time> m_first;
+    bool m_paused = false;
+};
+
+// "16,7": milliseconds with one decimal, as the log shows them.
+QString timeText(Time sinceFirst);
+// "255, 2, 5, 200".
+QString bytesText(const std::array<std::uint8_t, 4>& bytes);
+// "carte 2, servo 5 → 200", "carte 2, servo 5 → désactivé", "carte 9 : aucune carte".
+QString frameText(const std::array<std::uint8_t, 4>& bytes, FrameEffect effect);
+
+// The log as CSV for a spreadsheet set to French: ";" between fields, a decimal comma,
+// a header line, CR LF line ends, UTF-8 with a byte-order mark so that "→" and the accents
+// read right.
+QByteArray csvText(const FrameLog& log);
+
+} // namespace movaldo::card

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the simulated card's window draws and lists: the layout of the 64 servos, the horn's
+// angle for a position, the frame log with its CSV, and the line's load.
+#include "card/cardlayout.h"
+#include "card/framelog.h"
+#include "card/lineload.h"
+
+#include <QTest>
+
+using namespace movaldo::card;
+using namespace std::chrono_literals;
+
+// Readings of (time, busy time) in ms.
+using Readings = QList<QPair<int, int>>;
+
+class TestCardDrawing : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void hornAngle_data();
+    void hornAngle();
+    void hornTip_data();
+    void hornTip();
+    void layout_data();
+    void layout();
+    void frameText_data();
+    void frameText();
+    void logPausesClearsAndTrims();
+    void csv();
+    void lineLoad_data();
+    void lineLoad();
+};
+
+void TestCardDrawing::hornAngle_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<double>("degrees");
+    QTest::newRow("0 is off, no horn") << 0 << false << 0.0;
+    QTest::newRow("128 points up") << 128 << true << 0.0;
+    QTest::newRow("255 a quarter turn right") << 255 << true << 90.0;
+    QTest::newRow("1 a quarter turn left") << 1 << true << -90.0;
+    QTest::newRow("4, the slider's low end") << 4 << true << -87.874;
+    QTest::newRow("200") << 200 << true << 51.024;
+}
+
+void TestCardDrawing::hornAngle()
+{
+    QFETCH(int, position);
+    QFETCH(bool, on);
+    QFETCH(double, degrees);
+    const std::optional<qreal> angle = movaldo::card::hornAngle(position);
+    QCOMPARE(angle.has_value(), on);
+    if (on)
+        QVERIFY2(std::abs(*angle - degrees) < 0.001, qPrintable(QString::number(*angle)));
+}
+
+void TestCardDrawing::hornTip_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QPointF>("tip");
+    QTest::newRow("up") << 128 << QPointF(50, 40);
+    QTest::newRow("right") << 255 << QPointF(60, 50);
+    QTest::newRow("left") << 1 << QPointF(40, 50);
+}
+
+void TestCardDrawing::hornTip()
+{
+    QFETCH(int, position);
+    QFETCH(QPointF, tip);
+    const auto end = movaldo::card::hornTip(QPointF(50, 50), 10, position);
+    QVERIFY(end);
+    QVERIFY2((*end - tip).manhattanLength() < 1e-9,
+             qPrintable(QStringLiteral("%1, %2").arg(end->x()).arg(end->y())));
+    QVERIFY(!movaldo::card::hornTip(QPointF(50, 50), 10, 0));
+}
+
+void TestCardDrawing::layout_data()
+{
+    QTest::addColumn<QSizeF>("area");
+    QTest::newRow("the window's first size") << QSizeF(560, 200);
+    QTest::newRow("tall and narrow") << QSizeF(200, 600);
+    QTest::newRow("wide") << QSizeF(1600, 300);
+    QTest::newRow("tiny") << QSizeF(40, 30);
+}
+
+void TestCardDrawing::layout()
+{
+    QFETCH(QSizeF, area);
+    const CardLayout layout = cardLayout(area);
+    const QRectF whole(QPointF(0, 0), area);
+    QVERIFY(layout.radius > 0);
+    for (int c = 0; c < kCards; ++c) {
+        const QRectF card = layout.cards[c];
+        QVERIFY(whole.contains(card));
+        QVERIFY(card.contains(layout.titles[c]));
+        // Cards 0..3 on the first row from left to right, 4..7 under them.
+        if (c % 4 > 0)
+            QVERIFY(card.left() >= layout.cards[c - 1].right());
+        if (c >= 4)
+            QVERIFY(card.top() >= layout.cards[c - 4].bottom());
+        for (int s = 0; s < kServos; ++s) {
+            const QPointF centre = layout.centres[c][s];
+            // The whole servo and its horn stay on its card, under the title.
+            const QRectF body(centre - QPointF(layout.radius, layout.radius),
+                              QSizeF(2 * layout.radius, 2 * layout.radius));
+            QVERIFY(card.contains(body));
+            QVERIFY(body.top() >= layout.titles[c].bottom());
+            for (int t = 0; t < s; ++t) {
+                const QPointF d = centre - layout.centres[c][t];
+                QVERIFY(std::hypot(d.x(), d.y()) >= 2 * layout.radius);
+            }
+        }
+        // Servos 0..3 on the first row, 4..7 under them.
+        QVERIFY(layout.centres[c][1].x() > layout.centres[c][0].x());
+        QVERIFY(layout.centres[c][4].y() > layout.centres[c][0].y());
+        QCOMPARE(layout.centres[c][4].x(), layout.centres[c][0].x());
+    }
+}
+
+void TestCardDrawing::frameText_data()
+{
+    QTest::addColumn<QList<int>>("bytes");
+    QTest::addColumn<FrameEffect>("effect");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("position") << QList<int>{255, 2, 5, 200} << FrameEffect::Applied
+                              << "carte 2, servo 5 → 200";
+    QTest::newRow("off") << QList<int>{255, 2, 5, 0} << FrameEffect::Applied
+                         << "carte 2, servo 5 → désactivé";
+    QTest::newRow("no such card") << QList<int>{255, 9, 0, 80} << FrameEffect::NoSuchCard
+                                  << "carte 9 : aucune carte";
+    QTest::newRow("no such servo") << QList<int>{255, 0, 8, 80} << FrameEffect::NoSuchServo
+                                   << "carte 0, servo 8 : aucun servo";
+}
+
+void TestCardDrawing::frameText()
+{
+    QFETCH(QList<int>, bytes);
+    QFETCH(FrameEffect, effect);
+    QFETCH(QString, text);
+    std::array<std::uint8_t, 4> frame{};
+    for (int i = 0; i < 4; ++i)
+        frame[i] = std::uint8_t(bytes[i]);
+    QCOMPARE(movaldo::card::frameText(frame, effect), text);
+    QCOMPARE(
+        bytesText(frame),
+        QStringLiteral("%1, %2, %3, %4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]));
+}
+
+namespace {
+
+ReceivedFrame received(int card, int servo, int position, Time arrival)
+{
+    ReceivedFrame frame;
+    frame.bytes = {255, std::uint8_t(card), std::uint8_t(servo), std::uint8_t(position)};
+    frame.arrival = arrival;
+    return frame;
+}
+
+} // namespace
+
+void TestCardDrawing::logPausesClearsAndTrims()
+{
+    FrameLog log;
+    QVERIFY(log.append(received(0, 1, 100, 5s)));
+    QVERIFY(log.append(received(0, 2, 100, 5s + 16'666'666ns)));
+    // Times count from the first frame logged.
+    QCOMPARE(log.rows().front().sinceFirst, Time(0));
+    QCOMPARE(timeText(log.rows().back().sinceFirst), QStringLiteral("16,7"));
+    log.setPaused(true);
+    QVERIFY(!log.append(received(0, 3, 100, 6s)));
+    QCOMPARE(log.rows().size(), 2u);
+    log.setPaused(false);
+    QVERIFY(log.append(received(0, 4, 100, 7s)));
+    QCOMPARE(log.rows().back().sinceFirst, 2s);
+    QCOMPARE(log.trimTo(2), 1);
+    QCOMPARE(log.rows().front().bytes[2], 2);
+    // After a clear the next frame is the new first.
+    log.clear();
+    QVERIFY(log.rows().empty());
+    QVERIFY(log.append(received(1, 1, 1, 9s)));
+    QCOMPARE(log.rows().front().sinceFirst, Time(0));
+}
+
+void TestCardDrawing::csv()
+{
+    FrameLog log;
+    log.append(received(2, 5, 200, 1s));
+    log.append(received(2, 5, 0, 1s + 16'666'666ns));
+    ReceivedFrame stray = received(9, 0, 80, 1s + 33'333'333ns);
+    stray.effect = FrameEffect::NoSuchCard;
+    log.append(stray);
+    // A byte-order mark, then the rows.
+    const QByteArray bom("\xEF\xBB\xBF");
+    QCOMPARE(csvText(log),
+             bom + QStringLiteral("temps (ms);octet 1;octet 2;octet 3;octet 4;trame\r\n"
+                                  "0,000;255;2;5;200;carte 2, servo 5 → 200\r\n"
+                                  "16,667;255;2;5;0;carte 2, servo 5 → désactivé\r\n"
+                                  "33,333;255;9;0;80;carte 9 : aucune carte\r\n")
+                       .toUtf8());
+    QCOMPARE(csvText(FrameLog()), bom + "temps (ms);octet 1;octet 2;octet 3;octet 4;trame\r\n");
+}
+
+void TestCardDrawing::lineLoad_data()
+{
+    QTest::addColumn<Readings>("readings");
+    QTest::addColumn<double>("share");
+    QTest::newRow("no reading") << Readings{} << 0.0;
+    QTest::newRow("one reading") << Readings{{100, 50}} << 0.0;
+    QTest::newRow("idle") << Readings{{0, 0}, {500, 0}} << 0.0;
+    QTest::newRow("saturated") << Readings{{0, 0}, {100, 100}, {200, 200}} << 1.0;
+    QTest::newRow("half busy") << Readings{{0, 0}, {400, 200}} << 0.5;
+    QTest::newRow("only the last second counts")
+        << Readings{{0, 0}, {1000, 1000}, {2000, 1000}, {2100, 1000}} << 0.0;
+    QTest::newRow("the window starts at the reading before it")
+        << Readings{{0, 0}, {500, 0}, {1500, 1000}} << 1.0;
+}
+
+void TestCardDrawing::lineLoad()
+{
+    QFETCH(Readings, readings);
+    QFETCH(double, share);
+    LineLoad load;
+    for (const auto& [at, busy] : readings)
+        load.sample(std::chrono::milliseconds(at), std::chrono::milliseconds(busy));
+    QCOMPARE(load.share(), share);
+}
+
+QTEST_GUILESS_MAIN(TestCardDrawing)
+#include "tst_carddrawing.moc"
