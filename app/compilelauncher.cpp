@@ -5,6 +5,7 @@
 #include "app/compilewindow.h"
 #include "app/mainwindow.h"
 #include "app/programview.h"
+#include "runner/runtables.h"
 #include "ui_form1.h"
 
 namespace movaldo::app {
@@ -31,6 +32,21 @@ QString CompileLauncher::programText() const
 QString CompileLauncher::programFileName() const
 {
     return m_window.ui().Text4->text();
+}
+
+void CompileLauncher::selectLine(int line)
+{
+    const runner::RunTables tables = runner::buildRunTables(programText());
+    if (line < 1 || line > tables.RunLineCount)
+        return;
+    m_window.programView().setSelection(tables.selectionStart(line - 1),
+                                        tables.selectionLength(line - 1));
+    m_window.activateWindow();
+}
+
+link::Line* CompileLauncher::cardLine()
+{
+    return &m_window.serialLink();
 }
 
 void CompileLauncher::Command14_Click()

@@ -21,6 +21,8 @@ public:
 
     QString programText() const override;
     QString programFileName() const override;
+    void selectLine(int line) override;
+    link::Line* cardLine() override;
 
     // Command14: loads the window if it is not loaded, then shows it and gives it the focus.
     void Command14_Click();

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/runwiring.h"
 
+#include "app/diagnosticslist.h"
 #include "app/mainwindow.h"
 #include "app/messagebox.h"
 #include "app/programview.h"
+#include "checks/programchecks.h"
 #include "common/colours.h"
 #include "panel/lamp.h"
 #include "runner/delaytimer.h"
 #include "runner/runmessages.h"
+#include "runner/runtables.h"
 #include "ui_form1.h"
 
 #include <QMessageBox>
@@ -15,9 +18,16 @@
 namespace movaldo::app {
 
 RunWiring::RunWiring(MainWindow& window, QObject* parent)
-    : QObject(parent), m_window(window), m_driver(new runner::RunDriver(*this, this))
+    : QObject(parent), m_window(window), m_driver(new runner::RunDriver(*this, this)),
+      m_checkWindow(new DiagnosticsWindow(QStringLiteral("Vérification du programme"), &window))
 {
     Ui::Form1& ui = m_window.ui();
+    connect(&m_checkWindow->list(), &DiagnosticsList::lineChosen, this, [this](int line) {
+        const runner::RunTables tables = runner::buildRunTables(m_window.programView().text());
+        if (line >= 1 && line <= tables.RunLineCount)
+            m_window.programView().setSelection(tables.selectionStart(line - 1),
+                                                tables.selectionLength(line - 1));
+    });
     connect(ui.Command8, &QPushButton::clicked, this, &RunWiring::Command8_Click);
     connect(ui.Command9, &QPushButton::clicked, this, &RunWiring::Command9_Click);
     // The running line is shown by a selection alone: the editor's line selection does not
@@ -38,7 +48,18 @@ RunWiring::RunWiring(MainWindow& window, QObject* parent)
 
 void RunWiring::Command8_Click()
 {
-    m_driver->run(m_window.programView().text());
+    const QString text = m_window.programView().text();
+    if (!m_driver->isRunning()) {
+        // What the checks find shows beside the window; the run starts all the same.
+        checks::CheckOptions options;
+        options.startBeep = startBeep();
+        options.delayExec = delayExec();
+        options.pauseText = pauseText();
+        const std::vector<checks::Diagnostic> found = checks::checkProgram(text, options);
+        m_checkWindow->showDiagnostics(
+            checks::hasWarnings(found) ? found : std::vector<checks::Diagnostic>());
+    }
+    m_driver->run(text);
 }
 
 void RunWiring::Command9_Click()

@@ -11,6 +11,7 @@
 
 namespace movaldo::app {
 
+class DiagnosticsWindow;
 class MainWindow;
 
 class RunWiring : public QObject, public runner::RunSettings {
@@ -19,6 +20,8 @@ public:
     RunWiring(MainWindow& window, QObject* parent = nullptr);
 
     runner::RunDriver& driver() { return *m_driver; }
+    // "Vérification du programme": what the checks found at the last RUN, beside the window.
+    DiagnosticsWindow& checkWindow() { return *m_checkWindow; }
 
     // RUN: ignored while a run goes on (runs never nest).
     void Command8_Click();
@@ -38,6 +41,7 @@ private:
 
     MainWindow& m_window;
     runner::RunDriver* m_driver = nullptr;
+    DiagnosticsWindow* m_checkWindow = nullptr;
 };
 
 } // namespace movaldo::app

@@ -111,7 +111,8 @@ private:
     void add(int line, Severity severity, const QString& message,
              std::optional<Kind> sameAs = std::nullopt)
     {
-        m_found.push_back({line, severity, message, sameAs});
+        // What belongs to no line of its own (a program with no code) goes with the first.
+        m_found.push_back({std::max(line, 1), severity, message, sameAs});
     }
 
     bool hasError(int line) const
