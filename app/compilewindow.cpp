@@ -92,8 +92,8 @@ void CompileWindow::Command1_Click()
     // list replaces the one box per line that a file of garbage made hundreds of.
     checks::CheckOptions options;
     options.choices = choices();
-    m_diagnostics->showDiagnostics(
-        checks::withCompilerDiagnostics(code.diagnostics, checks::checkProgram(text, options)));
+    m_diagnostics->showDiagnostics(checks::withCompilerDiagnostics(
+        code.diagnostics, checks::checkProgram(text, code, options)));
 }
 
 ChipPreviewWindow* CompileWindow::preview() const

@@ -14,9 +14,10 @@ namespace movaldo::checks {
 
 namespace {
 
-// Actions at most before the timeline gives up on a program that neither repeats nor ends
-// (it cannot loop for ever: its pending CALLs are capped).
-constexpr qsizetype kMaxActions = 4000000;
+// Actions at most before the timeline gives up looking for the pass that repeats: a program
+// that neither repeats nor ends (its pending CALLs are capped), or one so long (tens of
+// thousands of lines) that a pass of it says little.
+constexpr qsizetype kMaxActions = 300000;
 
 struct Visit {
     double ms = 0;

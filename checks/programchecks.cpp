@@ -30,7 +30,10 @@ using editor::startsWithKeyword;
 
 // Far enough for any pass to repeat once (a pass of DELAYSEC 0 lasts 328 s on the chip).
 constexpr double kHorizonMs = 24.0 * 3600 * 1000;
-constexpr int kStackNoteFrom = 7; // levels: say so from here on, it is close to the 8
+constexpr int kStackNoteFrom = 7;
+// Beyond this (ten times what RUN was made for, a hundred times what the chip holds) the
+// checks would hold the window up for a second or more and tell little: they say so alone.
+constexpr qsizetype kMaxCheckedLines = 20000; // levels: say so from here on, it is close to the 8
 
 QString decimal(double value, int decimals)
 {
@@ -86,14 +89,21 @@ int chipUnits(const QString& operand)
 
 class Checker {
 public:
-    Checker(QStringView text, const CheckOptions& options)
-        : m_options(options), m_tables(runner::buildRunTables(text)),
-          m_code(compiler::GenerateCode(text))
+    Checker(QStringView text, const compiler::GeneratedCode& code, const CheckOptions& options)
+        : m_options(options), m_tables(runner::buildRunTables(text)), m_code(code)
     {
     }
 
     std::vector<Diagnostic> run()
     {
+        if (m_tables.RunLineCount > kMaxCheckedLines) {
+            add(1, Severity::Note,
+                QStringLiteral("programme de %1 lignes : les vérifications s'arrêtent à %2 "
+                               "lignes")
+                    .arg(m_tables.RunLineCount)
+                    .arg(kMaxCheckedLines));
+            return std::move(m_found);
+        }
         labels();
         for (std::size_t i = 0; i < m_tables.RunLines.size(); ++i)
             line(int(i) + 1, m_tables.RunLines[i]);
@@ -367,7 +377,7 @@ private:
 
     const CheckOptions& m_options;
     runner::RunTables m_tables; // the lines as RUN cuts them, the same as the compiler's
-    compiler::GeneratedCode m_code;
+    const compiler::GeneratedCode& m_code;
     std::vector<Diagnostic> m_found;
 };
 
@@ -375,7 +385,13 @@ private:
 
 std::vector<Diagnostic> checkProgram(QStringView programText, const CheckOptions& options)
 {
-    return Checker(programText, options).run();
+    return checkProgram(programText, compiler::GenerateCode(programText), options);
+}
+
+std::vector<Diagnostic> checkProgram(QStringView programText, const compiler::GeneratedCode& code,
+                                     const CheckOptions& options)
+{
+    return Checker(programText, code, options).run();
 }
 
 QString durationText(double ms)
