@@ -37,41 +37,82 @@ void CardView::setHighlightedCard(int card)
     if (card == m_highlighted)
         return;
     m_highlighted = card;
+    m_background = QPixmap();
     update();
+}
+
+void CardView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_background = QPixmap();
+}
+
+void CardView::prepare()
+{
+    // What does not move between paints is drawn once: the cards with their titles, and the
+    // two looks of a servo's body. A paint then only places 64 bodies and their horns.
+    const qreal ratio = devicePixelRatioF();
+    m_layout = card::cardLayout(size());
+    m_background = QPixmap(size() * ratio);
+    m_background.setDevicePixelRatio(ratio);
+    QPainter painter(&m_background);
+    painter.fillRect(rect(), palette().window());
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont titleFont = font();
+    titleFont.setPixelSize(std::max(8, int(m_layout.titles[0].height() * 0.7)));
+    painter.setFont(titleFont);
+    for (int c = 0; c < card::kCards; ++c) {
+        const bool highlighted = c == m_highlighted;
+        painter.setPen(highlighted ? QPen(fromBgr(common::kOrange), 2) : QPen(kOffEdge, 1));
+        painter.setBrush(highlighted ? kHighlightFill : kCardFill);
+        painter.drawRoundedRect(m_layout.cards[c].adjusted(1, 1, -1, -1), 4, 4);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(m_layout.titles[c], Qt::AlignCenter, QStringLiteral("Carte %1").arg(c));
+    }
+    const qreal r = m_layout.radius;
+    const QSizeF sprite(2 * r + 2, 2 * r + 2);
+    for (const bool on : {false, true}) {
+        QPixmap& body = on ? m_onBody : m_offBody;
+        body = QPixmap((sprite * ratio).toSize());
+        body.setDevicePixelRatio(ratio);
+        body.fill(Qt::transparent);
+        QPainter bodyPainter(&body);
+        bodyPainter.setRenderHint(QPainter::Antialiasing);
+        bodyPainter.setPen(QPen(on ? kOnEdge : kOffEdge, 1));
+        bodyPainter.setBrush(on ? kOnBody : kOffBody);
+        bodyPainter.drawEllipse(QPointF(r + 1, r + 1), r, r);
+        if (on) {
+            // The hub the horn turns on; with it the horn needs no round cap, which is slow
+            // to stroke.
+            const qreal hub = std::max<qreal>(1, r * 0.14);
+            bodyPainter.setPen(Qt::NoPen);
+            bodyPainter.setBrush(kHorn);
+            bodyPainter.drawEllipse(QPointF(r + 1, r + 1), hub, hub);
+        }
+    }
 }
 
 void CardView::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
     ++m_paints;
+    if (m_background.isNull())
+        prepare();
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
+    painter.drawPixmap(0, 0, m_background);
     painter.setRenderHint(QPainter::Antialiasing);
-    const card::CardLayout layout = card::cardLayout(size());
-    QFont titleFont = font();
-    titleFont.setPixelSize(std::max(8, int(layout.titles[0].height() * 0.7)));
-    painter.setFont(titleFont);
-    const qreal hornLength = layout.radius * 0.95;
-    const qreal hornWidth = std::max<qreal>(2, layout.radius * 0.28);
+    const qreal r = m_layout.radius;
+    const qreal hornLength = r * 0.95;
+    painter.setPen(QPen(kHorn, std::max<qreal>(2, r * 0.28), Qt::SolidLine, Qt::FlatCap));
     for (int c = 0; c < card::kCards; ++c) {
-        const bool highlighted = c == m_highlighted;
-        painter.setPen(highlighted ? QPen(fromBgr(common::kOrange), 2) : QPen(kOffEdge, 1));
-        painter.setBrush(highlighted ? kHighlightFill : kCardFill);
-        painter.drawRoundedRect(layout.cards[c].adjusted(1, 1, -1, -1), 4, 4);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(layout.titles[c], Qt::AlignCenter, QStringLiteral("Carte %1").arg(c));
         for (int s = 0; s < card::kServos; ++s) {
             const card::ServoState& servo = m_cards.servo(c, s);
-            const QPointF centre = layout.centres[c][s];
-            painter.setPen(QPen(servo.on ? kOnEdge : kOffEdge, 1));
-            painter.setBrush(servo.on ? kOnBody : kOffBody);
-            painter.drawEllipse(centre, layout.radius, layout.radius);
+            const QPointF centre = m_layout.centres[c][s];
+            painter.drawPixmap(centre - QPointF(r + 1, r + 1), servo.on ? m_onBody : m_offBody);
             if (!servo.on)
                 continue;
-            if (const auto tip = card::hornTip(centre, hornLength, servo.position)) {
-                painter.setPen(QPen(kHorn, hornWidth, Qt::SolidLine, Qt::RoundCap));
+            if (const auto tip = card::hornTip(centre, hornLength, servo.position))
                 painter.drawLine(centre, *tip);
-            }
         }
     }
 }

@@ -3,11 +3,10 @@
 // its position (an off servo greyed, without horn), the card the panel drives highlighted.
 #pragma once
 
-#include <QWidget>
+#include "card/cardlayout.h"
 
-namespace movaldo::card {
-class CardBank;
-}
+#include <QPixmap>
+#include <QWidget>
 
 namespace movaldo::app {
 
@@ -26,11 +25,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void prepare();
+
     const card::CardBank& m_cards;
     int m_highlighted = 0;
     qint64 m_paints = 0;
+    card::CardLayout m_layout;
+    QPixmap m_background; // null when the size or the highlight changed
+    QPixmap m_onBody;
+    QPixmap m_offBody;
 };
 
 } // namespace movaldo::app

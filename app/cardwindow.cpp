@@ -29,6 +29,8 @@ const QString kPlaceKey = QStringLiteral("carte");
 constexpr int kMaxRefreshHz = 30;
 // While nothing arrives but the load is still falling.
 constexpr int kIdleRefreshMs = 250;
+// The log is read, not watched: redrawing its text costs more than the drawing does.
+constexpr int kLogRefreshMs = 200;
 
 } // namespace
 
@@ -77,7 +79,7 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     m_refresh->setSingleShot(true);
     m_placeSaver->setSingleShot(true);
     m_placeSaver->setInterval(500);
-    connect(m_refresh, &QTimer::timeout, this, &CardWindow::refresh);
+    connect(m_refresh, &QTimer::timeout, this, &CardWindow::onRefreshTick);
     connect(m_placeSaver, &QTimer::timeout, this, &CardWindow::keepPlace);
     connect(&m_line, &link::SimulatedLine::frameReceived, this, &CardWindow::onFrame);
     connect(m_pause, &QPushButton::toggled, this, &CardWindow::onPause);
@@ -112,24 +114,48 @@ void CardWindow::onFrame(const card::ReceivedFrame& frame)
 {
     // Only kept here: the drawing and the log follow at the next refresh.
     m_pending.push_back(frame);
+    m_drawingBehind = true;
     if (!m_refresh->isActive() || m_refresh->remainingTime() > refreshInterval())
         m_refresh->start(refreshInterval());
 }
 
 void CardWindow::refresh()
 {
-    if (!m_pending.empty()) {
-        QScrollBar* scroll = m_logView->verticalScrollBar();
-        const bool atEnd = scroll->value() == scroll->maximum();
-        m_model->appendFrames(m_pending);
-        m_pending.clear();
-        if (atEnd)
-            m_logView->scrollToBottom();
+    refreshDrawing();
+    refreshLog();
+}
+
+void CardWindow::onRefreshTick()
+{
+    refreshDrawing();
+    if (!m_lastLogRefresh.isValid() || m_lastLogRefresh.elapsed() >= kLogRefreshMs)
+        refreshLog();
+    if (!m_pending.empty())
+        m_refresh->start(refreshInterval());
+    else if (m_line.bytesWaiting() > 0 || m_lineLoad.share() > 0)
+        m_refresh->start(m_line.bytesWaiting() > 0 ? refreshInterval() : kIdleRefreshMs);
+}
+
+void CardWindow::refreshDrawing()
+{
+    if (m_drawingBehind) {
         m_view->update();
+        m_drawingBehind = false;
     }
     updateLoad();
-    if (m_line.bytesWaiting() > 0 || m_lineLoad.share() > 0)
-        m_refresh->start(m_line.bytesWaiting() > 0 ? refreshInterval() : kIdleRefreshMs);
+}
+
+void CardWindow::refreshLog()
+{
+    m_lastLogRefresh.start();
+    if (m_pending.empty())
+        return;
+    QScrollBar* scroll = m_logView->verticalScrollBar();
+    const bool atEnd = scroll->value() == scroll->maximum();
+    m_model->appendFrames(m_pending);
+    m_pending.clear();
+    if (atEnd)
+        m_logView->scrollToBottom();
 }
 
 void CardWindow::updateLoad()

@@ -36,7 +36,7 @@ public:
     // Writes the log as CSV; a French reason when it cannot be written.
     std::optional<QString> saveCsv(const QString& path) const;
 
-    // What a refresh tick does: new frames into the log, the drawing, the load.
+    // Brings the drawing, the log and the load up to date at once.
     void refresh();
     // Between two refreshes while frames come in (ms).
     int refreshInterval() const;
@@ -54,6 +54,9 @@ protected:
 
 private:
     void onFrame(const card::ReceivedFrame& frame);
+    void onRefreshTick();
+    void refreshDrawing();
+    void refreshLog();
     void onPause(bool paused);
     void onClear();
     void askCsvFile();
@@ -73,6 +76,8 @@ private:
     QTimer* m_placeSaver = nullptr;
     std::vector<card::ReceivedFrame> m_pending;
     card::LineLoad m_lineLoad;
+    bool m_drawingBehind = false; // frames came since the last paint was asked for
+    QElapsedTimer m_lastLogRefresh;
     bool m_placed = false;
     QRect m_keptPlace; // what the settings file holds, or the place chosen at the first show
 };

@@ -150,7 +150,10 @@ void ChipChart::drawTrack(QPainter& painter, const checks::ServoTrack& track, co
         line << QPointF(std::min(area.right(), area.left() + (endMs - m_from) / msPerColumn),
                         y(level));
     }
-    painter.setPen(QPen(colour, 1.5));
+    // A one-pixel cosmetic pen: the raster engine's fast path, a 10-minute show stays fluid.
+    QPen pen(colour, 0);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
     painter.drawPolyline(line);
 }
 

@@ -3,18 +3,19 @@
 #include "app/compilelauncher.h"
 
 #include "app/compilewindow.h"
-#include "app/mainwindow.h"
 #include "app/programview.h"
 #include "runner/runtables.h"
-#include "ui_form1.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace movaldo::app {
 
-CompileLauncher::CompileLauncher(MainWindow& window, QObject* parent)
-    : QObject(parent), m_window(window)
+CompileLauncher::CompileLauncher(QPushButton* Command14, ProgramView& view, const QLineEdit* Text4,
+                                 QWidget* window, link::Line* line)
+    : QObject(window), m_view(view), m_Text4(Text4), m_window(window), m_line(line)
 {
-    connect(m_window.ui().Command14, &QPushButton::clicked, this,
-            &CompileLauncher::Command14_Click);
+    connect(Command14, &QPushButton::clicked, this, &CompileLauncher::Command14_Click);
 }
 
 CompileLauncher::~CompileLauncher() = default;
@@ -26,27 +27,21 @@ CompileWindow* CompileLauncher::window() const
 
 QString CompileLauncher::programText() const
 {
-    return m_window.programView().text();
+    return m_view.text();
 }
 
 QString CompileLauncher::programFileName() const
 {
-    return m_window.ui().Text4->text();
+    return m_Text4->text();
 }
 
 void CompileLauncher::selectLine(int line)
 {
-    const runner::RunTables tables = runner::buildRunTables(programText());
+    const runner::RunTables tables = runner::buildRunTables(m_view.text());
     if (line < 1 || line > tables.RunLineCount)
         return;
-    m_window.programView().setSelection(tables.selectionStart(line - 1),
-                                        tables.selectionLength(line - 1));
-    m_window.activateWindow();
-}
-
-link::Line* CompileLauncher::cardLine()
-{
-    return &m_window.serialLink();
+    m_view.setSelection(tables.selectionStart(line - 1), tables.selectionLength(line - 1));
+    m_window->activateWindow();
 }
 
 void CompileLauncher::Command14_Click()
@@ -54,7 +49,7 @@ void CompileLauncher::Command14_Click()
     if (!m_compileWindow) {
         // A window of its own, owned by the main window so that it never outlives this source;
         // its close box discards it and the next click loads it afresh.
-        m_compileWindow = new CompileWindow(*this, &m_window);
+        m_compileWindow = new CompileWindow(*this, m_window);
         m_compileWindow->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_compileWindow->show();

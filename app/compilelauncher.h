@@ -8,21 +8,32 @@
 #include <QObject>
 #include <QPointer>
 
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace movaldo::link {
+class Line;
+}
+
 namespace movaldo::app {
 
 class CompileWindow;
-class MainWindow;
+class ProgramView;
 
 class CompileLauncher : public QObject, public ProgramSource {
     Q_OBJECT
 public:
-    explicit CompileLauncher(MainWindow& window, QObject* parent = nullptr);
+    // The Compile window is a child of `window`, so that it never outlives this source.
+    // `line`: where the chip preview plays its frames (none: it cannot play).
+    CompileLauncher(QPushButton* Command14, ProgramView& view, const QLineEdit* Text4,
+                    QWidget* window, link::Line* line = nullptr);
     ~CompileLauncher() override;
 
     QString programText() const override;
     QString programFileName() const override;
     void selectLine(int line) override;
-    link::Line* cardLine() override;
+    link::Line* cardLine() override { return m_line; }
 
     // Command14: loads the window if it is not loaded, then shows it and gives it the focus.
     void Command14_Click();
@@ -30,7 +41,10 @@ public:
     CompileWindow* window() const;
 
 private:
-    MainWindow& m_window;
+    ProgramView& m_view;
+    const QLineEdit* m_Text4 = nullptr;
+    QWidget* m_window = nullptr;
+    link::Line* m_line = nullptr;
     QPointer<CompileWindow> m_compileWindow;
 };
 

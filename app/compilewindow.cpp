@@ -28,7 +28,7 @@ const QString kTitle = QStringLiteral("erreur");
 } // namespace
 
 CompileWindow::CompileWindow(ProgramSource& source, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_ui(new Ui::Form2), m_source(source),
+    : QWidget(parent, Qt::Window), m_ui(std::make_unique<Ui::Form2>()), m_source(source),
       m_diagnostics(new DiagnosticsWindow(QStringLiteral("Messages de la compilation"), this))
 {
     m_ui->setupUi(this);
@@ -55,10 +55,7 @@ CompileWindow::CompileWindow(ProgramSource& source, QWidget* parent)
     panel::setBackground(m_ui->Text2, common::kLightRed);
 }
 
-CompileWindow::~CompileWindow()
-{
-    delete m_ui;
-}
+CompileWindow::~CompileWindow() = default;
 
 QString CompileWindow::hexText() const
 {

@@ -6,6 +6,7 @@
 #include "compiler/heximage.h"
 
 #include <deque>
+#include <memory>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -52,7 +53,7 @@ private:
     void Label1_Click();
     void showNextMessage();
 
-    Ui::Form2* m_ui = nullptr;
+    std::unique_ptr<Ui::Form2> m_ui;
     ProgramSource& m_source;
     DiagnosticsWindow* m_diagnostics = nullptr;
     QPointer<ChipPreviewWindow> m_preview;

@@ -3,26 +3,25 @@
 // Label8, the servo captures Label6, Del, UnDo, the delay box Text2 and the file lamp Label9.
 #pragma once
 
+#include "app/form1controls.h"
 #include "editor/editingcommands.h"
 
 #include <QObject>
 #include <QPalette>
 
-class QWidget;
-
 namespace movaldo::app {
 
-class MainWindow;
+class ProgramView;
 
 class EditorWiring : public QObject {
     Q_OBJECT
 public:
-    explicit EditorWiring(MainWindow& window, QObject* parent = nullptr);
+    EditorWiring(const Form1Controls& controls, ProgramView& view, editor::EditorState& state,
+                 QObject* parent = nullptr);
 
-    // Start-up steps 2 to 4: the initial program, the caret at 9, the line selection.
-    void putInitialProgram();
-    // Start-up steps 6 to 8: the counter, the preset captions, the undo snapshot.
-    void finishStartUp();
+    // Start-up: the initial program with its "END" line selected, the counter, the preset
+    // captions and the undo snapshot.
+    void startUp();
 
     void Text1_Click();
 
@@ -45,7 +44,8 @@ private:
     void markCombo1(bool marked);
     void Combo1_EditChange();
 
-    MainWindow& m_window;
+    Form1Controls m_controls;
+    ProgramView& m_view;
     editor::EditorState& m_state;
     QPalette m_text2Palette;
     QPalette m_combo1Palette;

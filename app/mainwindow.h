@@ -3,8 +3,11 @@
 // subsystems call. Each subsystem's handling lives in its own wiring class.
 #pragma once
 
+#include "app/form1controls.h"
+#include "app/framesender.h"
+#include "app/windowenvironment.h"
 #include "editor/editorstate.h"
-#include "link/switchingline.h"
+#include "link/line.h"
 
 #include <functional>
 #include <memory>
@@ -24,30 +27,33 @@ class CardWindowLauncher;
 class CompileLauncher;
 class EditorWiring;
 class FileWiring;
+class PortWiring;
 class ProgramView;
 class RunWiring;
+class SettingsFile;
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public FrameSender {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(const WindowEnvironment& environment, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     Ui::Form1& ui() { return *m_ui; }
-    link::SwitchingLine& serialLink() { return m_link; }
+    const Form1Controls& controls() const { return m_controls; }
+    link::Line& line() { return m_line; }
+    SettingsFile& settingsFile() { return *m_settings; }
     panel::ServoPanel& servoPanel() { return *m_panel; }
     ProgramView& programView() { return *m_programView; }
     editor::EditorState& editorState() { return m_editorState; }
     FileWiring& fileWiring() { return *m_files; }
+    PortWiring& portWiring() { return *m_ports; }
     EditorWiring& editorWiring() { return *m_editor; }
     RunWiring& runWiring() { return *m_run; }
     CompileLauncher& compileLauncher() { return *m_compile; }
     CardWindowLauncher& cardWindows() { return *m_cardWindows; }
 
     // The public operations of the main window.
-    // Sends one command frame; false (and nothing sent) when a value lies outside 0..255.
-    bool PutPositionServo(int AdrCarte, int NumServo, int Position);
-    void Text1_Click();
+    bool PutPositionServo(int AdrCarte, int NumServo, int Position) override;
     void SetStrRecent(int Index, const QString& str);
     void SetCom(const QString& str);
     // Returns at once; `then` runs after at least tm ms, the window live all the while.
@@ -57,16 +63,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void setUpControls();
     void applyFonts();
-    void showLinkStatus();
+    void LoadSettings();
     void Command1_Click();
 
-    Ui::Form1* m_ui = nullptr;
-    link::SwitchingLine m_link;
-    panel::ServoPanel* m_panel = nullptr;
-    ProgramView* m_programView = nullptr;
+    std::unique_ptr<Ui::Form1> m_ui;
+    Form1Controls m_controls;
+    link::Line& m_line;
+    std::unique_ptr<SettingsFile> m_settings;
+    // Goes before the box it watches.
+    std::unique_ptr<ProgramView> m_programView;
     editor::EditorState m_editorState;
-    // wiring: editor, runner, files, compiler (each subsystem adds its member here)
+    // Children of the window, each wiring one subsystem.
+    panel::ServoPanel* m_panel = nullptr;
+    PortWiring* m_ports = nullptr;
     FileWiring* m_files = nullptr;
     EditorWiring* m_editor = nullptr;
     RunWiring* m_run = nullptr;

@@ -45,9 +45,9 @@ int check(const QString& name, const QString& text, const compiler::GeneratedCod
     return checks::hasWarnings(all) ? kReported : kOk;
 }
 
-// --timeline: the chip's frames as movaldo-run prints the PC's, timed from the first
-// generated word at the start of each servo line; what the chip does after the last frame
-// goes to standard error, so that the frames alone can be compared.
+// --timeline: the chip's frames as movaldo-run --simulate prints the PC's: each at the time
+// its last stop bit has reached the card, from power-up; what the chip does after the last
+// frame goes to standard error, so that the frames alone can be compared.
 int timeline(const QString& name, const compiler::GeneratedCode& code,
              const compiler::HexChoices& choices, double seconds)
 {
@@ -55,8 +55,9 @@ int timeline(const QString& name, const compiler::GeneratedCode& code,
         code, choices.sortieInversee, qint64(seconds * compiler::kCyclesPerSecond));
     QString out;
     for (const compiler::ChipFrame& f : chip.frames)
-        out += cli::frameLine(double(f.statementCycle - compiler::kResetCycles) / 1000, f.card(),
-                              f.servo(), f.position()) +
+        out += cli::frameLine(double(f.startCycle + compiler::kFrameBytes * compiler::kByteCycles) /
+                                  1000,
+                              f.card(), f.servo(), f.position()) +
                u'\n';
     if (!cli::printOut(out))
         return kFileFailure;

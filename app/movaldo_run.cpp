@@ -2,6 +2,7 @@
 // movaldo-run: plays a program file on the card without the window, as RUN does, printing
 // each frame as it is handed to the port. Ctrl-C stops as STOP; --duration, SIGTERM and a
 // second Ctrl-C end at once. Before exiting it lets the frames queued for the line leave.
+#include "card/simulatedcard.h"
 #include "checks/programchecks.h"
 #include "cli/programinput.h"
 #include "cli/runoptions.h"
@@ -10,8 +11,11 @@
 #include "link/frame.h"
 #include "link/switchingline.h"
 #include "runner/rundriver.h"
+#include "runner/runmessages.h"
+#include "runner/virtualrun.h"
 #include "storage/localnames.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <QCoreApplication>
@@ -19,6 +23,7 @@
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
+#include <utility>
 
 #include <csignal>
 #include <cstdio>
@@ -53,6 +58,15 @@ void quietAudio(QtMsgType type, const QMessageLogContext& context, const QString
     g_defaultHandler(type, context, text);
 }
 
+runner::FixedRunSettings settingsFor(const cli::RunOptions& options)
+{
+    runner::FixedRunSettings settings;
+    settings.beep = options.beep;
+    settings.delay = options.pauseMs.has_value();
+    settings.pause = QString::number(options.pauseMs.value_or(0));
+    return settings;
+}
+
 // One run on a line, from RUN to the last queued byte leaving (or the bound on that wait).
 class LinePlayer : public QObject {
 public:
@@ -70,7 +84,7 @@ private:
     void endRun();
     void checkDrain();
     void finish();
-    std::optional<qint64> remainingWaitMs() const;
+    void tellSaturation(const runner::LineSaturation& figures);
 
     link::Line& m_line;
     const cli::RunOptions& m_options;
@@ -80,6 +94,7 @@ private:
     int m_exitCode = 0;
     QElapsedTimer m_clock;
     cli::RecentFrames m_printed;
+    bool m_saturationTold = false;
 
     QTimer m_drainTimer;
     qint64 m_drainDeadline = 0;
@@ -90,9 +105,7 @@ private:
 LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options)
     : m_line(line), m_options(options)
 {
-    m_settings.beep = options.beep;
-    m_settings.delay = options.pauseMs.has_value();
-    m_settings.pause = QString::number(options.pauseMs.value_or(0));
+    m_settings = settingsFor(options);
     m_drainTimer.setInterval(5);
     connect(&m_drainTimer, &QTimer::timeout, this, &LinePlayer::checkDrain);
     connect(&m_driver, &runner::RunDriver::frameRequested, this, &LinePlayer::onFrame);
@@ -101,10 +114,17 @@ LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options)
         m_exitCode = kFailed;
         m_driver.acknowledgeMessage();
     });
+    connect(&m_driver, &runner::RunDriver::stopDeferred, this, [this](qint64 remainingMs) {
+        if (m_phase == Phase::Stopping) // not when the run is being ended at once
+            cli::printError(runner::stopDeferredMessage(remainingMs));
+    });
     connect(&m_driver, &runner::RunDriver::runningChanged, this, [this](bool running) {
         if (!running)
             endRun();
     });
+    // Frames wait for room on the line rather than pile up; the user is told once.
+    m_driver.setLineBacklog([this] { return m_line.isOpen() ? m_line.bytesWaiting() : 0; });
+    connect(&m_driver, &runner::RunDriver::lineSaturated, this, &LinePlayer::tellSaturation);
 }
 
 int LinePlayer::play(const QString& text)
@@ -122,6 +142,9 @@ int LinePlayer::play(const QString& text)
         std::signal(SIGINT, forwardSignal);
         std::signal(SIGTERM, forwardSignal);
     }
+    m_clock.start();
+    m_driver.run(text);
+    // Counted from the run's start: building the tables of a big program takes time first.
     QTimer duration;
     if (m_options.durationSeconds) {
         duration.setSingleShot(true);
@@ -129,9 +152,6 @@ int LinePlayer::play(const QString& text)
         connect(&duration, &QTimer::timeout, this, &LinePlayer::endRun);
         duration.start(int(*m_options.durationSeconds * 1000));
     }
-
-    m_clock.start();
-    m_driver.run(text);
     if (m_phase != Phase::Done)
         QCoreApplication::exec();
     std::signal(SIGINT, SIG_DFL);
@@ -165,9 +185,7 @@ void LinePlayer::onSignal(int signal)
         if (signal == SIGINT) {
             // STOP: the line under way finishes, its waits included.
             m_phase = Phase::Stopping;
-            m_driver.stop();
-            if (const auto remaining = remainingWaitMs())
-                cli::printError(cli::stopAtEndOfWaitMessage(*remaining));
+            m_driver.stop(); // says how long the wait still runs, when it is long
             return;
         }
         endRun();
@@ -186,23 +204,28 @@ void LinePlayer::onSignal(int signal)
     }
 }
 
-std::optional<qint64> LinePlayer::remainingWaitMs() const
-{
-    return std::nullopt;
-}
-
 void LinePlayer::endRun()
 {
     if (m_phase == Phase::Draining || m_phase == Phase::Done)
         return;
     m_phase = Phase::Draining;
     m_driver.stop();
+    // A run ended before the driver told it was held back by the line is told now.
+    if (m_driver.wasHeldByTheLine())
+        tellSaturation(m_driver.saturation());
     const qint64 now = m_clock.elapsed();
     m_drainDeadline = now + cli::drainLimitMs(m_line.bytesWaiting());
     m_lastWaiting = -1;
     m_lastProgress = now;
     // Checked from the event loop, which also lets the port write what it holds.
     m_drainTimer.start(0);
+}
+
+void LinePlayer::tellSaturation(const runner::LineSaturation& figures)
+{
+    if (std::exchange(m_saturationTold, true))
+        return;
+    cli::printError(runner::saturationMessage(figures));
 }
 
 void LinePlayer::checkDrain()
@@ -231,6 +254,75 @@ void LinePlayer::finish()
         m_exitCode = kFailed;
     }
     QCoreApplication::exit(m_exitCode);
+}
+
+// --simulate: the same run on the simulated card in virtual time, at full speed. Each frame
+// is printed with the time it reaches the card, so frames queued behind others show the
+// line's own pace.
+int simulate(const cli::RunOptions& options, const QString& text)
+{
+    const runner::FixedRunSettings settings = settingsFor(options);
+    runner::VirtualRun run(settings);
+    card::SimulatedCard cards;
+    run.setLine([&cards](int card, int servo, int position,
+                         common::Time written) -> std::optional<common::Time> {
+        const auto frame = link::commandFrame(card, servo, position);
+        if (!frame)
+            return std::nullopt;
+        cards.advance(written); // lets go of the bytes that have arrived
+        cards.write(frame->bytes, written);
+        return cards.line().idleAt();
+    });
+    // A long show prints tens of thousands of lines: written in blocks, not one by one.
+    QByteArray out;
+    const auto flush = [&out] {
+        std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
+        out.clear();
+        std::fflush(stdout);
+    };
+    bool saturationTold = false;
+    // Paced to the line as a real run is, on the same virtual clock.
+    run.driver().setLineBacklog(
+        [&cards, &run] { return qint64(cards.line().bytesWaiting(run.clock().now())); });
+    QObject::connect(&run.driver(), &runner::RunDriver::lineSaturated, &run.driver(),
+                     [&](const runner::LineSaturation& figures) {
+                         flush();
+                         saturationTold = true;
+                         cli::printError(runner::saturationMessage(figures));
+                     });
+    run.setFrameHandler([&](const runner::TimedFrame& timed) {
+        const auto frame = link::commandFrame(timed.card, timed.servo, timed.position);
+        if (!frame)
+            return;
+        const double ms =
+            std::chrono::duration<double, std::milli>(timed.arrival.value_or(timed.written))
+                .count();
+        out += cli::frameLine(ms, frame->card, frame->servo, frame->position).toLatin1() + '\n';
+        if (out.size() > 1 << 16)
+            flush();
+    });
+    int exitCode = 0;
+    QObject::connect(&run.driver(), &runner::RunDriver::messageRequested, &run.driver(),
+                     [&](const QString& message) {
+                         flush();
+                         cli::printError(QStringLiteral("Erreur : ") + message);
+                         exitCode = kFailed;
+                     });
+    const runner::VirtualRunResult result =
+        run.run(text, std::chrono::round<common::Time>(
+                          std::chrono::duration<double>(options.durationSeconds.value_or(0))));
+    flush();
+    std::fflush(stdout);
+    if (!saturationTold && run.driver().wasHeldByTheLine())
+        cli::printError(runner::saturationMessage(run.driver().saturation()));
+    if (result.end == runner::VirtualRunResult::End::Stalled) {
+        cli::printError(
+            QStringLiteral("Erreur : à %1 ms, le programme tourne sans jamais laisser "
+                           "passer de temps (ni attente ni bip) : l'aperçu s'arrête.")
+                .arg(std::chrono::duration<double, std::milli>(result.time).count(), 0, 'f', 1));
+        exitCode = kFailed;
+    }
+    return exitCode;
 }
 
 } // namespace
@@ -269,6 +361,8 @@ int main(int argc, char* argv[])
                                 .arg(checks::severityText(d.severity), d.message));
     }
     // "simulation" is the simulated card on the machine's clock, any other name a serial port.
+    if (options.simulate)
+        return simulate(options, loaded.text);
     link::SwitchingLine line;
     if (!line.open(options.port)) {
         cli::printError(QStringLiteral("Erreur : ") + line.statusText());

@@ -11,6 +11,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <utility>
+
 namespace movaldo::app {
 
 ProgramView::ProgramView(QPlainTextEdit* box, QObject* parent) : QObject(parent), m_box(box)
@@ -45,23 +47,25 @@ void ProgramView::onContentsChange(int position, int removed, int added)
         return;
     const QString now = m_box->document()->toRawText();
     // The document counts the end of its last block as one more character than its text.
-    qsizetype p = position;
-    qsizetype r = std::min<qsizetype>(removed, m_shown.size() - p);
-    qsizetype a = std::min<qsizetype>(added, now.size() - p);
-    if (p < 0 || p > m_shown.size() || r < 0 || a < 0 || m_shown.size() - r != now.size() - a) {
+    qsizetype at = position;
+    qsizetype removedCount = std::min<qsizetype>(removed, m_shown.size() - at);
+    qsizetype addedCount = std::min<qsizetype>(added, now.size() - at);
+    if (at < 0 || at > m_shown.size() || removedCount < 0 || addedCount < 0 ||
+        m_shown.size() - removedCount != now.size() - addedCount) {
         // A report that does not add up: find the change from the texts themselves.
-        p = 0;
-        while (p < m_shown.size() && p < now.size() && m_shown[p] == now[p])
-            ++p;
-        qsizetype s = 0;
-        while (s < m_shown.size() - p && s < now.size() - p &&
-               m_shown[m_shown.size() - 1 - s] == now[now.size() - 1 - s])
-            ++s;
-        r = m_shown.size() - p - s;
-        a = now.size() - p - s;
+        at = 0;
+        while (at < m_shown.size() && at < now.size() && m_shown[at] == now[at])
+            ++at;
+        qsizetype sameTail = 0;
+        while (sameTail < m_shown.size() - at && sameTail < now.size() - at &&
+               m_shown[m_shown.size() - 1 - sameTail] == now[now.size() - 1 - sameTail])
+            ++sameTail;
+        removedCount = m_shown.size() - at - sameTail;
+        addedCount = now.size() - at - sameTail;
     }
     const QString before = m_model;
-    m_model = editor::applyWidgetEdit(m_model, p, r, QStringView(now).sliced(p, a));
+    m_model =
+        editor::applyWidgetEdit(m_model, at, removedCount, QStringView(now).sliced(at, addedCount));
     m_shown = now;
     m_boxAnchor = m_boxPosition = -1;
     if (editor::widgetText(m_model) != m_shown) {
@@ -71,9 +75,9 @@ void ProgramView::onContentsChange(int position, int removed, int added)
             [this] {
                 const int cursor = m_box->textCursor().position();
                 showModel();
-                QTextCursor c = m_box->textCursor();
-                c.setPosition(std::min<int>(cursor, int(m_shown.size())));
-                m_box->setTextCursor(c);
+                QTextCursor restored = m_box->textCursor();
+                restored.setPosition(std::min<int>(cursor, int(m_shown.size())));
+                m_box->setTextCursor(restored);
             },
             Qt::QueuedConnection);
     }
@@ -127,17 +131,28 @@ void ProgramView::setSelection(qsizetype start, qsizetype length)
 
 bool ProgramView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_forwarding && watched == m_viewport && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        // The box may move its caret on release (a click inside a selection): let it handle
-        // the release first, then report the click.
-        m_forwarding = true;
-        QCoreApplication::sendEvent(watched, event);
-        m_forwarding = false;
-        Q_EMIT clicked();
+    const bool leftButton = (event->type() == QEvent::MouseButtonDblClick ||
+                             event->type() == QEvent::MouseButtonRelease) &&
+                            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    if (m_forwarding || watched != m_viewport || !leftButton)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        // The box would select the word under the pointer, and the release that follows would
+        // run the line selection on that word: a double click leaves what a single click left.
+        m_afterDoubleClick = true;
         return true;
     }
-    return QObject::eventFilter(watched, event);
+    // The box may move its caret on release (a click inside a selection): let it handle the
+    // release first, then report the click.
+    m_forwarding = true;
+    QCoreApplication::sendEvent(watched, event);
+    m_forwarding = false;
+    const bool afterDoubleClick = std::exchange(m_afterDoubleClick, false);
+    // After a double click, only a second press that moved the caret needs the line selection
+    // again; it then gives what the first click gave.
+    if (!afterDoubleClick || !selectionIsTheOneSet())
+        Q_EMIT clicked();
+    return true;
 }
 
 } // namespace movaldo::app

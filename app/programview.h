@@ -49,6 +49,7 @@ private:
     QString m_shown; // what the box holds, one paragraph separator per line break
     bool m_settingText = false;
     bool m_forwarding = false;
+    bool m_afterDoubleClick = false;
     // The model selection last set, and the box cursor it became.
     qsizetype m_selectionStart = 0;
     qsizetype m_selectionLength = 0;

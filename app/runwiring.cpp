@@ -2,53 +2,65 @@
 #include "app/runwiring.h"
 
 #include "app/diagnosticslist.h"
-#include "app/mainwindow.h"
+#include "app/framesender.h"
 #include "app/messagebox.h"
 #include "app/programview.h"
 #include "checks/programchecks.h"
 #include "common/colours.h"
+#include "link/line.h"
 #include "panel/lamp.h"
 #include "runner/delaytimer.h"
 #include "runner/runmessages.h"
 #include "runner/runtables.h"
-#include "ui_form1.h"
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace movaldo::app {
 
-RunWiring::RunWiring(MainWindow& window, QObject* parent)
-    : QObject(parent), m_window(window), m_driver(new runner::RunDriver(*this, this)),
-      m_checkWindow(new DiagnosticsWindow(QStringLiteral("Vérification du programme"), &window))
+RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSender& frames,
+                     const link::Line& line, QWidget* window)
+    : QObject(window), m_Label5(controls.Label5), m_LPort(controls.LPort),
+      m_Check2(controls.Check2), m_Text3(controls.Text3), m_Check3(controls.Check3), m_view(view),
+      m_frames(frames), m_line(line), m_window(window),
+      m_driver(new runner::RunDriver(*this, this)),
+      m_checkWindow(new DiagnosticsWindow(QStringLiteral("Vérification du programme"), window))
 {
-    Ui::Form1& ui = m_window.ui();
-    connect(&m_checkWindow->list(), &DiagnosticsList::lineChosen, this, [this](int line) {
-        const runner::RunTables tables = runner::buildRunTables(m_window.programView().text());
-        if (line >= 1 && line <= tables.RunLineCount)
-            m_window.programView().setSelection(tables.selectionStart(line - 1),
-                                                tables.selectionLength(line - 1));
+    connect(&m_checkWindow->list(), &DiagnosticsList::lineChosen, this, [this](int n) {
+        const runner::RunTables tables = runner::buildRunTables(m_view.text());
+        if (n >= 1 && n <= tables.RunLineCount)
+            m_view.setSelection(tables.selectionStart(n - 1), tables.selectionLength(n - 1));
     });
-    connect(ui.Command8, &QPushButton::clicked, this, &RunWiring::Command8_Click);
-    connect(ui.Command9, &QPushButton::clicked, this, &RunWiring::Command9_Click);
+    connect(controls.Command8, &QPushButton::clicked, this, &RunWiring::Command8_Click);
+    connect(controls.Command9, &QPushButton::clicked, this, &RunWiring::Command9_Click);
     // The running line is shown by a selection alone: the editor's line selection does not
     // run, so the insertion point stays where the user put it.
     connect(m_driver, &runner::RunDriver::selectRequested, this,
-            [this](qsizetype start, qsizetype length) {
-                m_window.programView().setSelection(start, length);
-            });
+            [this](qsizetype start, qsizetype length) { m_view.setSelection(start, length); });
     connect(m_driver, &runner::RunDriver::frameRequested, this,
             [this](int card, int servo, int position) {
-                m_window.PutPositionServo(card, servo, position);
+                m_frames.PutPositionServo(card, servo, position);
             });
     connect(m_driver, &runner::RunDriver::messageRequested, this, &RunWiring::showMessage);
     connect(m_driver, &runner::RunDriver::lampChanged, this, [this](bool green) {
-        panel::setBackground(m_window.ui().Label5, green ? common::kGreen : common::kRed);
+        panel::setBackground(m_Label5, green ? common::kGreen : common::kRed);
     });
+    // Frames wait for room on the line (the panel's frames share it); a saturated line is
+    // told once per run in the port label's tooltip.
+    m_driver->setLineBacklog([this] { return m_line.isOpen() ? m_line.bytesWaiting() : 0; });
+    connect(m_driver, &runner::RunDriver::lineSaturated, this,
+            [this](const runner::LineSaturation& figures) {
+                m_LPort->setToolTip(m_line.statusText() + u'\n' +
+                                    runner::saturationMessage(figures));
+            });
 }
 
 void RunWiring::Command8_Click()
 {
-    const QString text = m_window.programView().text();
+    const QString text = m_view.text();
     if (!m_driver->isRunning()) {
         // What the checks find shows beside the window; the run starts all the same.
         checks::CheckOptions options;
@@ -80,24 +92,24 @@ void RunWiring::Delay(int tm, std::function<void()> then)
 
 bool RunWiring::delayExec() const
 {
-    return m_window.ui().Check2->isChecked();
+    return m_Check2->isChecked();
 }
 
 QString RunWiring::pauseText() const
 {
-    return m_window.ui().Text3->text();
+    return m_Text3->text();
 }
 
 bool RunWiring::startBeep() const
 {
-    return m_window.ui().Check3->isChecked();
+    return m_Check3->isChecked();
 }
 
 void RunWiring::showMessage(const QString& text)
 {
     // Modal, one OK button, no icon; the run holds until it is closed, then ends.
     QMessageBox* box =
-        openMessageBox(&m_window, runner::kMessageTitle, text, QStringLiteral("runError"));
+        openMessageBox(m_window, runner::kMessageTitle, text, QStringLiteral("runError"));
     connect(box, &QMessageBox::finished, m_driver, &runner::RunDriver::acknowledgeMessage);
 }
 

@@ -3,21 +3,32 @@
 // a selection), PutPositionServo, the lamp Label5, the run settings and the message boxes.
 #pragma once
 
+#include "app/form1controls.h"
 #include "runner/rundriver.h"
 #include "runner/runsettings.h"
 
 #include <functional>
 #include <QObject>
 
+class QWidget;
+
+namespace movaldo::link {
+class Line;
+}
+
 namespace movaldo::app {
 
 class DiagnosticsWindow;
-class MainWindow;
+class FrameSender;
+class ProgramView;
 
 class RunWiring : public QObject, public runner::RunSettings {
     Q_OBJECT
 public:
-    RunWiring(MainWindow& window, QObject* parent = nullptr);
+    // `window` parents the message boxes.
+    // `line` is read for how many bytes wait on it, so that frames wait for room.
+    RunWiring(const Form1Controls& controls, ProgramView& view, FrameSender& frames,
+              const link::Line& line, QWidget* window);
 
     runner::RunDriver& driver() { return *m_driver; }
     // "Vérification du programme": what the checks found at the last RUN, beside the window.
@@ -39,7 +50,15 @@ public:
 private:
     void showMessage(const QString& text);
 
-    MainWindow& m_window;
+    QLabel* m_Label5 = nullptr;
+    QLabel* m_LPort = nullptr;
+    QCheckBox* m_Check2 = nullptr;
+    QLineEdit* m_Text3 = nullptr;
+    QCheckBox* m_Check3 = nullptr;
+    ProgramView& m_view;
+    FrameSender& m_frames;
+    const link::Line& m_line;
+    QWidget* m_window = nullptr;
     runner::RunDriver* m_driver = nullptr;
     DiagnosticsWindow* m_checkWindow = nullptr;
 };

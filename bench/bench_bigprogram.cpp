@@ -9,6 +9,7 @@
 #include "app/programview.h"
 #include "app/runwiring.h"
 #include "testing/pseudoterminal.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 #include "ui_form2.h"
 
@@ -116,8 +117,6 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication application(argc, argv);
     QTemporaryDir work;
 
@@ -127,12 +126,11 @@ int main(int argc, char* argv[])
     for (const QString& kind :
          {QStringLiteral("1 Mo"), QStringLiteral("5000 lignes"), QStringLiteral("500 labels"),
           QStringLiteral("CALL > cap"), QStringLiteral("1 Mo, 1 ligne")}) {
-        MainWindow window;
-        window.show();
-        movaldo::testing::PseudoTerminal pty;
-        window.serialLink().open(pty.deviceName());
+        movaldo::testing::WindowFixture fixture;
+        MainWindow& window =
+            *fixture.start(movaldo::testing::WindowFixture::Options().withPty().withoutBeep());
+        movaldo::testing::PseudoTerminal& pty = fixture.pty();
         Ui::Form1& ui = window.ui();
-        ui.Check3->setChecked(false);
         BoxCloser closer;
 
         const QByteArray bytes = program(kind).toLatin1();
@@ -179,18 +177,14 @@ int main(int argc, char* argv[])
                 "ended: from STOP to the end of the run\n\n");
 
     // A settings file near its 4 MB limit: a 300 000-character recent name, long lines.
-    const QString ini = config.filePath(QStringLiteral("Zaruz.ini"));
-    QFile settings(ini);
-    if (!settings.open(QIODevice::WriteOnly))
-        return 0;
-    settings.write("[recent]\r\nrecent1=" + QByteArray(300000, 'a') + "\r\n");
+    QByteArray settings = "[recent]\r\nrecent1=" + QByteArray(300000, 'a') + "\r\n";
     for (int i = 0; i < 12; ++i)
-        settings.write("[" + QByteArray(150000, 'b') + "]\r\n" + QByteArray(150000, '=') + "\r\n");
-    settings.close();
-    std::unique_ptr<MainWindow> window;
+        settings += "[" + QByteArray(150000, 'b') + "]\r\n" + QByteArray(150000, '=') + "\r\n";
+    movaldo::testing::WindowFixture fixture;
+    const QString ini = fixture.iniPath();
+    MainWindow* window = nullptr;
     const double startUp = msOf([&] {
-        window = std::make_unique<MainWindow>();
-        window->show();
+        window = fixture.start(movaldo::testing::WindowFixture::Options().withIni(settings));
     });
     BoxCloser closer;
     const double recent = msOf([&] { window->ui().Command13->click(); });

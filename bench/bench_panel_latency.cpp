@@ -3,6 +3,7 @@
 // of a pseudo-terminal: median and 99th percentile over 1000 changes.
 #include "app/mainwindow.h"
 #include "testing/pseudoterminal.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 
 #include <algorithm>
@@ -10,20 +11,18 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <vector>
 
 int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication application(argc, argv);
-    movaldo::app::MainWindow window;
-    window.show();
-    movaldo::testing::PseudoTerminal pty;
-    if (!window.serialLink().open(pty.deviceName())) {
+    movaldo::testing::WindowFixture fixture;
+    movaldo::app::MainWindow& window =
+        *fixture.start(movaldo::testing::WindowFixture::Options().withPty());
+    movaldo::testing::PseudoTerminal& pty = fixture.pty();
+    if (!window.line().isOpen()) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(pty.deviceName()));
         return 0;
     }

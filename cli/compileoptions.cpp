@@ -103,9 +103,10 @@ QString compileHelpText()
         "Avec --check, les messages du compilateur et ceux des vérifications vont sur\n"
         "la sortie standard sous la forme PROGRAMME:LIGNE: gravité : message ; code de\n"
         "sortie 1 s'il y a plus que des notes. Avec --timeline, chaque trame de la puce\n"
-        "est une ligne « 144.7 ms  255, 2, 5, 60 » (le temps depuis le début du\n"
-        "programme sur la puce, au début de la ligne de servo) : diff avec ce\n"
-        "qu'écrit movaldo-run montre où le PC et la puce se séparent.\n"
+        "est une ligne « 161.2 ms  255, 2, 5, 60 » : le temps depuis la mise sous\n"
+        "tension où la trame a fini d'arriver à la carte, comme l'écrit\n"
+        "« movaldo-run --simulate » ; diff entre les deux montre où le PC et la puce\n"
+        "se séparent.\n"
         "Code de sortie : 0 sans problème ; 1 s'il y en a (l'image est écrite quand\n"
         "même) ; 2 si le programme ne peut être lu, la sortie écrite, ou la commande est\n"
         "mal formée.\n");

@@ -9,6 +9,7 @@ const QString kPort = QStringLiteral("port");
 const QString kPause = QStringLiteral("pause");
 const QString kNoBeep = QStringLiteral("no-beep");
 const QString kDuration = QStringLiteral("duration");
+const QString kSimulate = QStringLiteral("simulate");
 
 // Far beyond any show, and small enough for a timer in ms.
 constexpr double kMaxDurationSeconds = 2e6;
@@ -31,6 +32,11 @@ void addRunOptions(CommandLine& line)
                                    "même au milieu d'une attente ; sans cette option, jusqu'à "
                                    "Ctrl-C"),
                     QStringLiteral("SECONDES")});
+    line.addOption({{QStringLiteral("s"), kSimulate},
+                    QStringLiteral("aperçu sans carte ni port : joue le programme sur la carte "
+                                   "simulée en temps virtuel, sans attendre, et affiche chaque "
+                                   "trame avec le moment où elle atteint la carte ; --duration "
+                                   "(obligatoire) compte en temps du programme")});
 }
 
 } // namespace
@@ -73,15 +79,25 @@ std::variant<RunOptions, UsageError> parseRunOptions(const QStringList& argument
             QStringLiteral("un seul fichier de programme, pas %1.").arg(positional.size())};
     options.program = positional.first();
     options.port = line.value(kPort);
-    if (options.port.isEmpty())
-        return UsageError{QStringLiteral("il manque --port PÉRIPHÉRIQUE.")};
+    options.simulate = line.isSet(kSimulate);
+    if (options.simulate) {
+        if (line.isSet(kPort))
+            return UsageError{QStringLiteral(
+                "--simulate joue sur la carte simulée, sans port : retirez --port.")};
+        if (!options.durationSeconds)
+            return UsageError{QStringLiteral("--simulate demande --duration SECONDES : le "
+                                             "programme tourne sans fin.")};
+    } else if (options.port.isEmpty()) {
+        return UsageError{QStringLiteral("il manque --port PÉRIPHÉRIQUE (ou --simulate).")};
+    }
     return options;
 }
 
 QString runHelpText()
 {
     HelpPage page;
-    page.synopsis = {QStringLiteral("PROGRAMME --port PÉRIPHÉRIQUE [OPTION...]")};
+    page.synopsis = {QStringLiteral("PROGRAMME --port PÉRIPHÉRIQUE [OPTION...]"),
+                     QStringLiteral("PROGRAMME --simulate --duration SECONDES [OPTION...]")};
     page.intro = QStringLiteral(
         "Joue un programme d'automate sur l'interface de commande 8 servomoteurs sans\n"
         "ouvrir la fenêtre, comme le bouton RUN : ligne après ligne, sans fin, jusqu'à\n"
@@ -91,7 +107,8 @@ QString runHelpText()
         "    0.4 ms  255, 2, 5, 200\n"
         "La trame atteint la carte 16,7 ms après (le temps de ses 4 octets à 2400\n"
         "bauds), plus tard quand d'autres trames attendent devant elle : la ligne\n"
-        "porte au plus 60 trames par seconde.\n");
+        "porte au plus 60 trames par seconde. Avec --simulate, le temps affiché est\n"
+        "celui où la trame atteint la carte simulée.\n");
     page.arguments = {
         {QStringLiteral("PROGRAMME"),
          QStringLiteral("le fichier du programme, lu comme le fait le bouton Load ; « - » : "

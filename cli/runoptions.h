@@ -19,7 +19,8 @@ struct RunOptions {
     QString port;                  // the device
     std::optional<qint64> pauseMs; // "delay exec" with this pause, in ms
     bool beep = true;
-    std::optional<double> durationSeconds; // STOP after this time
+    std::optional<double> durationSeconds; // ends the run at this time
+    bool simulate = false;                 // on the simulated card in virtual time, no port
     friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
 

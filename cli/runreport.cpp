@@ -49,11 +49,4 @@ QString undeliveredMessage(qint64 bytesWaiting, const RecentFrames& printed)
     return text + u'.';
 }
 
-QString stopAtEndOfWaitMessage(qint64 remainingMs)
-{
-    // Whole seconds, rounded up: "encore 0 s" would read as if the wait were over.
-    const qint64 seconds = std::max<qint64>(1, (remainingMs + 999) / 1000);
-    return QStringLiteral("arrêt à la fin de l'attente (encore %1 s)").arg(seconds);
-}
-
 } // namespace movaldo::cli

@@ -31,7 +31,4 @@ private:
 // of them as printed ("Erreur : 3 trames n'ont pas atteint la ligne …").
 QString undeliveredMessage(qint64 bytesWaiting, const RecentFrames& printed);
 
-// The answer to the first Ctrl-C during a wait: "arrêt à la fin de l'attente (encore 8 s)".
-QString stopAtEndOfWaitMessage(qint64 remainingMs);
-
 } // namespace movaldo::cli

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/terminaltext.h"
 
+#include "storage/localnames.h"
+
 #include <cstdio>
 #include <QStringList>
 
@@ -15,10 +17,15 @@ QString visibleControls(const QString& text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         const char16_t u = c.unicode();
+        // A byte of a file name that is no character here is shown as that byte too.
+        const int byte = storage::undecodedByteAt(text, i);
         if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
             out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else if (byte >= 0)
+            out += QStringLiteral("\\x%1").arg(uint(byte), 2, 16, QLatin1Char('0'));
         else
             out += c;
     }

@@ -3,6 +3,8 @@
 # `cpack -G DEB` in the build folder.
 install(TARGETS movaldo movaldo-run movaldo-compile RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md LICENSE docs/guide.md DESTINATION ${MOVALDO_INSTALL_DOCDIR})
+# Debian looks for the licence of a package in its documentation folder, under this name.
+install(FILES data/copyright DESTINATION ${MOVALDO_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME movaldo)

@@ -125,14 +125,4 @@ std::optional<std::int16_t> toInt16(double value)
     return static_cast<std::int16_t>(rounded);
 }
 
-std::optional<std::int32_t> toInt32(double value)
-{
-    if (!std::isfinite(value))
-        return std::nullopt;
-    const double rounded = std::nearbyint(value);
-    if (rounded < -2147483648.0 || rounded > 2147483647.0)
-        return std::nullopt;
-    return static_cast<std::int32_t>(rounded);
-}
-
 } // namespace movaldo::common

@@ -24,8 +24,4 @@ inline std::optional<std::int16_t> leadingInt16(QStringView text)
     return toInt16(LeadingNumber(text));
 }
 
-// The same rounding to a wider range, for values the system keeps beyond 16 bits
-// (waits in milliseconds). nullopt when beyond ±2^31.
-std::optional<std::int32_t> toInt32(double value);
-
 } // namespace movaldo::common

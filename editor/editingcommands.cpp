@@ -55,16 +55,23 @@ CommandResult insertLines(QStringView text, EditorState state, const QString& li
 {
     commonStart(text, state);
     QString result = state.HeadText + lines;
-    const qsizetype b = result.size();
+    const qsizetype nextLine = result.size();
     result += state.TailText;
-    return {std::move(result), std::move(state), b + 2, true, true};
+    return {.text = std::move(result),
+            .state = std::move(state),
+            .caret = nextLine + 2,
+            .runsText1Click = true,
+            .turnsLampRed = true};
 }
 
 } // namespace
 
 Settled settle(const CommandResult& result)
 {
-    Settled settled{result.text, result.state, std::nullopt, result.turnsLampRed};
+    Settled settled{.text = result.text,
+                    .state = result.state,
+                    .selection = std::nullopt,
+                    .turnsLampRed = result.turnsLampRed};
     if (!result.caret)
         return settled;
     if (result.runsText1Click) {
@@ -80,18 +87,18 @@ Settled settle(const CommandResult& result)
 
 std::optional<CommandResult> insertDelayMs(QStringView text, EditorState state, QStringView text2)
 {
-    const auto n = delayArgument(text2);
-    if (!n)
+    const auto argument = delayArgument(text2);
+    if (!argument)
         return std::nullopt;
-    return insertLines(text, std::move(state), QStringLiteral("DELAYMS ") + *n + kCrLf);
+    return insertLines(text, std::move(state), QStringLiteral("DELAYMS ") + *argument + kCrLf);
 }
 
 std::optional<CommandResult> insertDelaySec(QStringView text, EditorState state, QStringView text2)
 {
-    const auto n = delayArgument(text2);
-    if (!n)
+    const auto argument = delayArgument(text2);
+    if (!argument)
         return std::nullopt;
-    return insertLines(text, std::move(state), QStringLiteral("DELAYSEC ") + *n + kCrLf);
+    return insertLines(text, std::move(state), QStringLiteral("DELAYSEC ") + *argument + kCrLf);
 }
 
 CommandResult insertReStart(QStringView text, EditorState state)
@@ -113,12 +120,16 @@ std::optional<CommandResult> insertCall(QStringView text, EditorState state)
     const qsizetype end = state.TailText.indexOf(QStringLiteral("END"));
     if (end >= 0)
         state.TailText.truncate(end);
-    const QString n = common::plainNumberText(state.ProcCount);
-    QString result = state.HeadText + QStringLiteral("CALL PROC") + n + kCrLf;
-    const qsizetype c = result.size();
-    result +=
-        state.TailText + QStringLiteral("PROC") + n + QStringLiteral(":\r\nRETURN\r\nEND\r\n");
-    return CommandResult{std::move(result), std::move(state), c + 2, true, true};
+    const QString procNumber = common::plainNumberText(state.ProcCount);
+    QString result = state.HeadText + QStringLiteral("CALL PROC") + procNumber + kCrLf;
+    const qsizetype afterCall = result.size();
+    result += state.TailText + QStringLiteral("PROC") + procNumber +
+              QStringLiteral(":\r\nRETURN\r\nEND\r\n");
+    return CommandResult{.text = std::move(result),
+                         .state = std::move(state),
+                         .caret = afterCall + 2,
+                         .runsText1Click = true,
+                         .turnsLampRed = true};
 }
 
 CommandResult insertPreset(QStringView text, EditorState state, QStringView caption)
@@ -127,7 +138,11 @@ CommandResult insertPreset(QStringView text, EditorState state, QStringView capt
     const qsizetype oldLength = text.size();
     QString result = state.HeadText;
     result.append(caption).append(kCrLf).append(state.TailText);
-    return {std::move(result), std::move(state), oldLength, false, true};
+    return {.text = std::move(result),
+            .state = std::move(state),
+            .caret = oldLength,
+            .runsText1Click = false,
+            .turnsLampRed = true};
 }
 
 std::optional<CommandResult> captureServo(QStringView text, EditorState state, int servo,
@@ -138,30 +153,46 @@ std::optional<CommandResult> captureServo(QStringView text, EditorState state, i
         return std::nullopt;
     state.UndoText = text.toString();
     if (!boxTicked)
-        return CommandResult{text.toString(), std::move(state), std::nullopt, false, true};
+        return CommandResult{.text = text.toString(),
+                             .state = std::move(state),
+                             .caret = std::nullopt,
+                             .runsText1Click = false,
+                             .turnsLampRed = true};
     const QString line = servoLine(*card, servo, position) + kCrLf;
     alignInState(text, state);
     if (state.LineStart >= state.LineEnd)
-        return CommandResult{text.toString() + line, std::move(state), std::nullopt, false, true};
+        return CommandResult{.text = text.toString() + line,
+                             .state = std::move(state),
+                             .caret = std::nullopt,
+                             .runsText1Click = false,
+                             .turnsLampRed = true};
     const qsizetype head = headLength(text.size(), state.LineStart);
     QString result = text.first(head).toString();
     result.append(line).append(text.sliced(head));
     const qsizetype caret = result.size() - 2;
-    return CommandResult{std::move(result), std::move(state), caret, true, true};
+    return CommandResult{.text = std::move(result),
+                         .state = std::move(state),
+                         .caret = caret,
+                         .runsText1Click = true,
+                         .turnsLampRed = true};
 }
 
 CommandResult deleteLine(QStringView text, EditorState state)
 {
     state.UndoText = text.toString();
-    const qsizetype a = text.size();
+    const qsizetype length = text.size();
     const EditorState given = state;
     alignInState(text, state);
-    const qsizetype head = headLength(a, state.LineStart);
+    const qsizetype head = headLength(length, state.LineStart);
     // A refused Del leaves the anchors as they were.
     const auto refused = [&] {
         state.LineStart = given.LineStart;
         state.LineEnd = given.LineEnd;
-        return CommandResult{text.toString(), std::move(state), std::nullopt, false, true};
+        return CommandResult{.text = text.toString(),
+                             .state = std::move(state),
+                             .caret = std::nullopt,
+                             .runsText1Click = false,
+                             .turnsLampRed = true};
     };
     if (text.sliced(head).startsWith(u"END"))
         return refused();
@@ -170,21 +201,32 @@ CommandResult deleteLine(QStringView text, EditorState state)
     if (state.LineEnd <= state.LineStart ||
         std::min(given.LineStart, state.LineStart) < kLineStartFloor)
         return refused();
-    if (state.LineEnd == a)
-        return CommandResult{text.first(head).toString(), std::move(state), std::nullopt, false,
-                             true};
+    if (state.LineEnd == length)
+        return CommandResult{.text = text.first(head).toString(),
+                             .state = std::move(state),
+                             .caret = std::nullopt,
+                             .runsText1Click = false,
+                             .turnsLampRed = true};
     state.HeadText = text.first(head).toString();
-    state.TailText = a > state.LineEnd ? text.sliced(state.LineEnd).toString() : QString();
+    state.TailText = length > state.LineEnd ? text.sliced(state.LineEnd).toString() : QString();
     QString result = state.HeadText + state.TailText;
     const qsizetype caret = state.HeadText.size() + 2;
-    return CommandResult{std::move(result), std::move(state), caret, true, true};
+    return CommandResult{.text = std::move(result),
+                         .state = std::move(state),
+                         .caret = caret,
+                         .runsText1Click = true,
+                         .turnsLampRed = true};
 }
 
 CommandResult unDo(QStringView text, EditorState state)
 {
     Q_UNUSED(text);
     QString restored = state.UndoText;
-    return {std::move(restored), std::move(state), std::nullopt, false, false};
+    return {.text = std::move(restored),
+            .state = std::move(state),
+            .caret = std::nullopt,
+            .runsText1Click = false,
+            .turnsLampRed = false};
 }
 
 } // namespace movaldo::editor

@@ -3,9 +3,14 @@
 // without blocking. It never reads. Failures are kept as a French status for the window.
 #pragma once
 
+#include "card/linemodel.h"
+#include "common/clock.h"
 #include "link/line.h"
 
+#include <chrono>
 #include <QSerialPort>
+
+class QTimer;
 
 namespace movaldo::link {
 
@@ -27,25 +32,47 @@ public:
     QString statusText() const override { return m_status; }
     QString shortStatus() const override { return m_short; }
 
-    // Hands the bytes to the port's send buffer in one write and returns at once. False when
-    // they cannot reach the line (port not open, write refused or buffer stuck full).
+    // Hands the bytes to the port's send buffer in one write and returns at once, however
+    // long the queue. False when they cannot reach the line: port not open, write refused,
+    // or the line stuck (no byte has left it for kStuckAfter while bytes wait).
     bool write(const QByteArray& bytes) override;
+    // The larger of what the system still holds (Qt's buffer and the driver's output queue)
+    // and what a 2400-baud line would still be sending of the bytes handed to it: a
+    // pseudo-terminal or an adapter may swallow kilobytes without saying so.
     qint64 bytesWaiting() const override;
 
-    // Send-buffer bytes beyond which the line is taken to be stuck (a card that never drains
-    // it); at 2400 baud this is several seconds of frames.
-    static constexpr qint64 kMaxPending = 4096;
+    // Bytes handed to the line since it was opened, and those known to have left the
+    // computer (written to the driver and gone from its output queue).
+    qint64 bytesHanded() const { return m_handed; }
+    qint64 bytesLeft() const;
+
+    // No byte leaving for this long while bytes wait makes the line "bloqué".
+    static constexpr std::chrono::milliseconds kStuckAfter{3000};
+    // How often the progress of waiting bytes is looked at.
+    static constexpr std::chrono::milliseconds kProgressCheck{250};
 
 private:
     void fail(QSerialPort::SerialPortError error, const QString& detail);
     void setStatus(State state, const PortTexts& texts);
     void onError(QSerialPort::SerialPortError error);
+    // Bytes in the serial driver's output queue (0 where the system does not tell).
+    qint64 driverQueue() const;
+    void checkProgress();
+    void resetProgress();
 
     QSerialPort* m_port = nullptr;
     QString m_device;
     State m_state = State::Closed;
     QString m_status;
     QString m_short;
+
+    common::MonotonicClock m_clock;
+    card::LineModel m_model; // the 2400-baud pace of what was handed over
+    QTimer* m_progressTimer = nullptr;
+    qint64 m_handed = 0;
+    qint64 m_lastLeft = 0;
+    common::Time m_lastProgress{0};
+    bool m_stuck = false;
 };
 
 } // namespace movaldo::link

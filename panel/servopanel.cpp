@@ -4,6 +4,7 @@
 #include "common/colours.h"
 #include "common/numbertext.h"
 #include "panel/lamp.h"
+#include "panel/typedtext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +26,9 @@ ServoPanel::ServoPanel(const PanelControls& controls, PutPositionServo send, QOb
         connect(m_controls.HScroll1[i], &QScrollBar::valueChanged, this,
                 [this, i] { HScroll1_Change(i); });
     }
-    // activated is the user's choice of a list item, never a change made from code.
+    // activated is the user's choice of a list item, never a change made from code; typing a
+    // number into the edit field chooses nothing and adds no item.
+    keepTypedText(m_controls.Combo1);
     connect(m_controls.Combo1, &QComboBox::activated, this, &ServoPanel::Combo1_Click);
 }
 

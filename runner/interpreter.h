@@ -40,6 +40,8 @@ public:
     // ends at the next step 1.
     void stop() { m_state.StopRun = true; }
     bool ended() const { return m_phase == Phase::Ended; }
+    // The pause after the line is still to come on this pass (its turn has not come yet).
+    bool pauseFollows() const { return m_phase == Phase::Step6Pump || m_phase == Phase::Pause; }
 
     const RunTables& tables() const { return m_tables; }
     const RunState& state() const { return m_state; }

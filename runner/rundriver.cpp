@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runner/rundriver.h"
 
+#include "common/leadingnumber.h"
+#include "runner/delaytext.h"
+#include "runner/runmessages.h"
 #include "runner/timerscheduler.h"
+
+#include <algorithm>
 
 namespace movaldo::runner {
 
@@ -21,8 +26,14 @@ RunDriver::~RunDriver() = default;
 
 bool RunDriver::run(const QString& text)
 {
-    if (m_interpreter)
+    if (m_interpreter) {
+        Q_EMIT runRefused(runRefusal());
         return false;
+    }
+    m_heldFrame.reset();
+    m_saturatedSince.reset();
+    m_saturation = {};
+    m_saturationTold = false;
     m_interpreter = std::make_unique<Interpreter>(buildRunTables(text), m_locale);
     Q_EMIT runningChanged(true);
     // A text with no line ends at once on its message: the lamp never turns green.
@@ -37,6 +48,44 @@ void RunDriver::stop()
     if (m_interpreter)
         m_interpreter->stop();
     setLamp(false);
+    if (m_interpreter && !m_awaitingAcknowledgement) {
+        const qint64 left = remainingUntilStopMs();
+        if (left >= kToldWaitMs)
+            Q_EMIT stopDeferred(left);
+    }
+}
+
+qint64 RunDriver::remainingWaitMs() const
+{
+    if (!m_interpreter)
+        return 0;
+    const auto end = m_scheduler->waitEnd();
+    if (!end)
+        return 0;
+    const common::Time left = *end - m_scheduler->clock().now();
+    return std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+qint64 RunDriver::remainingUntilStopMs() const
+{
+    if (!isStopping())
+        return 0;
+    qint64 left = remainingWaitMs();
+    if (!m_waitIsPause && m_interpreter->pauseFollows() && m_settings.delayExec())
+        left += waitMs(common::LeadingNumber(m_settings.pauseText())).value_or(0);
+    return left;
+}
+
+QString RunDriver::runRefusal() const
+{
+    if (!m_interpreter)
+        return {};
+    if (m_awaitingAcknowledgement)
+        return QStringLiteral("Fermez d'abord le message du programme en cours.");
+    if (isStopping())
+        return QStringLiteral("RUN attend le programme en cours : %1.")
+            .arg(stopDeferredMessage(remainingUntilStopMs()));
+    return QStringLiteral("Un programme tourne déjà : appuyez sur STOP d'abord.");
 }
 
 void RunDriver::acknowledgeMessage()
@@ -54,6 +103,16 @@ void RunDriver::advance()
     if (m_advancing || m_awaitingAcknowledgement)
         return;
     m_advancing = true;
+    m_waitIsPause = false;
+    if (m_heldFrame) {
+        if (holdForLine(*m_heldFrame)) {
+            m_advancing = false;
+            return;
+        }
+        const RunAction frame = *m_heldFrame;
+        m_heldFrame.reset();
+        sendFrame(frame);
+    }
     while (m_interpreter) {
         const RunAction a = m_interpreter->next(m_settings);
         switch (a.kind) {
@@ -61,7 +120,9 @@ void RunDriver::advance()
             Q_EMIT selectRequested(a.start, a.length);
             continue;
         case RunAction::Kind::Frame:
-            Q_EMIT frameRequested(a.card, a.servo, a.position);
+            if (holdForLine(a))
+                break; // back here once the line has room
+            sendFrame(a);
             continue;
         case RunAction::Kind::Message:
             m_awaitingAcknowledgement = true;
@@ -74,6 +135,7 @@ void RunDriver::advance()
                 common::Time(0)); // back here once the events pending now are processed
             break;
         case RunAction::Kind::Wait:
+            m_waitIsPause = !m_interpreter->pauseFollows();
             m_scheduler->startWait(std::chrono::milliseconds(a.ms));
             break;
         case RunAction::Kind::Beep:
@@ -88,8 +150,49 @@ void RunDriver::advance()
     m_advancing = false;
 }
 
+bool RunDriver::holdForLine(const RunAction& a)
+{
+    const common::Time delay = pacingDelay(m_lineBacklog ? m_lineBacklog() : 0);
+    const common::Time now = m_scheduler->clock().now();
+    if (delay <= common::Time(0)) {
+        if (m_heldFrame)
+            m_saturation.held += now - m_heldSince;
+        return false;
+    }
+    if (!m_heldFrame) {
+        m_heldFrame = a;
+        m_heldSince = now;
+        if (!m_saturatedSince)
+            m_saturatedSince = now;
+    }
+    // The panel may add frames meanwhile: the room is looked at again then.
+    m_scheduler->startWait(delay);
+    return true;
+}
+
+void RunDriver::sendFrame(const RunAction& a)
+{
+    Q_EMIT frameRequested(a.card, a.servo, a.position);
+    if (!m_saturatedSince)
+        return;
+    m_saturation.bytes += 4;
+    m_saturation.observed = m_scheduler->clock().now() - *m_saturatedSince;
+    if (!m_saturationTold && m_saturation.observed >= kSaturationObserved)
+        reportSaturation();
+}
+
+void RunDriver::reportSaturation()
+{
+    m_saturationTold = true;
+    Q_EMIT lineSaturated(m_saturation);
+}
+
 void RunDriver::finish()
 {
+    if (m_saturatedSince && !m_saturationTold) {
+        m_saturation.observed = m_scheduler->clock().now() - *m_saturatedSince;
+        reportSaturation();
+    }
     m_awaitingAcknowledgement = false;
     m_interpreter.reset();
     setLamp(false);

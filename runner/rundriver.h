@@ -5,9 +5,12 @@
 #pragma once
 
 #include "runner/interpreter.h"
+#include "runner/linepacing.h"
 #include "runner/scheduler.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <QLocale>
 #include <QObject>
 
@@ -25,6 +28,12 @@ public:
     // Decimal separator of DELAYMS and DELAYSEC operands; the user's locale unless set.
     void setLocale(const QLocale& locale) { m_locale = locale; }
     Scheduler& scheduler() { return *m_scheduler; }
+    // The bytes waiting on the line (the panel's frames included), read before each frame:
+    // beyond kMaxLineBacklog the frame waits for room. Unset, frames never wait.
+    void setLineBacklog(std::function<qint64()> bytesWaiting)
+    {
+        m_lineBacklog = std::move(bytesWaiting);
+    }
 
     // RUN: builds the tables from `text` and starts at its first line. While a run goes on
     // it does nothing and returns false: runs never nest.
@@ -43,6 +52,26 @@ public:
     // The interpreter of the run under way, null when idle.
     const Interpreter* interpreter() const { return m_interpreter.get(); }
 
+    // What the wait under way (DELAYMS, DELAYSEC, the pause, the beep, or a frame waiting
+    // for the line) still has to run, rounded up; 0 when none.
+    qint64 remainingWaitMs() const;
+    // After STOP: how long until the run ends, the pause after the line included; 0 when
+    // it ends at once or no run is stopping.
+    qint64 remainingUntilStopMs() const;
+    bool isStopping() const { return isRunning() && m_interpreter->state().StopRun; }
+    // Why RUN would be refused now; empty when it would start.
+    QString runRefusal() const;
+
+    // How much the line held back the run under way (or the last one).
+    const LineSaturation& saturation() const { return m_saturation; }
+    bool wasHeldByTheLine() const { return m_saturatedSince.has_value(); }
+
+    // Time of the line under way, for the slowest waits to be told; at least this long for
+    // STOP to be said to wait.
+    static constexpr qint64 kToldWaitMs = 500;
+    // Saturation is told once it has lasted this long (or at the end of a shorter run).
+    static constexpr std::chrono::seconds kSaturationObserved{2};
+
 Q_SIGNALS:
     // Show the running line: select `length` characters of the program text from `start`.
     // The line selection of the editor must not run for it.
@@ -54,11 +83,22 @@ Q_SIGNALS:
     void messageRequested(const QString& text);
     void lampChanged(bool green);
     void runningChanged(bool running);
+    // STOP came during a wait: the run ends in `remainingMs` (the wait and the pause after
+    // the line). Not emitted when it ends at once.
+    void stopDeferred(qint64 remainingMs);
+    // RUN was pressed while a run still goes on; `reason` says why it waits.
+    void runRefused(const QString& reason);
+    // Once per run: the line could not carry what the program asks, and it was slowed.
+    void lineSaturated(const movaldo::runner::LineSaturation& figures);
 
 private:
     void advance();
     void setLamp(bool green);
     void finish();
+    // True when frame `a` must wait for room on the line (a wait is then started).
+    bool holdForLine(const RunAction& a);
+    void sendFrame(const RunAction& a);
+    void reportSaturation();
 
     const RunSettings& m_settings;
     Scheduler* m_scheduler = nullptr;
@@ -67,6 +107,14 @@ private:
     bool m_lampGreen = false;
     bool m_advancing = false;
     bool m_awaitingAcknowledgement = false;
+
+    std::function<qint64()> m_lineBacklog;
+    std::optional<RunAction> m_heldFrame; // waits for room on the line
+    common::Time m_heldSince{0};
+    std::optional<common::Time> m_saturatedSince;
+    LineSaturation m_saturation;
+    bool m_saturationTold = false;
+    bool m_waitIsPause = false; // the wait under way is the pause after the line
 };
 
 } // namespace movaldo::runner

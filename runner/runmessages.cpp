@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runner/runmessages.h"
 
+#include <algorithm>
+
 namespace movaldo::runner {
 
 namespace {
@@ -23,6 +25,12 @@ const QString kNoLineMessage =
 QString quoteLine(qsizetype k, const QString& line)
 {
     return QStringLiteral("Ligne %1 « %2 »").arg(k + 1).arg(shortened(line));
+}
+
+QString stopDeferredMessage(qint64 remainingMs)
+{
+    return QStringLiteral("arrêt à la fin de l'attente (encore %1 s)")
+        .arg((std::max<qint64>(remainingMs, 0) + 999) / 1000);
 }
 
 QString servoRangeMessage(const QString& quote)

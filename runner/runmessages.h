@@ -16,6 +16,9 @@ extern const QString kNoLineMessage;
 // "Ligne 3 « GOTO X »": the 0-based line k, its text shortened when very long.
 QString quoteLine(qsizetype k, const QString& line);
 
+// STOP during a wait: "arrêt à la fin de l'attente (encore 8 s)", the seconds rounded up.
+QString stopDeferredMessage(qint64 remainingMs);
+
 QString servoRangeMessage(const QString& quote);
 QString shortServoLineMessage(const QString& quote);
 QString notANumberMessage(const QString& quote);

@@ -199,21 +199,21 @@ int removeStaleTemporaries(const QString& path)
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = fs::path(".");
-    fs::directory_iterator entries(folder, error);
-    if (error)
-        return 0;
     const auto now = fs::file_time_type::clock::now();
     int removed = 0;
-    for (const fs::directory_entry& entry : entries) {
+    // Stepped with error codes: a folder that cannot be read to its end throws nothing.
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::directory_entry& entry = *it;
         if (!isTemporaryFor(nameOfPath(entry.path().filename()), fileName))
             continue;
+        std::error_code entryError;
         // Only plain files of ours; a link of that name is left alone.
-        if (!fs::is_regular_file(entry.symlink_status(error)) || error)
+        if (!fs::is_regular_file(entry.symlink_status(entryError)) || entryError)
             continue;
-        const auto written = fs::last_write_time(entry.path(), error);
-        if (error || now - written < kStaleAge)
+        const auto written = fs::last_write_time(entry.path(), entryError);
+        if (entryError || now - written < kStaleAge)
             continue;
-        if (fs::remove(entry.path(), error) && !error)
+        if (fs::remove(entry.path(), entryError) && !entryError)
             ++removed;
     }
     return removed;

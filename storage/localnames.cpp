@@ -10,6 +10,7 @@ namespace movaldo::storage {
 
 namespace {
 
+#ifndef Q_OS_WIN
 constexpr char16_t kKeptByte = 0xDC00;
 
 // The length of the well-formed UTF-8 sequence at `i`, or 0 (overlong forms, surrogates and
@@ -45,6 +46,8 @@ bool isKeptByte(QStringView s, qsizetype i)
     return c >= kKeptByte + 0x80 && c <= kKeptByte + 0xFF &&
            (i == 0 || !s[i - 1].isHighSurrogate());
 }
+
+#endif
 
 template <typename Decode> QString decodeKeeping(QByteArrayView bytes, Decode decode)
 {
@@ -142,6 +145,17 @@ bool hasUndecodedBytes(QStringView text)
             return true;
     }
     return false;
+#endif
+}
+
+int undecodedByteAt(QStringView text, qsizetype i)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(text);
+    Q_UNUSED(i);
+    return -1;
+#else
+    return isKeptByte(text, i) ? int(text[i].unicode() - kKeptByte) : -1;
 #endif
 }
 

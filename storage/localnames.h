@@ -27,4 +27,7 @@ QStringList commandLineArguments(int argc, const char* const* argv);
 // True when the text holds a kept byte that is no character of the encoding.
 bool hasUndecodedBytes(QStringView text);
 
+// The kept byte at `i` (0x80..0xFF), or -1 when the character there is a real one.
+int undecodedByteAt(QStringView text, qsizetype i);
+
 } // namespace movaldo::storage

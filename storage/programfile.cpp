@@ -121,18 +121,4 @@ SaveResult saveProgramFile(const QString& name, const QString& text)
     return SaveResult{true, QString()};
 }
 
-qsizetype countProcCalls(QStringView text)
-{
-    static constexpr QStringView kNeedle = u"CALL PROC";
-    qsizetype count = 0;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype hit = text.indexOf(kNeedle, from, Qt::CaseSensitive);
-        if (hit < 0)
-            return count;
-        ++count;
-        from = hit + 6;
-    }
-}
-
 } // namespace movaldo::storage

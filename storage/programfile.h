@@ -47,8 +47,4 @@ struct ProgramBytes {
 };
 ProgramBytes programBytes(QStringView text);
 
-// How many times "CALL PROC" occurs (exact case), each search going on from the "R" of the
-// last hit's "PROC".
-qsizetype countProcCalls(QStringView text);
-
 } // namespace movaldo::storage

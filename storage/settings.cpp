@@ -2,6 +2,7 @@
 #include "storage/settings.h"
 
 #include "storage/atomicfile.h"
+#include "storage/localnames.h"
 #include "storage/moduleini.h"
 #include "storage/nativefile.h"
 
@@ -30,6 +31,14 @@ QString settingsFilePath()
 #ifdef Q_OS_WIN
     return QStringLiteral("C:/Zaruz.ini");
 #else
+    // Read from the environment as file names are read, so that a folder whose name is no
+    // UTF-8 is still the one used.
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    if (configHome.startsWith('/'))
+        return fileNameFromNative(configHome) + QStringLiteral("/Zaruz.ini");
+    const QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/') && configHome.isEmpty())
+        return fileNameFromNative(home) + QStringLiteral("/.config/Zaruz.ini");
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/Zaruz.ini");
 #endif

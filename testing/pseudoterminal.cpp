@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "testing/pseudoterminal.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -57,6 +58,14 @@ QByteArray PseudoTerminal::readAvailable()
             break;
         out.append(buffer, n);
     }
+    return out;
+}
+
+QByteArray PseudoTerminal::readAtMost(int count)
+{
+    QByteArray out(std::max(count, 0), Qt::Uninitialized);
+    const ssize_t n = m_master >= 0 && count > 0 ? ::read(m_master, out.data(), count) : 0;
+    out.truncate(n > 0 ? qsizetype(n) : 0);
     return out;
 }
 

@@ -26,6 +26,8 @@ public:
     QByteArray readPumping(int count, int timeoutMs);
     // Whatever is readable now, without waiting.
     QByteArray readAvailable();
+    // At most `count` of the bytes readable now, without waiting.
+    QByteArray readAtMost(int count);
 
     // Closes the master: the far end goes away, as when a USB adapter is pulled.
     void closeMaster();

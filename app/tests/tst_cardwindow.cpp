@@ -12,13 +12,18 @@
 #include "common/colours.h"
 #include "link/frame.h"
 #include "link/simulatedline.h"
+#include "link/switchingline.h"
 #include "panel/lamp.h"
 #include "storage/moduleini.h"
 #include "testing/pseudoterminal.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -31,7 +36,6 @@ using namespace std::chrono_literals;
 class TestCardWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
     void framesAreDrawnAndLogged();
@@ -40,6 +44,7 @@ private Q_SLOTS:
     void repaintsAreCoalesced();
     void placeIsKept();
     void mainWindowOpensItForTheSimulatedCard();
+    void simulatedCardChosenInThePortMenu();
 
 private:
     QString settingsFile() const { return m_dir.filePath(QStringLiteral("Zaruz.ini")); }
@@ -54,11 +59,6 @@ private:
     std::unique_ptr<QWidget> m_owner;
     app::CardWindow* m_window = nullptr;
 };
-
-void TestCardWindow::initTestCase()
-{
-    qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
-}
 
 void TestCardWindow::init()
 {
@@ -228,11 +228,13 @@ void TestCardWindow::mainWindowOpensItForTheSimulatedCard()
 {
     QVERIFY(storage::WriteIniKey(settingsFile(), QStringLiteral("ports"), QStringLiteral("COM1"),
                                  link::kSimulationDevice));
-    app::MainWindow window;
-    window.show();
+    testing::WindowFixture fixture;
+    app::MainWindow& window =
+        *fixture.start(testing::WindowFixture::Options().withSettingsFile(settingsFile()));
+    link::SwitchingLine& line = fixture.line();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Ui::Form1& ui = window.ui();
-    QVERIFY(window.serialLink().isSimulated());
+    QVERIFY(line.isSimulated());
     QCOMPARE(ui.LPort->text(), QStringLiteral("Carte simulée"));
     QCOMPARE(panel::background(ui.LPort), common::kLightBlue);
     app::CardWindow* cards = window.cardWindows().window();
@@ -250,7 +252,7 @@ void TestCardWindow::mainWindowOpensItForTheSimulatedCard()
 
     // Ticking a box moves the drawn servo once its frame has reached the card.
     QTest::mouseClick(ui.Check1_3, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window.serialLink().simulation()->cards().servo(0, 3).on, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(line.simulation()->cards().servo(0, 3).on, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(cards->logModel().rowCount(), 1, 5000);
     QCOMPARE(cards->logModel().data(cards->logModel().index(0, 2)).toString(),
              QStringLiteral("carte 0, servo 3 → 128"));
@@ -262,17 +264,56 @@ void TestCardWindow::mainWindowOpensItForTheSimulatedCard()
 
     // A port takes over: the window goes; back to the card, a click on LPort shows it again.
     testing::PseudoTerminal pty;
-    QVERIFY(window.serialLink().open(pty.deviceName()));
+    QVERIFY(line.open(pty.deviceName()));
     QVERIFY(!cards->isVisible());
     QCOMPARE(panel::background(ui.LPort), common::kGreen);
     QTest::mouseClick(ui.LPort, Qt::LeftButton);
     QVERIFY(!cards->isVisible());
-    QVERIFY(window.serialLink().open(link::kSimulationDevice));
+    QVERIFY(line.open(link::kSimulationDevice));
     QTRY_VERIFY(cards->isVisible());
     cards->hide();
     QTest::mouseClick(ui.LPort, Qt::LeftButton);
     QVERIFY(cards->isVisible());
     QVERIFY(ui.LPort->toolTip().contains(QStringLiteral("clic")));
+}
+
+void TestCardWindow::simulatedCardChosenInThePortMenu()
+{
+    testing::WindowFixture fixture;
+    app::MainWindow& window = *fixture.start(testing::WindowFixture::Options().withPty());
+    link::SwitchingLine& line = fixture.line();
+    Ui::Form1& ui = window.ui();
+    QVERIFY(!line.isSimulated());
+    QCOMPARE(panel::background(ui.LPort), common::kGreen);
+
+    // "Carte simulée" stands next to the real ports in Com1's right-click menu.
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                ui.Option1_0->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(ui.Option1_0, &menuEvent);
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("portMenu"));
+    QVERIFY(menu);
+    QAction* simulated = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Carte simulée"))
+            simulated = action;
+    }
+    QVERIFY(simulated);
+    QVERIFY(!simulated->isChecked());
+    simulated->trigger();
+    menu->close();
+
+    // Stored as the device "simulation", and Com1, in use, moves to the simulated card.
+    QCOMPARE(
+        storage::ReadIniKey(fixture.iniPath(), QStringLiteral("ports"), QStringLiteral("COM1")),
+        QStringLiteral("simulation"));
+    QVERIFY(line.isSimulated());
+    QCOMPARE(ui.LPort->text(), QStringLiteral("Carte simulée"));
+    QCOMPARE(panel::background(ui.LPort), common::kLightBlue);
+    QTRY_VERIFY(window.cardWindows().window() && window.cardWindows().window()->isVisible());
+    // The frames now reach the simulated card, not the port.
+    QTest::mouseClick(ui.Check1_2, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(line.simulation()->cards().servo(0, 2).on, 5000);
+    QCOMPARE(fixture.pty().read(1, 100), QByteArray());
 }
 
 QTEST_MAIN(TestCardWindow)

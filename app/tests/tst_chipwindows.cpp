@@ -10,6 +10,7 @@
 #include "app/programview.h"
 #include "app/runwiring.h"
 #include "link/line.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 #include "ui_form2.h"
 
@@ -81,22 +82,13 @@ int visibleMessageBoxes()
 class TestChipWindows : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void compileListsEveryReport();
     void garbageGivesOneList();
     void aLaterCompileReplacesTheList();
     void runShowsTheChecksAndRunsAllTheSame();
     void previewShowsBothTimelines();
     void playAsTheChip();
-
-private:
-    QTemporaryDir m_dir;
 };
-
-void TestChipWindows::initTestCase()
-{
-    qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
-}
 
 void TestChipWindows::compileListsEveryReport()
 {
@@ -170,8 +162,8 @@ void TestChipWindows::aLaterCompileReplacesTheList()
 
 void TestChipWindows::runShowsTheChecksAndRunsAllTheSame()
 {
-    MainWindow main;
-    main.show();
+    testing::WindowFixture fixture;
+    MainWindow& main = *fixture.start();
     main.programView().setText(
         program({"START:", "delayms 100", " 0  1  100", "GOTO START", "END"}));
     QTest::mouseClick(main.ui().Command8, Qt::LeftButton);

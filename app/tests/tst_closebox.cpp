@@ -7,12 +7,12 @@
 #include "app/programview.h"
 #include "common/colours.h"
 #include "panel/lamp.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -26,11 +26,8 @@ private Q_SLOTS:
 
 void TestCloseBox::closeBoxEndsEverything()
 {
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    auto window = std::make_unique<app::MainWindow>();
-    window->show();
-    window->ui().Check3->setChecked(false);
+    testing::WindowFixture fixture;
+    app::MainWindow* window = fixture.start(testing::WindowFixture::Options().withoutBeep());
     window->programView().setText(QStringLiteral("START:\r\nDELAYSEC 30\r\nEND\r\n"));
     window->ui().Command14->click();
     QPointer<app::CompileWindow> compile = window->compileLauncher().window();
@@ -38,9 +35,9 @@ void TestCloseBox::closeBoxEndsEverything()
     QVERIFY(compile->isVisible());
 
     // RUN is pressed from the event loop, then the close box while DELAYSEC 30 waits.
-    QTimer::singleShot(0, window.get(), [&] { window->ui().Command8->click(); });
+    QTimer::singleShot(0, window, [&] { window->ui().Command8->click(); });
     bool runningAtClose = false;
-    QTimer::singleShot(300, window.get(), [&] {
+    QTimer::singleShot(300, window, [&] {
         runningAtClose = panel::background(window->ui().Label5) == common::kGreen;
         window->close();
     });
@@ -50,7 +47,7 @@ void TestCloseBox::closeBoxEndsEverything()
     // Well under the 30 s wait: the loop ended at the close, not at the end of the wait.
     QVERIFY(elapsed.elapsed() < 20000);
     QVERIFY(runningAtClose);
-    window.reset();
+    fixture.stop();
     QVERIFY(compile.isNull());
 }
 

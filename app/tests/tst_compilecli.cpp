@@ -259,12 +259,14 @@ void TestCompileCli::timeline()
                                  QStringLiteral("0.4"), QStringLiteral("--rs232")});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QString());
-    // A pass: the servo line (16,458 cycles), DELAYMS 100 (128,208), the servo line, GOTO.
-    QCOMPARE(QString::fromLatin1(run.out), QStringLiteral("    0.0 ms  255, 2, 5, 130\n"
-                                                          "  144.7 ms  255, 2, 5, 60\n"
-                                                          "  161.1 ms  255, 2, 5, 130\n"
-                                                          "  305.8 ms  255, 2, 5, 60\n"
-                                                          "  322.3 ms  255, 2, 5, 130\n"));
+    // Each frame when its last stop bit has reached the card: its first start bit 88 cycles
+    // after power-up, 4 bytes of 4,100 cycles; a pass is the servo line (16,458 cycles),
+    // DELAYMS 100 (128,208), the servo line and the GOTO (2).
+    QCOMPARE(QString::fromLatin1(run.out), QStringLiteral("   16.5 ms  255, 2, 5, 130\n"
+                                                          "  161.2 ms  255, 2, 5, 60\n"
+                                                          "  177.6 ms  255, 2, 5, 130\n"
+                                                          "  322.3 ms  255, 2, 5, 60\n"
+                                                          "  338.7 ms  255, 2, 5, 130\n"));
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("chrono.HEX"))));
 
     // Sortie Zarvane, and a chip that runs past END.
@@ -272,7 +274,7 @@ void TestCompileCli::timeline()
     QVERIFY(testing::writeBytes(past, "START:\r\n 0  1  100\r\nEND\r\n"));
     const Run end = compileTool({past, QStringLiteral("--timeline")});
     QCOMPARE(end.exitCode, 0);
-    QCOMPARE(QString::fromLatin1(end.out), QStringLiteral("    0.0 ms  255, 0, 1, 100\n"));
+    QCOMPARE(QString::fromLatin1(end.out), QStringLiteral("   16.5 ms  255, 0, 1, 100\n"));
     QCOMPARE(end.err.split(u'\n', Qt::SkipEmptyParts),
              (QStringList{past + QStringLiteral(":2: note : Sortie Zarvane : le premier bit de "
                                                 "départ ne fait pas de front (GP0 est bas depuis "

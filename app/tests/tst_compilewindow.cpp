@@ -10,6 +10,7 @@
 #include "common/colours.h"
 #include "panel/lamp.h"
 #include "testing/testfiles.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 #include "ui_form2.h"
 
@@ -69,7 +70,6 @@ QStringList closeMessages(QWidget* window)
 class TestCompileWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void controls_data();
     void controls();
     void derivedName_data();
@@ -89,12 +89,6 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
 };
-
-void TestCompileWindow::initTestCase()
-{
-    // The main window reads and writes its settings file: keep it away from the user's own.
-    qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
-}
 
 void TestCompileWindow::controls_data()
 {
@@ -357,8 +351,8 @@ void TestCompileWindow::clear()
 
 void TestCompileWindow::openedByTheMainWindow()
 {
-    app::MainWindow main;
-    main.show();
+    testing::WindowFixture fixture;
+    app::MainWindow& main = *fixture.start();
     Ui::Form1& ui = main.ui();
     ui.Text4->setText(QStringLiteral("bras.aut"));
     main.programView().setText(QString::fromLatin1(golden(QStringLiteral("servo_goto.prog"))));

@@ -7,6 +7,8 @@
 #include "common/colours.h"
 #include "editor/textmapping.h"
 #include "panel/lamp.h"
+#include "testing/testhelpers.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 
 #include <QCheckBox>
@@ -14,7 +16,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 
@@ -25,17 +26,11 @@ namespace {
 const QString kInitial = QStringLiteral("START:\r\nEND\r\n");
 const QString kWorked = QStringLiteral("START:\r\nDELAYMS 100\r\nEND\r\n");
 
-QString lines(const QStringList& lines)
-{
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
 } // namespace
 
 class TestEditorWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -53,6 +48,8 @@ private Q_SLOTS:
     void delayBox();
     void refusedDelayArgument();
     void anchorsAfterAPreset();
+    void doubleClickActsAsOneClick_data();
+    void doubleClickActsAsOneClick();
 
 private:
     app::ProgramView& view() { return m_window->programView(); }
@@ -66,26 +63,20 @@ private:
         return box()->textCursor().selectedText().replace(editor::kWidgetBreak, u'¶');
     }
 
-    QTemporaryDir m_config;
-    std::unique_ptr<app::MainWindow> m_window;
+    testing::WindowFixture m_fixture;
+    app::MainWindow* m_window = nullptr;
 };
-
-void TestEditorWindow::initTestCase()
-{
-    // Start-up reads and writes the settings file: keep it away from the user's own.
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-}
 
 void TestEditorWindow::init()
 {
-    m_window = std::make_unique<app::MainWindow>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window = m_fixture.start();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
 void TestEditorWindow::cleanup()
 {
-    m_window.reset();
+    m_fixture.stop();
+    m_window = nullptr;
 }
 
 void TestEditorWindow::clickAt(qsizetype modelOffset)
@@ -159,14 +150,15 @@ void TestEditorWindow::commands_data()
     QTest::addColumn<QString>("shown"); // the box's selection after the command
     QTest::addColumn<bool>("lampRed");
     QTest::newRow("delayMs") << "Command3" << kWorked << "¶END¶" << true;
-    QTest::newRow("DelaySec") << "Command6" << lines({"START:", "DELAYSEC 100", "END"}) << "¶END¶"
-                              << true;
-    QTest::newRow("ReStart") << "Command5" << lines({"START:", "GOTO START", "END"}) << "¶END¶"
-                             << true;
-    QTest::newRow("END") << "Command7" << lines({"START:", "FOREVER:", "GOTO FOREVER", "END"})
+    QTest::newRow("DelaySec") << "Command6" << testing::crlfLines({"START:", "DELAYSEC 100", "END"})
+                              << "¶END¶" << true;
+    QTest::newRow("ReStart") << "Command5" << testing::crlfLines({"START:", "GOTO START", "END"})
+                             << "¶END¶" << true;
+    QTest::newRow("END") << "Command7"
+                         << testing::crlfLines({"START:", "FOREVER:", "GOTO FOREVER", "END"})
                          << "¶END¶" << true;
     QTest::newRow("call") << "Command4"
-                          << lines({"START:", "CALL PROC1", "PROC1:", "RETURN", "END"})
+                          << testing::crlfLines({"START:", "CALL PROC1", "PROC1:", "RETURN", "END"})
                           << "¶PROC1:¶" << true;
     QTest::newRow("Del refused on END") << "Command2" << kInitial << "¶END¶" << true;
     QTest::newRow("UnDo") << "Command12" << kInitial << "¶END¶" << false;
@@ -187,7 +179,7 @@ void TestEditorWindow::presetsComeOutReversed()
 {
     clickButton(ui().Label8_0);
     clickButton(ui().Label8_3);
-    QCOMPARE(view().text(), lines({"START:", "DELAYSEC 1", "DELAYMS 50", "END"}));
+    QCOMPARE(view().text(), testing::crlfLines({"START:", "DELAYSEC 1", "DELAYMS 50", "END"}));
     // Only a caret, at the old length of the text.
     QCOMPARE(view().caret(), 25);
     QCOMPARE(view().selectionLength(), 0);
@@ -204,7 +196,7 @@ void TestEditorWindow::capture()
     ui().Combo1->setEditText(QStringLiteral("3"));
     panel::setBackground(ui().Label9, common::kGreen);
     clickButton(ui().Label6_5);
-    QCOMPARE(view().text(), lines({"START:", " 3  5  200", "DELAYMS 100", "END"}));
+    QCOMPARE(view().text(), testing::crlfLines({"START:", " 3  5  200", "DELAYMS 100", "END"}));
     // The last line is current.
     QCOMPARE(boxSelection(), QStringLiteral("¶END¶"));
     QCOMPARE(m_window->editorState().LineStart, 32);
@@ -223,7 +215,7 @@ void TestEditorWindow::refusedCard()
     ui().Combo1->setEditText(QStringLiteral("2"));
     QCOMPARE(ui().Combo1->toolTip(), QString());
     clickButton(ui().Label6_2);
-    QCOMPARE(view().text(), lines({"START:", " 2  2  128", "END"}));
+    QCOMPARE(view().text(), testing::crlfLines({"START:", " 2  2  128", "END"}));
 }
 
 void TestEditorWindow::typingKeepsCrLf()
@@ -293,7 +285,7 @@ void TestEditorWindow::refusedDelayArgument()
     ui().Text2->setText(QStringLiteral("25"));
     QCOMPARE(ui().Text2->toolTip(), QStringLiteral("paramètres des 2 boutons delay"));
     clickButton(ui().Command6);
-    QCOMPARE(view().text(), lines({"START:", "DELAYSEC 25", "END"}));
+    QCOMPARE(view().text(), testing::crlfLines({"START:", "DELAYSEC 25", "END"}));
 }
 
 void TestEditorWindow::anchorsAfterAPreset()
@@ -304,8 +296,49 @@ void TestEditorWindow::anchorsAfterAPreset()
     clickAt(9);
     clickButton(ui().Label8_0);
     clickButton(ui().Command2);
-    QCOMPARE(view().text(), lines({"START:", "DELAYMS 5", "END"}));
+    QCOMPARE(view().text(), testing::crlfLines({"START:", "DELAYMS 5", "END"}));
     QCOMPARE(boxSelection(), QStringLiteral("¶DELAYMS 5¶"));
+}
+
+// A double click leaves the state one click leaves: the line selected with its anchors, not
+// Qt's word selection, so that "Del" removes that line.
+void TestEditorWindow::doubleClickActsAsOneClick_data()
+{
+    QTest::addColumn<bool>("secondPress"); // the press a real double click sends before it
+    QTest::addColumn<qsizetype>("offset");
+    QTest::addColumn<qsizetype>("lineStart");
+    QTest::addColumn<qsizetype>("lineEnd");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("afterDel");
+    QTest::newRow("first word of DELAYMS 100")
+        << false << qsizetype(10) << qsizetype(7) << qsizetype(21) << "¶DELAYMS 100¶" << kInitial;
+    QTest::newRow("first word, with the second press")
+        << true << qsizetype(10) << qsizetype(7) << qsizetype(21) << "¶DELAYMS 100¶" << kInitial;
+    QTest::newRow("its number") << false << qsizetype(18) << qsizetype(7) << qsizetype(21)
+                                << "¶DELAYMS 100¶" << kInitial;
+    QTest::newRow("END, with the second press")
+        << true << qsizetype(23) << qsizetype(20) << qsizetype(26) << "¶END¶" << kWorked;
+}
+
+void TestEditorWindow::doubleClickActsAsOneClick()
+{
+    QFETCH(bool, secondPress);
+    QFETCH(qsizetype, offset);
+    view().setText(kWorked);
+    QTextCursor cursor(box()->document());
+    cursor.setPosition(int(editor::widgetPosition(view().text(), offset)));
+    const QPoint at = box()->cursorRect(cursor).center();
+    QWidget* viewport = box()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    if (secondPress)
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    QTEST(m_window->editorState().LineStart, "lineStart");
+    QTEST(m_window->editorState().LineEnd, "lineEnd");
+    QTEST(boxSelection(), "shown");
+    clickButton(ui().Command2);
+    QTEST(view().text(), "afterDel");
 }
 
 QTEST_MAIN(TestEditorWindow)

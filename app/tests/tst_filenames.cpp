@@ -8,6 +8,7 @@
 #include "app/mainwindow.h"
 #include "app/programview.h"
 #include "common/colours.h"
+#include "link/switchingline.h"
 #include "panel/lamp.h"
 #include "storage/atomicfile.h"
 #include "storage/localnames.h"
@@ -17,6 +18,7 @@
 #include "ui_form1.h"
 #include "ui_form2.h"
 
+#include <filesystem>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -70,11 +72,14 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void twoWindowsKeepBothNames();
+    void defaultNamesInTheHomeFolder();
+    void windowSavesOeAndEuro();
     void mixedCharsetSettingsKept();
     void programNameNotUtf8();
     void compileWindowNeverWritesOverTheProgram();
     void toolHexNames_data();
     void toolHexNames();
+    void toolNamesAMissingFileByItsBytes();
 
 private:
     std::unique_ptr<app::MainWindow> newWindow();
@@ -85,6 +90,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_work;
     std::unique_ptr<QTemporaryDir> m_config;
+    // One line for each window a test starts; they outlive the windows.
+    std::vector<std::unique_ptr<link::SwitchingLine>> m_lines;
 };
 
 void TestFileNames::init()
@@ -92,18 +99,23 @@ void TestFileNames::init()
     m_work = std::make_unique<QTemporaryDir>();
     m_config = std::make_unique<QTemporaryDir>();
     QVERIFY(m_work->isValid() && m_config->isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
 }
 
 void TestFileNames::cleanup()
 {
+    m_lines.clear();
+    // QTemporaryDir cannot name the entries that are no UTF-8 to remove them.
+    std::filesystem::remove_all(QFile::encodeName(m_work->path()).toStdString());
     m_config.reset();
     m_work.reset();
 }
 
 std::unique_ptr<app::MainWindow> TestFileNames::newWindow()
 {
-    auto window = std::make_unique<app::MainWindow>();
+    // Windows of the same user: the same settings file.
+    link::SwitchingLine& line = *m_lines.emplace_back(std::make_unique<link::SwitchingLine>());
+    auto window = std::make_unique<app::MainWindow>(
+        app::WindowEnvironment{.line = line, .settingsFile = iniPath()});
     window->show();
     return window;
 }
@@ -140,6 +152,51 @@ void TestFileNames::twoWindowsKeepBothNames()
              (QStringList{"", path("a.aut"), path("b.aut"), path("c.aut")}));
     QCOMPARE(first->fileWiring().state().StrRecent,
              (std::array<QString, 4>{path("c.aut"), path("b.aut"), path("a.aut"), ""}));
+}
+
+void TestFileNames::defaultNamesInTheHomeFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    const QString homeFolder = path("maison.d");
+    QVERIFY(QDir().mkpath(homeFolder));
+    qputenv("HOME", QFile::encodeName(homeFolder));
+    const auto window = newWindow();
+    qputenv("HOME", home);
+    // A full path in the home folder, not a file named "c:\myprog.aut" here.
+    QCOMPARE(window->ui().Text4->text(), homeFolder + QStringLiteral("/myprog.aut"));
+    QTest::mouseClick(window->ui().Command10, Qt::LeftButton);
+    QVERIFY(!window->findChild<QMessageBox*>("fileError"));
+    QCOMPARE(testing::readBytes(homeFolder + QStringLiteral("/myprog.aut")),
+             QByteArray("START:\r\nEND\r\n"));
+    QVERIFY(!QFile::exists(QStringLiteral("c:\\myprog.aut")));
+    // Its HEX beside it, even with a dot in the home folder's name.
+    QTest::mouseClick(window->ui().Command14, Qt::LeftButton);
+    app::CompileWindow* compile = window->compileLauncher().window();
+    QCOMPARE(compile->ui().Text2->text(), homeFolder + QStringLiteral("/myprog.HEX"));
+    // With no program name, the fallback is in the home folder too.
+    compile->close();
+    QTRY_VERIFY(!window->compileLauncher().window());
+    window->ui().Text4->clear();
+    qputenv("HOME", QFile::encodeName(homeFolder));
+    QTest::mouseClick(window->ui().Command14, Qt::LeftButton);
+    qputenv("HOME", home);
+    QCOMPARE(window->compileLauncher().window()->ui().Text2->text(),
+             homeFolder + QStringLiteral("/RiDozodu.hex"));
+}
+
+void TestFileNames::windowSavesOeAndEuro()
+{
+    const auto window = newWindow();
+    const QString text = QString::fromUtf8("START:\r\nCŒUR: \r\n 0  1  128\r\n€ œ “x”\r\nEND\r\n");
+    window->programView().setText(text);
+    save(*window, path("coeur.aut"));
+    QVERIFY(!window->findChild<QMessageBox*>("fileError"));
+    QCOMPARE(testing::readBytes(path("coeur.aut")),
+             QByteArray("START:\r\nC\x8CUR: \r\n 0  1  128\r\n\x80 \x9C \x93x\x94\r\nEND\r\n"));
+    window->programView().setText(QStringLiteral("START:\r\nEND\r\n"));
+    load(*window, path("coeur.aut"));
+    QCOMPARE(window->programView().text(), text);
+    QCOMPARE(panel::background(window->ui().Label9), common::kGreen);
 }
 
 void TestFileNames::mixedCharsetSettingsKept()
@@ -259,6 +316,13 @@ void TestFileNames::toolHexNames()
         QCOMPARE(testing::readBytes(raw(untouched)), untouched == program ? source : other);
     if (exitCode != 0)
         QVERIFY2(run.err.contains(QStringLiteral("programme lui-même")), qPrintable(run.err));
+}
+
+void TestFileNames::toolNamesAMissingFileByItsBytes()
+{
+    const ToolRun run = compileInShell(m_work->path(), "\"$(printf 'absent\\351.aut')\"");
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(QStringLiteral("absent\\xe9.aut")), qPrintable(run.err));
 }
 
 QTEST_MAIN(TestFileNames)

@@ -4,7 +4,9 @@
 // between two real pseudo-terminals. Each test has its own configuration folder.
 #include "app/filewiring.h"
 #include "app/mainwindow.h"
+#include "app/portwiring.h"
 #include "app/programview.h"
+#include "app/settingsfile.h"
 #include "common/colours.h"
 #include "compiler/codegenerator.h"
 #include "compiler/heximage.h"
@@ -14,13 +16,18 @@
 #include "storage/moduleini.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testfiles.h"
+#include "testing/testhelpers.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,11 +37,6 @@ using Slots = std::array<QString, 4>;
 Q_DECLARE_METATYPE(Slots)
 
 namespace {
-
-QByteArray frame(int card, int servo, int position)
-{
-    return QByteArray(1, char(0xFF)) + char(card) + char(servo) + char(position);
-}
 
 // The actions of the first `count` steps of a run, as the window's driver would get them.
 std::vector<runner::RunAction> runSteps(const QString& text, int count)
@@ -73,12 +75,14 @@ private Q_SLOTS:
     void readOnlySaveKeepsFile();
     void lfOnlyFileRunsAndCompilesLikeItsTwin();
     void unwritableSettingsStillWork();
+    void recentReadsWhatWasTyped();
+    void typingTurnsTheLampRed();
 
 private:
     // Starts the window with `ini` as the settings file (no file when null).
     void start(const QByteArray& ini = QByteArray());
     QString path(const QString& name) const { return m_work.filePath(name); }
-    QString iniPath() const { return m_config->filePath(QStringLiteral("Zaruz.ini")); }
+    QString iniPath() const { return m_fixture.iniPath(); }
     QStringList comboItems() const;
     Slots iniRecent() const;
     QMessageBox* errorBox() const { return m_window->findChild<QMessageBox*>("fileError"); }
@@ -88,31 +92,25 @@ private:
     std::uint32_t lamp() { return panel::background(m_window->ui().Label9); }
 
     QTemporaryDir m_work;
-    std::unique_ptr<QTemporaryDir> m_config;
-    std::unique_ptr<app::MainWindow> m_window;
+    testing::WindowFixture m_fixture;
+    app::MainWindow* m_window = nullptr;
 };
 
 void TestFileWindow::init()
 {
     QVERIFY(m_work.isValid());
-    m_config = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_config->isValid());
-    qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
+    m_fixture.newConfigFolder();
 }
 
 void TestFileWindow::cleanup()
 {
-    m_window.reset();
-    m_config.reset();
+    m_fixture.stop();
+    m_window = nullptr;
 }
 
 void TestFileWindow::start(const QByteArray& ini)
 {
-    if (!ini.isNull())
-        QVERIFY(testing::writeBytes(iniPath(), ini));
-    m_window.reset();
-    m_window = std::make_unique<app::MainWindow>();
-    m_window->show();
+    m_window = m_fixture.start(testing::WindowFixture::Options().withIni(ini));
 }
 
 QStringList TestFileWindow::comboItems() const
@@ -158,11 +156,11 @@ void TestFileWindow::startWithoutSettingsFile()
              QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\nrecent4=\r\n"));
     QCOMPARE(comboItems(), (QStringList{"", "", "", ""}));
     QCOMPARE(m_window->ui().Combo2->currentIndex(), 0);
-    QCOMPARE(m_window->fileWiring().state().ComChoice, 0);
+    QCOMPARE(m_window->portWiring().ComChoice(), 0);
     for (QRadioButton* b : {m_window->ui().Option1_0, m_window->ui().Option1_1,
                             m_window->ui().Option1_2, m_window->ui().Option1_3})
         QVERIFY(!b->isChecked());
-    QVERIFY(m_window->fileWiring().settingsKept());
+    QVERIFY(m_window->settingsFile().kept());
 }
 
 void TestFileWindow::storedPort_data()
@@ -183,7 +181,7 @@ void TestFileWindow::storedPort()
     const auto& ui = m_window->ui();
     const std::array<QRadioButton*, 4> buttons{ui.Option1_0, ui.Option1_1, ui.Option1_2,
                                                ui.Option1_3};
-    QCOMPARE(m_window->fileWiring().state().ComChoice, choice);
+    QCOMPARE(m_window->portWiring().ComChoice(), choice);
     for (int i = 0; i < 4; ++i)
         QCOMPARE(buttons[i]->isChecked(), i + 1 == choice);
     // Selecting at start-up stores only the value just read.
@@ -194,7 +192,7 @@ void TestFileWindow::clickStoresPortAfterRecent()
 {
     start();
     QTest::mouseClick(m_window->ui().Option1_1, Qt::LeftButton);
-    QCOMPARE(m_window->fileWiring().state().ComChoice, 2);
+    QCOMPARE(m_window->portWiring().ComChoice(), 2);
     QCOMPARE(testing::readBytes(iniPath()),
              QByteArray("[recent]\r\nrecent1=\r\nrecent2=\r\nrecent3=\r\n"
                         "recent4=\r\n[COM]\r\ncom=COM2\r\n"));
@@ -381,7 +379,7 @@ void TestFileWindow::restartKeepsListAndPort()
     start();
     QCOMPARE(comboItems(), items);
     QCOMPARE(m_window->fileWiring().state().StrRecent, held);
-    QCOMPARE(m_window->fileWiring().state().ComChoice, 2);
+    QCOMPARE(m_window->portWiring().ComChoice(), 2);
     QVERIFY(m_window->ui().Option1_1->isChecked());
     // The name dropped next is the one it would have been without the restart.
     save(path("e"));
@@ -397,20 +395,20 @@ void TestFileWindow::portFollowsChoice()
               .arg(com1.deviceName(), com2.deviceName())
               .toUtf8());
     auto& ui = m_window->ui();
-    QCOMPARE(m_window->serialLink().deviceName(), com2.deviceName());
+    QCOMPARE(m_window->line().deviceName(), com2.deviceName());
     QVERIFY(ui.Option1_1->toolTip().contains(com2.deviceName() + QStringLiteral(", ouvert")));
     QVERIFY(ui.Option1_0->toolTip().contains(com1.deviceName() + QStringLiteral(", fermé")));
-    com1.readAvailable(); // whatever opening at step 1 may have left
+    com1.readAvailable(); // whatever opening at start-up may have left
     QVERIFY(m_window->PutPositionServo(1, 2, 130));
-    QCOMPARE(com2.readPumping(4, 3000), frame(1, 2, 130));
+    QCOMPARE(com2.readPumping(4, 3000), testing::frameBytes(1, 2, 130));
     QCOMPARE(com1.read(1, 100), QByteArray());
 
     QTest::mouseClick(ui.Option1_0, Qt::LeftButton);
-    QCOMPARE(m_window->fileWiring().state().ComChoice, 1);
-    QCOMPARE(m_window->serialLink().deviceName(), com1.deviceName());
+    QCOMPARE(m_window->portWiring().ComChoice(), 1);
+    QCOMPARE(m_window->line().deviceName(), com1.deviceName());
     QVERIFY(ui.Option1_0->toolTip().contains(QStringLiteral(", ouvert")));
     QVERIFY(m_window->PutPositionServo(3, 4, 200));
-    QCOMPARE(com1.readPumping(4, 3000), frame(3, 4, 200));
+    QCOMPARE(com1.readPumping(4, 3000), testing::frameBytes(3, 4, 200));
     QCOMPARE(com2.read(1, 100), QByteArray());
     QCOMPARE(storage::ReadIniKey(iniPath(), "COM", "com"), QStringLiteral("COM1"));
 }
@@ -422,7 +420,7 @@ void TestFileWindow::rightClickMapsDevice()
     start(QStringLiteral("[recent]\r\n[ports]\r\nCOM1=%1\r\n").arg(com1.deviceName()).toUtf8());
     auto& ui = m_window->ui();
     // No port chosen: Com1's device is open.
-    QCOMPARE(m_window->serialLink().deviceName(), com1.deviceName());
+    QCOMPARE(m_window->line().deviceName(), com1.deviceName());
 
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
                                 ui.Option1_0->mapToGlobal(QPoint(5, 5)));
@@ -444,10 +442,10 @@ void TestFileWindow::rightClickMapsDevice()
     dialog->accept();
 
     QCOMPARE(storage::ReadIniKey(iniPath(), "ports", "COM1"), other.deviceName());
-    QCOMPARE(m_window->serialLink().deviceName(), other.deviceName());
+    QCOMPARE(m_window->line().deviceName(), other.deviceName());
     QVERIFY(ui.Option1_0->toolTip().contains(other.deviceName() + QStringLiteral(", ouvert")));
     QVERIFY(m_window->PutPositionServo(0, 0, 50));
-    QCOMPARE(other.readPumping(4, 3000), frame(0, 0, 50));
+    QCOMPARE(other.readPumping(4, 3000), testing::frameBytes(0, 0, 50));
 }
 
 void TestFileWindow::readOnlySaveKeepsFile()
@@ -505,11 +503,12 @@ void TestFileWindow::lfOnlyFileRunsAndCompilesLikeItsTwin()
 void TestFileWindow::unwritableSettingsStillWork()
 {
     // A plain file where the configuration folder should be: nothing can be created there.
-    QVERIFY(testing::writeBytes(m_config->filePath("blocker"), "x"));
-    qputenv("XDG_CONFIG_HOME", m_config->filePath("blocker").toLocal8Bit());
-    start();
+    const QString blocker = m_fixture.configFolder() + QStringLiteral("/blocker");
+    QVERIFY(testing::writeBytes(blocker, "x"));
+    m_window = m_fixture.start(
+        testing::WindowFixture::Options().withSettingsFile(blocker + QStringLiteral("/Zaruz.ini")));
     auto& ui = m_window->ui();
-    QVERIFY(!m_window->fileWiring().settingsKept());
+    QVERIFY(!m_window->settingsFile().kept());
     QVERIFY(!errorBox());
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(ui.LMess->text(), QStringLiteral("Réglages perdus"));
@@ -521,7 +520,53 @@ void TestFileWindow::unwritableSettingsStillWork()
     QCOMPARE(lamp(), common::kGreen);
     QCOMPARE(comboItems(), (QStringList{"", "", "", path("p.aut")}));
     QTest::mouseClick(ui.Option1_2, Qt::LeftButton);
-    QCOMPARE(m_window->fileWiring().state().ComChoice, 3);
+    QCOMPARE(m_window->portWiring().ComChoice(), 3);
+}
+
+// No completion and no insert: a name typed into Combo2 that starts like a listed one is read
+// as typed, and Enter leaves the list at its four slots.
+void TestFileWindow::recentReadsWhatWasTyped()
+{
+    start();
+    save(path("p1.aut"));
+    QComboBox* combo = m_window->ui().Combo2;
+    QLineEdit* edit = combo->lineEdit();
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, path("p"));
+    QCOMPARE(combo->currentText(), path("p"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(comboItems(), (QStringList{"", "", "", path("p1.aut")}));
+    QCOMPARE(combo->currentText(), path("p"));
+    QTest::mouseClick(m_window->ui().Command13, Qt::LeftButton);
+    QMessageBox* box = errorBox();
+    QVERIFY(box);
+    QCOMPARE(box->text(),
+             QStringLiteral("fichier inconnu\r\n") + path("p") + QStringLiteral("\r\n"));
+    closeErrorBox();
+    QCOMPARE(m_window->ui().Text4->text(), path("p"));
+}
+
+void TestFileWindow::typingTurnsTheLampRed()
+{
+    start();
+    save(path("typed.aut"));
+    QCOMPARE(lamp(), common::kGreen);
+    QPlainTextEdit* box = m_window->ui().Text1;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    QCOMPARE(lamp(), common::kGreen); // moving the caret changes nothing
+    QTest::keyClick(box, Qt::Key_X);
+    QCOMPARE(lamp(), common::kRed);
+    // Saved again, green again; a load is green as well until the next key.
+    save(path("typed.aut"));
+    QCOMPARE(lamp(), common::kGreen);
+    load(path("typed.aut"));
+    QCOMPARE(lamp(), common::kGreen);
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(lamp(), common::kRed);
 }
 
 QTEST_MAIN(TestFileWindow)

@@ -6,33 +6,26 @@
 #include "panel/lamp.h"
 #include "panel/servopanel.h"
 #include "testing/pseudoterminal.h"
+#include "testing/testhelpers.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace movaldo;
 
-namespace {
-
-QByteArray frame(int card, int servo, int position)
-{
-    QByteArray bytes;
-    bytes.append(char(0xFF)).append(char(card)).append(char(servo)).append(char(position));
-    return bytes;
-}
-
-} // namespace
+using testing::frameBytes;
 
 class TestMainWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -44,33 +37,29 @@ private Q_SLOTS:
     void dragSendsOnlyAtTheEnd();
     void putPositionServo();
     void missingPortIsShown();
+    void typedCardChoosesNothing_data();
+    void typedCardChoosesNothing();
+    void cardChosenFromTheList();
 
 private:
     QByteArray drain(int count) { return m_pty->readPumping(count, 3000); }
 
-    QTemporaryDir m_config;
-    std::unique_ptr<app::MainWindow> m_window;
-    std::unique_ptr<testing::PseudoTerminal> m_pty;
+    testing::WindowFixture m_fixture;
+    app::MainWindow* m_window = nullptr;
+    testing::PseudoTerminal* m_pty = nullptr;
 };
-
-void TestMainWindow::initTestCase()
-{
-    // Start-up reads and writes the settings file: keep it away from the user's own.
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-}
 
 void TestMainWindow::init()
 {
-    m_window = std::make_unique<app::MainWindow>();
-    m_window->show();
-    m_pty = std::make_unique<testing::PseudoTerminal>();
-    QVERIFY(m_window->serialLink().open(m_pty->deviceName()));
+    // Com1 stands for a pseudo-terminal: start-up opens it.
+    m_window = m_fixture.start(testing::WindowFixture::Options().withPty());
+    m_pty = &m_fixture.pty();
+    QVERIFY(m_window->line().isOpen());
 }
 
 void TestMainWindow::cleanup()
 {
-    m_window.reset();
-    m_pty.reset();
+    m_fixture.stop();
 }
 
 void TestMainWindow::controls_data()
@@ -225,26 +214,29 @@ void TestMainWindow::panel_data()
     QTest::addColumn<int>("state3");
 
     QTest::newRow("tick after start-up sends 128")
-        << QStringList{"tick 3"} << frame(0, 3, 128) << "128" << 1;
+        << QStringList{"tick 3"} << frameBytes(0, 3, 128) << "128" << 1;
     QTest::newRow("slide an off servo sends twice")
-        << QStringList{"slide 3 200"} << frame(0, 3, 200) + frame(0, 3, 200) << "200" << 1;
-    QTest::newRow("slide an on servo sends once")
-        << QStringList{"tick 3", "slide 3 150"} << frame(0, 3, 128) + frame(0, 3, 150) << "150"
+        << QStringList{"slide 3 200"} << frameBytes(0, 3, 200) + frameBytes(0, 3, 200) << "200"
         << 1;
+    QTest::newRow("slide an on servo sends once")
+        << QStringList{"tick 3", "slide 3 150"} << frameBytes(0, 3, 128) + frameBytes(0, 3, 150)
+        << "150" << 1;
     QTest::newRow("clear sends 0, tick sends the last position")
         << QStringList{"slide 3 200", "clear 3", "tick 3"}
-        << frame(0, 3, 200) + frame(0, 3, 200) + frame(0, 3, 0) + frame(0, 3, 200) << "200" << 1;
+        << frameBytes(0, 3, 200) + frameBytes(0, 3, 200) + frameBytes(0, 3, 0) +
+               frameBytes(0, 3, 200)
+        << "200" << 1;
     QTest::newRow("cleared shows Désactivé")
         << QStringList{"slide 3 200", "clear 3"}
-        << frame(0, 3, 200) + frame(0, 3, 200) + frame(0, 3, 0) << "Désactivé" << 0;
+        << frameBytes(0, 3, 200) + frameBytes(0, 3, 200) + frameBytes(0, 3, 0) << "Désactivé" << 0;
     QTest::newRow("card change sends nothing and restores")
-        << QStringList{"slide 3 200", "card 1", "card 0"} << frame(0, 3, 200) + frame(0, 3, 200)
-        << "200" << 1;
+        << QStringList{"slide 3 200", "card 1", "card 0"}
+        << frameBytes(0, 3, 200) + frameBytes(0, 3, 200) << "200" << 1;
     QTest::newRow("same card again sends nothing")
-        << QStringList{"tick 3", "card 0", "card 0"} << frame(0, 3, 128) << "128" << 1;
+        << QStringList{"tick 3", "card 0", "card 0"} << frameBytes(0, 3, 128) << "128" << 1;
     QTest::newRow("frames go to the current card")
-        << QStringList{"card 5", "slide 3 60", "card 0"} << frame(5, 3, 60) + frame(5, 3, 60)
-        << "Désactivé" << 0;
+        << QStringList{"card 5", "slide 3 60", "card 0"}
+        << frameBytes(5, 3, 60) + frameBytes(5, 3, 60) << "Désactivé" << 0;
 }
 
 void TestMainWindow::panel()
@@ -289,7 +281,7 @@ void TestMainWindow::dragSendsOnlyAtTheEnd()
     ui.HScroll1_2->setSliderPosition(90);
     QCOMPARE(m_pty->read(1, 200), QByteArray());
     ui.HScroll1_2->setSliderDown(false);
-    QCOMPARE(drain(8), frame(0, 2, 90) + frame(0, 2, 90));
+    QCOMPARE(drain(8), frameBytes(0, 2, 90) + frameBytes(0, 2, 90));
 }
 
 void TestMainWindow::putPositionServo()
@@ -300,7 +292,7 @@ void TestMainWindow::putPositionServo()
     QVERIFY(m_window->PutPositionServo(1, 1, 2));
     QCOMPARE(ui.LMess->text(), QStringLiteral("255, 1, 1, 4"));
     QVERIFY(m_window->PutPositionServo(200, 129, 255));
-    QCOMPARE(drain(12), frame(2, 5, 200) + frame(1, 1, 4) + frame(200, 129, 255));
+    QCOMPARE(drain(12), frameBytes(2, 5, 200) + frameBytes(1, 1, 4) + frameBytes(200, 129, 255));
     QVERIFY(!m_window->PutPositionServo(0, 0, 256));
     QCOMPARE(ui.LMess->text(), QStringLiteral("hors limites"));
     QVERIFY(ui.LMess->toolTip().contains(QStringLiteral("256")));
@@ -310,7 +302,7 @@ void TestMainWindow::putPositionServo()
 void TestMainWindow::missingPortIsShown()
 {
     auto& ui = m_window->ui();
-    QVERIFY(!m_window->serialLink().open(QStringLiteral("/dev/movaldo-absent")));
+    QVERIFY(!m_window->line().open(QStringLiteral("/dev/movaldo-absent")));
     QVERIFY(ui.LPort->text().contains(QStringLiteral("introuvable")));
     QVERIFY(ui.LPort->toolTip().contains(QStringLiteral("branchez")));
     QCOMPARE(panel::background(ui.LPort), common::kLightRed);
@@ -318,6 +310,53 @@ void TestMainWindow::missingPortIsShown()
     QTest::mouseClick(ui.Check1_1, Qt::LeftButton);
     QCOMPARE(ui.LMess->text(), QStringLiteral("255, 0, 1, 128"));
     QCOMPARE(ui.Label6_1->text(), QStringLiteral("128"));
+}
+
+// Only a choice from the list changes the card: text typed into Combo1's edit field, Enter
+// or not, leaves CurrentCard as it was and never adds an item.
+void TestMainWindow::typedCardChoosesNothing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter");
+    QTest::newRow("3 then Enter") << "3" << true;
+    QTest::newRow("9 then Enter") << "9" << true;
+    QTest::newRow("3 without Enter") << "3" << false;
+    QTest::newRow("12 then Enter") << "12" << true;
+}
+
+void TestMainWindow::typedCardChoosesNothing()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    auto& ui = m_window->ui();
+    QLineEdit* edit = ui.Combo1->lineEdit();
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    if (enter)
+        QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(ui.Combo1->currentText(), typed);
+    QCOMPARE(ui.Combo1->count(), 8);
+    QCOMPARE(ui.Combo1->itemText(7), QStringLiteral("7"));
+    QCOMPARE(m_window->servoPanel().CurrentCard, 0);
+    QTest::mouseClick(ui.Check1_1, Qt::LeftButton);
+    QCOMPARE(drain(4), frameBytes(0, 1, 128));
+}
+
+void TestMainWindow::cardChosenFromTheList()
+{
+    auto& ui = m_window->ui();
+    ui.Combo1->showPopup();
+    QAbstractItemView* list = ui.Combo1->view();
+    QTRY_VERIFY(list->isVisible());
+    const QRect item = list->visualRect(list->model()->index(3, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(m_window->servoPanel().CurrentCard, 3);
+    QCOMPARE(ui.Combo1->currentText(), QStringLiteral("3"));
+    QTest::mouseClick(ui.Check1_1, Qt::LeftButton);
+    QCOMPARE(drain(4), frameBytes(3, 1, 128));
 }
 
 QTEST_MAIN(TestMainWindow)

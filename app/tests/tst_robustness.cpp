@@ -7,16 +7,21 @@
 #include "app/diagnosticslist.h"
 #include "app/filewiring.h"
 #include "app/mainwindow.h"
+#include "app/portwiring.h"
 #include "app/programview.h"
 #include "app/runwiring.h"
+#include "app/settingsfile.h"
 #include "common/colours.h"
 #include "compiler/codegenerator.h"
 #include "panel/lamp.h"
 #include "storage/moduleini.h"
 #include "storage/programfile.h"
 #include "storage/windows1252.h"
+#include "testing/messageboxes.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testfiles.h"
+#include "testing/testhelpers.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 #include "ui_form2.h"
 
@@ -122,67 +127,6 @@ QStringList filesIn(const QString& folder)
     return files;
 }
 
-struct Tool {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-// Runs a tool to its end; `line`, when given, is read all the while as a card would.
-Tool runTool(const QString& program, const QStringList& arguments,
-             testing::PseudoTerminal* line = nullptr)
-{
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    Tool tool;
-    QDeadlineTimer deadline(60000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        process.waitForFinished(10);
-        if (line)
-            line->readAvailable();
-    }
-    if (process.state() != QProcess::NotRunning || process.exitStatus() != QProcess::NormalExit)
-        return tool;
-    tool.exitCode = process.exitCode();
-    tool.out = process.readAllStandardOutput();
-    tool.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return tool;
-}
-
-// Closes every message box of the application as it appears, after noting what it said.
-class BoxCloser : public QObject {
-public:
-    BoxCloser()
-    {
-        m_timer.setInterval(2);
-        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start();
-    }
-    QStringList texts;
-    QStringList titles;
-    bool saw(const QString& part) const
-    {
-        return std::any_of(texts.begin(), texts.end(),
-                           [&](const QString& t) { return t.contains(part); });
-    }
-
-private:
-    void poll()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->isVisible() || box->property("closing").toBool())
-                continue;
-            box->setProperty("closing", true);
-            titles << box->windowTitle();
-            texts << box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    }
-    QTimer m_timer;
-};
-
 // A pseudo-terminal made by socat under a fixed name, whose bytes come out on socat's
 // standard output: stopping it and starting it again is a port that goes and comes back
 // under the same name.
@@ -248,10 +192,12 @@ private Q_SLOTS:
     void unwritableFiles();
 
 private:
-    void start(const QByteArray& ini = QByteArray());
+    void start(const QByteArray& ini = QByteArray(), const QString& settingsFile = QString());
+    // Started with Com1 standing for a new pseudo-terminal, which start-up opens.
+    testing::PseudoTerminal& startWithPty();
     Ui::Form1& ui() { return m_window->ui(); }
     QString path(const QString& name) const { return m_work->filePath(name); }
-    QString iniPath() const { return m_config->filePath(QStringLiteral("Zaruz.ini")); }
+    QString iniPath() const { return m_fixture.iniPath(); }
     runner::RunDriver& driver() { return m_window->runWiring().driver(); }
     app::CompileWindow* openCompileWindow();
     void loadFile(const QString& name);
@@ -261,8 +207,8 @@ private:
     void withFullDisk(const std::function<void()>& action);
 
     std::unique_ptr<QTemporaryDir> m_work;
-    std::unique_ptr<QTemporaryDir> m_config;
-    std::unique_ptr<app::MainWindow> m_window;
+    testing::WindowFixture m_fixture;
+    app::MainWindow* m_window = nullptr;
     QTemporaryDir m_tmpfsDir;
     bool m_tmpfs = false;
 };
@@ -289,15 +235,14 @@ void TestRobustness::cleanupTestCase()
 void TestRobustness::init()
 {
     m_work = std::make_unique<QTemporaryDir>();
-    m_config = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_work->isValid() && m_config->isValid());
-    qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
+    QVERIFY(m_work->isValid());
+    m_fixture.newConfigFolder();
 }
 
 void TestRobustness::cleanup()
 {
-    m_window.reset();
-    m_config.reset();
+    m_fixture.stop();
+    m_window = nullptr;
     m_work.reset();
     QDir tmpfs(m_tmpfsDir.path());
     for (const QString& name : tmpfs.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -306,15 +251,19 @@ void TestRobustness::cleanup()
     }
 }
 
-void TestRobustness::start(const QByteArray& ini)
+void TestRobustness::start(const QByteArray& ini, const QString& settingsFile)
 {
-    if (!ini.isNull())
-        QVERIFY(testing::writeBytes(iniPath(), ini));
-    m_window.reset();
-    m_window = std::make_unique<app::MainWindow>();
-    m_window->show();
     // The beep is silent without a sound server and takes its 100 ms either way.
-    ui().Check3->setChecked(false);
+    m_window = m_fixture.start(testing::WindowFixture::Options()
+                                   .withIni(ini)
+                                   .withSettingsFile(settingsFile)
+                                   .withoutBeep());
+}
+
+testing::PseudoTerminal& TestRobustness::startWithPty()
+{
+    m_window = m_fixture.start(testing::WindowFixture::Options().withPty().withoutBeep());
+    return m_fixture.pty();
 }
 
 app::CompileWindow* TestRobustness::openCompileWindow()
@@ -386,16 +335,15 @@ void TestRobustness::bigPrograms()
     QFETCH(QByteArray, program);
     QFETCH(QString, runMessage);
     QFETCH(QString, compileMessage);
-    start();
-    testing::PseudoTerminal pty;
-    QVERIFY(m_window->serialLink().open(pty.deviceName()));
-    BoxCloser boxes;
+    testing::PseudoTerminal& pty = startWithPty();
+    QVERIFY(m_window->line().isOpen());
+    testing::MessageBoxes boxes;
     const QString file = path(QStringLiteral("big.aut"));
     QVERIFY(testing::writeBytes(file, program));
 
     // Load
     loadFile(file);
-    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
     QCOMPARE(m_window->programView().text(), QString::fromLatin1(program));
     QCOMPARE(panel::background(ui().Label9), common::kGreen);
 
@@ -411,19 +359,19 @@ void TestRobustness::bigPrograms()
         QCOMPARE(panel::background(ui().Label5), common::kRed);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(boxes.saw(runMessage), 10000);
-        QCOMPARE(boxes.titles.last(), QStringLiteral("Erreur"));
+        QCOMPARE(boxes.titles().last(), QStringLiteral("Erreur"));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
     QCOMPARE(panel::background(ui().Label5), common::kRed);
 
     // Compile: a complete image, with the reason when the chip cannot hold the program.
-    boxes.texts.clear();
+    boxes.clear();
     app::CompileWindow* compile = openCompileWindow();
     QVERIFY(compile);
     QTest::mouseClick(compile->ui().Command1, Qt::LeftButton);
     // The compiler's reports are in the Compile window's list, each with its line, no box.
     QTest::qWait(50);
-    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
     const QStringList rows = compile->diagnostics().list().rowTexts();
     const std::vector<compiler::Diagnostic> reports =
         compiler::GenerateCode(QString::fromLatin1(program)).diagnostics;
@@ -435,27 +383,29 @@ void TestRobustness::bigPrograms()
                  qPrintable(rows.join(u'|')));
     QVERIFY(compile->hexText().endsWith(QStringLiteral(":00000001FF\r\n")));
     compile->close();
-    boxes.texts.clear();
+    boxes.clear();
 
     // Save: the same bytes under another name.
     const QString copy = path(QStringLiteral("copy.aut"));
     ui().Text4->setText(copy);
     QTest::mouseClick(ui().Command10, Qt::LeftButton);
-    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
     QCOMPARE(testing::readBytes(copy), program);
 
     // The tools, on the same file.
-    const Tool compiled = runTool(QStringLiteral(MOVALDO_COMPILE_CLI),
-                                  {file, QStringLiteral("-o"), path(QStringLiteral("big.hex"))});
+    const testing::ToolRun compiled =
+        testing::runTool(QStringLiteral(MOVALDO_COMPILE_CLI),
+                         {file, QStringLiteral("-o"), path(QStringLiteral("big.hex"))});
     QCOMPARE(compiled.exitCode, compileMessage.isEmpty() ? 0 : 1);
     if (!compileMessage.isEmpty())
         QVERIFY2(compiled.err.contains(compileMessage), qPrintable(compiled.err));
     QVERIFY(testing::readBytes(path(QStringLiteral("big.hex"))).endsWith(":00000001FF\r\n"));
     testing::PseudoTerminal toolPort; // the window keeps its own port open
-    const Tool ran = runTool(QStringLiteral(MOVALDO_RUN_CLI),
-                             {file, QStringLiteral("--port"), toolPort.deviceName(),
-                              QStringLiteral("--no-beep"), QStringLiteral("--duration"), "0.5"},
-                             &toolPort);
+    const testing::ToolRun ran =
+        testing::runTool(QStringLiteral(MOVALDO_RUN_CLI),
+                         {file, QStringLiteral("--port"), toolPort.deviceName(),
+                          QStringLiteral("--no-beep"), QStringLiteral("--duration"), "0.5"},
+                         &toolPort);
     if (runMessage.isEmpty()) {
         QCOMPARE(ran.exitCode, 0);
         QVERIFY2(ran.out.contains(" ms  255, "), ran.out.left(200).constData());
@@ -482,13 +432,12 @@ void TestRobustness::binaryFileAsProgram_data()
 void TestRobustness::binaryFileAsProgram()
 {
     QFETCH(QByteArray, bytes);
-    start();
-    testing::PseudoTerminal pty;
-    QVERIFY(m_window->serialLink().open(pty.deviceName()));
-    BoxCloser boxes;
+    testing::PseudoTerminal& pty = startWithPty();
+    QVERIFY(m_window->line().isOpen());
+    testing::MessageBoxes boxes;
     QVERIFY(testing::writeBytes(path(QStringLiteral("binary.aut")), bytes));
     loadFile(path(QStringLiteral("binary.aut")));
-    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
     QCOMPARE(m_window->programView().text(), storage::decodeWindows1252(withCrBeforeLoneLf(bytes)));
 
     QTest::mouseClick(ui().Command8, Qt::LeftButton);
@@ -497,15 +446,16 @@ void TestRobustness::binaryFileAsProgram()
     QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
     app::CompileWindow* compile = openCompileWindow();
     QTest::mouseClick(compile->ui().Command1, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+    // Its boxes come one after the other: closed until none is left.
+    QTRY_VERIFY_WITH_TIMEOUT(boxes.closeShown() == 0 && !QApplication::activeModalWidget(), 20000);
     QVERIFY(compile->hexText().endsWith(QStringLiteral(":00000001FF\r\n")));
     compile->close();
     pty.readAvailable();
 
-    boxes.texts.clear();
+    boxes.clear();
     ui().Text4->setText(path(QStringLiteral("again.aut")));
     QTest::mouseClick(ui().Command10, Qt::LeftButton);
-    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
     QCOMPARE(testing::readBytes(path(QStringLiteral("again.aut"))), withCrBeforeLoneLf(bytes));
 
     // A click selects the line under it; past that selection, one key typed adds one
@@ -560,20 +510,20 @@ void TestRobustness::garbageSettings()
     for (int i = 0; i < items.size(); ++i)
         QCOMPARE(combo->itemText(i), QString(items[i]).replace(QStringLiteral("<dir>"), folder));
 
-    BoxCloser boxes;
+    testing::MessageBoxes boxes;
     combo->setCurrentIndex(0);
     const QString name = combo->currentText();
     const QString before = m_window->programView().text();
     QTest::mouseClick(ui().Command13, Qt::LeftButton);
     if (!storage::FileExists(name)) {
-        QTRY_COMPARE(boxes.texts.size(), 1);
-        QCOMPARE(boxes.texts.first(), storage::notFoundMessage(name));
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QCOMPARE(boxes.texts().first(), storage::notFoundMessage(name));
         QCOMPARE(m_window->programView().text(), before);
     }
 
     QTest::mouseClick(ui().Option1_1, Qt::LeftButton);
-    QCOMPARE(m_window->fileWiring().state().ComChoice, 2);
-    if (m_window->fileWiring().settingsKept())
+    QCOMPARE(m_window->portWiring().ComChoice(), 2);
+    if (m_window->settingsFile().kept())
         QCOMPARE(storage::ReadIniKey(iniPath(), "COM", "com"), QStringLiteral("COM2"));
     else
         QCOMPARE(ui().LMess->text(), QStringLiteral("Réglages perdus"));
@@ -606,10 +556,9 @@ void TestRobustness::lettersInNumberBoxes()
     QFETCH(QString, box);
     QFETCH(QString, letters);
     QFETCH(QString, runMessage);
-    start();
-    testing::PseudoTerminal pty;
-    QVERIFY(m_window->serialLink().open(pty.deviceName()));
-    BoxCloser boxes;
+    testing::PseudoTerminal& pty = startWithPty();
+    QVERIFY(m_window->line().isOpen());
+    testing::MessageBoxes boxes;
     const QString text = m_window->programView().text();
     QLineEdit* edit = box == u"Text3"   ? ui().Text3
                       : box == u"Text2" ? ui().Text2
@@ -646,7 +595,7 @@ void TestRobustness::lettersInNumberBoxes()
         QTest::mouseClick(ui().Label6_3, Qt::LeftButton);
     }
     QCOMPARE(m_window->programView().text(), text);
-    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QWidget* marked = box == u"Text2" ? static_cast<QWidget*>(ui().Text2) : ui().Combo1;
     QVERIFY2(marked->toolTip().contains(QStringLiteral("non insér")), qPrintable(tip));
     QCOMPARE(edit->palette().color(QPalette::Base),
@@ -677,8 +626,8 @@ void TestRobustness::portLostDuringRun()
     start(QStringLiteral("[recent]\r\n[ports]\r\nCOM1=%1\r\n[COM]\r\ncom=COM1\r\n")
               .arg(device)
               .toUtf8());
-    QCOMPARE(m_window->serialLink().deviceName(), device);
-    QVERIFY(m_window->serialLink().isOpen());
+    QCOMPARE(m_window->line().deviceName(), device);
+    QVERIFY(m_window->line().isOpen());
     const auto readFrame = [&](int timeoutMs) {
         return sameName ? socat.read(4, timeoutMs) : pty->readPumping(4, timeoutMs);
     };
@@ -723,8 +672,8 @@ void TestRobustness::portLostDuringRun()
         device = back.deviceName();
     }
     QTest::mouseClick(ui().Option1_0, Qt::LeftButton);
-    QVERIFY2(m_window->serialLink().isOpen(), qPrintable(m_window->serialLink().statusText()));
-    QCOMPARE(m_window->serialLink().deviceName(), device);
+    QVERIFY2(m_window->line().isOpen(), qPrintable(m_window->line().statusText()));
+    QCOMPARE(m_window->line().deviceName(), device);
     QVERIFY(ui().LPort->text().contains(QStringLiteral("ouvert")));
     const auto frameFromBack = [&] {
         return sameName ? socat.read(4, 5000) : back.readPumping(4, 5000);
@@ -793,21 +742,19 @@ void TestRobustness::unwritableFiles()
     if (where == u"lecture seule")
         QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup));
     const QStringList filesBefore = filesIn(folder);
-    if (file == u"réglages")
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
     const QString ini = folder + QStringLiteral("/Zaruz.ini");
 
-    start();
+    start(QByteArray(), file == u"réglages" ? ini : QString());
     m_window->programView().setText(QString::fromLatin1(manyLines(400)));
-    BoxCloser boxes;
+    testing::MessageBoxes boxes;
     QString shown;
     if (file == u"programme") {
         ui().Text4->setText(target);
         const auto save = [&] { QTest::mouseClick(ui().Command10, Qt::LeftButton); };
         fullDisk ? withFullDisk(save) : save();
-        QTRY_COMPARE(boxes.texts.size(), 1);
-        QCOMPARE(boxes.titles.first(), QStringLiteral("Erreur"));
-        shown = boxes.texts.first();
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QCOMPARE(boxes.titles().first(), QStringLiteral("Erreur"));
+        shown = boxes.texts().first();
         QCOMPARE(panel::background(ui().Label9), common::kRed);
         QCOMPARE(ui().Combo2->itemText(3), QString()); // the name did not enter the list
     } else if (file == u"HEX") {
@@ -819,22 +766,21 @@ void TestRobustness::unwritableFiles()
                      .rowTexts()
                      .filter(QStringLiteral(" : erreur : programme trop long"))
                      .isEmpty());
-        boxes.texts.clear();
-        boxes.titles.clear();
+        boxes.clear();
         compile->ui().Text2->setText(target);
         const auto save = [&] { QTest::mouseClick(compile->ui().Command2, Qt::LeftButton); };
         fullDisk ? withFullDisk(save) : save();
-        QTRY_COMPARE(boxes.texts.size(), 1);
-        QCOMPARE(boxes.titles.first(), QStringLiteral("erreur"));
-        shown = boxes.texts.first();
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QCOMPARE(boxes.titles().first(), QStringLiteral("erreur"));
+        shown = boxes.texts().first();
         QCOMPARE(panel::background(compile->ui().Text2), common::kLightRed);
     } else if (file == u"movaldo-compile") {
-        const QString program = m_config->filePath(QStringLiteral("p.aut"));
+        const QString program = m_fixture.configFolder() + QStringLiteral("/p.aut");
         QVERIFY(testing::writeBytes(program, manyLines(100)));
-        Tool tool;
+        testing::ToolRun tool;
         const auto compile = [&] {
-            tool = runTool(QStringLiteral(MOVALDO_COMPILE_CLI),
-                           {program, QStringLiteral("-o"), target});
+            tool = testing::runTool(QStringLiteral(MOVALDO_COMPILE_CLI),
+                                    {program, QStringLiteral("-o"), target});
         };
         fullDisk ? withFullDisk(compile) : compile();
         QCOMPARE(tool.exitCode, 2);
@@ -842,14 +788,14 @@ void TestRobustness::unwritableFiles()
     } else {
         QVERIFY(QFileInfo::exists(ini));
         const QByteArray kept = testing::readBytes(ini);
-        QVERIFY(m_window->fileWiring().settingsKept());
+        QVERIFY(m_window->settingsFile().kept());
         const auto click = [&] { QTest::mouseClick(ui().Option1_2, Qt::LeftButton); };
         withFullDisk(click);
-        QCOMPARE(m_window->fileWiring().state().ComChoice, 3);
+        QCOMPARE(m_window->portWiring().ComChoice(), 3);
         QCOMPARE(testing::readBytes(ini), kept);
         QCOMPARE(ui().LMess->text(), QStringLiteral("Réglages perdus"));
         QVERIFY2(ui().LMess->toolTip().contains(ini), qPrintable(ui().LMess->toolTip()));
-        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(boxes.texts().isEmpty());
         QVERIFY(QFileInfo::exists(ini));
         QCOMPARE(filesIn(folder), m_tmpfs ? QStringList{QStringLiteral("filler")} : QStringList());
         return;

@@ -92,6 +92,9 @@ private Q_SLOTS:
     void undeliveredFramesAreReported();
     void simulatedCardAsPort();
     void checksBeforeTheRun();
+    void simulate_data();
+    void simulate();
+    void simulateTenMinuteShow();
 
 private:
     Result runTool(const QStringList& args, testing::PseudoTerminal* pty = nullptr,
@@ -218,6 +221,11 @@ void TestRunCli::errors_data()
     QTest::newRow("missing port") << QByteArray("END\r\n")
                                   << QStringList{"--port", "/dev/movaldo-no-such-port"}
                                   << "introuvable" << 1;
+    QTest::newRow("not a serial port")
+        << QByteArray("END\r\n") << QStringList{"--port", "/dev/null"}
+        << "Erreur : Port /dev/null inutilisable (ce n'est pas un port série) : les trames "
+           "n'atteignent pas la ligne."
+        << 1;
     QTest::newRow("bad pause") << QByteArray("END\r\n") << QStringList{"--pause", "abc"}
                                << "--pause attend" << 2;
     QTest::newRow("unknown option")
@@ -342,7 +350,7 @@ void TestRunCli::sigtermEndsAtOnce()
              QByteArray("\xFF\x01\x02\x32", 4));
 }
 
-// The first Ctrl-C is STOP, which lets the wait run out; the second ends the run at once.
+// The first Ctrl-C is STOP and says the run ends with the wait; the second ends it at once.
 void TestRunCli::secondCtrlCEndsAtOnce()
 {
     QTemporaryDir dir;
@@ -352,8 +360,15 @@ void TestRunCli::secondCtrlCEndsAtOnce()
     tool.start(QStringLiteral(MOVALDO_RUN), {program, "--port", pty.deviceName(), "-n"});
     QVERIFY(tool.waitForStarted(10000));
     QCOMPARE(pty.read(4, 10000), QByteArray("\xFF\x01\x02\x32", 4));
+    // The frame leaves just before the wait begins; STOP in between would end the run there.
+    QTest::qWait(300);
     ::kill(pid_t(tool.processId()), SIGINT);
-    QVERIFY(!tool.waitForFinished(500)); // STOP: the wait goes on
+    QString err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromLocal8Bit(tool.readAllStandardError()))
+                                 .contains(QStringLiteral("arrêt à la fin de l'attente (encore ")),
+                             10000);
+    const QRegularExpression remaining(QStringLiteral("\\(encore (\\d+) s\\)\n$"));
+    QVERIFY2(remaining.match(err).captured(1).toInt() > 500, qPrintable(err));
     QVERIFY(tool.state() == QProcess::Running);
     ::kill(pid_t(tool.processId()), SIGINT);
     QVERIFY(tool.waitForFinished(20000));
@@ -398,8 +413,12 @@ void TestRunCli::undeliveredFramesAreReported()
     QTemporaryDir dir;
     const QString program = writeProgram(dir, "START:\r\n 1  1  100\r\nGOTO START\r\n");
     testing::PseudoTerminal pty;
+    // Output held: no byte leaves (a pseudo-terminal merely left unread swallows kilobytes,
+    // more than a run paced to the line sends in seconds).
+    HeldLine held(pty.deviceName());
+    QVERIFY(held.isHeld());
     QProcess tool;
-    tool.start(QStringLiteral(MOVALDO_RUN), {program, "--port", pty.deviceName(), "-n", "-d", "3"});
+    tool.start(QStringLiteral(MOVALDO_RUN), {program, "--port", pty.deviceName(), "-n", "-d", "1"});
     QVERIFY(tool.waitForStarted(10000));
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
@@ -450,6 +469,105 @@ void TestRunCli::checksBeforeTheRun()
     QCOMPARE(said[1], program + QStringLiteral(":3: avertissement : position 2 : le PC envoie 4, "
                                                "la puce envoie 2"));
     QVERIFY(printedFrames(r.out).startsWith(QByteArray("\xFF\x00\x01\x04", 4)));
+}
+
+// --simulate: the frames in virtual time, each with the time it reaches the card; frames
+// written together reach it one line time (16.7 ms) apart.
+void TestRunCli::simulate_data()
+{
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("a wait between frames")
+        << QByteArray(
+               "START:\r\n 2  5  200\r\nDELAYMS 40\r\n 7  7  255\r\n 0  3  2\r\nGOTO START\r\n")
+        << QStringList{"-n", "--duration", "0.1"}
+        << "   16.7 ms  255, 2, 5, 200\n"
+           "   56.7 ms  255, 7, 7, 255\n"
+           "   73.3 ms  255, 0, 3, 4\n"
+           "   90.0 ms  255, 2, 5, 200\n"
+           "  106.7 ms  255, 7, 7, 255\n"
+           "  123.3 ms  255, 0, 3, 4\n"
+           "  140.0 ms  255, 2, 5, 200\n"
+        << QString() << 0;
+    QTest::newRow("the beep and the pause take their time")
+        << QByteArray("START:\r\n 1  1  100\r\nDELAYSEC 1\r\n")
+        << QStringList{"--pause", "200", "--duration", "2.5"}
+        << "  116.7 ms  255, 1, 1, 100\n"
+           " 1616.7 ms  255, 1, 1, 100\n"
+        << QString() << 0;
+    QTest::newRow("frames queued behind a wait that ends the run")
+        << QByteArray(" 0  0  10\r\n 0  1  11\r\n 0  2  12\r\nDELAYSEC 600\r\n")
+        << QStringList{"-n", "-d", "0.001"}
+        << "   16.7 ms  255, 0, 0, 10\n"
+           "   33.3 ms  255, 0, 1, 11\n"
+           "   50.0 ms  255, 0, 2, 12\n"
+        << QString() << 0;
+    // Frames wait for room (a quarter of a second of line) and leave back to back.
+    QString paced;
+    for (int i = 1; i <= 27; ++i)
+        paced += QStringLiteral("%1 ms  255, 1, 1, %2\n")
+                     .arg(i * 1000.0 / 60, 7, 'f', 1)
+                     .arg(i % 2 ? 100 : 200);
+    QTest::newRow("more than the line carries: paced, and told")
+        << QByteArray("START:\r\n 1  1  100\r\n 1  1  200\r\nGOTO START\r\n")
+        << QStringList{"-n", "-d", "0.2"} << paced << "Ligne saturée" << 0;
+    QTest::newRow("Stack crash") << QByteArray(" 3  3  33\r\nRETURN\r\n")
+                                 << QStringList{"-n", "-d", "10"} << "   16.7 ms  255, 3, 3, 33\n"
+                                 << "Erreur : Stack crash\n"
+                                 << 1;
+    QTest::newRow("never lets time pass")
+        << QByteArray("START:\r\nGOTO START\r\n") << QStringList{"-n", "-d", "10"} << QString()
+        << "Erreur : à 0.0 ms, le programme tourne sans jamais laisser passer de temps (ni "
+           "attente ni bip) : l'aperçu s'arrête.\n"
+        << 1;
+}
+
+void TestRunCli::simulate()
+{
+    QFETCH(QByteArray, program);
+    QFETCH(QStringList, options);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    const QString name = writeProgram(dir, program);
+    const Result r = runTool(QStringList{name, "--simulate"} + options);
+    // The checks first, with the run's own settings; then what the run says.
+    std::optional<qint64> pause;
+    const qsizetype at = std::max(options.indexOf("--pause"), options.indexOf("-w"));
+    if (at >= 0)
+        pause = options.value(at + 1).toLongLong();
+    const QString checks =
+        checksText(name, program, !options.contains("-n") && !options.contains("--no-beep"), pause);
+    QVERIFY2(r.err.startsWith(checks), qPrintable(r.err));
+    const QString rest = r.err.mid(checks.size());
+    QVERIFY2(err.isEmpty() ? rest.isEmpty() : rest.startsWith(err), qPrintable(r.err));
+    QCOMPARE(r.out, out);
+    QCOMPARE(r.exitCode, exitCode);
+}
+
+// Ten minutes of a show in virtual time: every frame of it, in the format of a real run.
+void TestRunCli::simulateTenMinuteShow()
+{
+    QTemporaryDir dir;
+    const QString program = writeProgram(
+        dir, "START:\r\n 1  1  100\r\nDELAYMS 100\r\n 1  1  200\r\nDELAYMS 100\r\nGOTO START\r\n");
+    const Result r = runTool({program, "-s", "-n", "-d", "600"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, checksText(program,
+                               "START:\r\n 1  1  100\r\nDELAYMS 100\r\n 1  1  200\r\nDELAYMS "
+                               "100\r\nGOTO START\r\n",
+                               false));
+    QList<double> times;
+    const QByteArray frames = printedFrames(r.out, &times);
+    // The frame written at 600 s itself is the last.
+    QCOMPARE(times.size(), 6001);
+    QCOMPARE(frames.left(8), QByteArray("\xFF\x01\x01\x64\xFF\x01\x01\xC8", 8));
+    QCOMPARE(times.first(), 16.7);
+    QCOMPARE(times.last(), 600016.7);
 }
 
 QTEST_GUILESS_MAIN(TestRunCli)

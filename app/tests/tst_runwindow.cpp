@@ -9,6 +9,7 @@
 #include "panel/lamp.h"
 #include "runner/runmessages.h"
 #include "testing/pseudoterminal.h"
+#include "testing/windowfixture.h"
 #include "ui_form1.h"
 
 #include <QAbstractButton>
@@ -18,52 +19,14 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 using namespace movaldo;
 
-namespace {
-
-// Closes every message box as it appears, after noting what it showed.
-class BoxCloser : public QObject {
-public:
-    struct Box {
-        QString title;
-        QString text;
-        qsizetype buttons = 0;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        bool lampRedWhileShown = false;
-    };
-    explicit BoxCloser(app::MainWindow& window) : m_window(window)
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start();
-    }
-    QList<Box> boxes;
-
-private:
-    void poll()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        boxes.append({box->windowTitle(), box->text(), box->buttons().size(), box->icon(),
-                      panel::background(m_window.ui().Label5) == common::kRed});
-        box->button(QMessageBox::Ok)->click();
-    }
-    app::MainWindow& m_window;
-    QTimer m_timer;
-};
-
-} // namespace
-
 class TestRunWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -92,31 +55,23 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
     }
 
-    QTemporaryDir m_config;
-    std::unique_ptr<app::MainWindow> m_window;
-    std::unique_ptr<testing::PseudoTerminal> m_pty;
+    testing::WindowFixture m_fixture;
+    app::MainWindow* m_window = nullptr;
+    testing::PseudoTerminal* m_pty = nullptr;
 };
-
-void TestRunWindow::initTestCase()
-{
-    // Start-up reads and writes the settings file: keep it away from the user's own.
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-}
 
 void TestRunWindow::init()
 {
-    m_window = std::make_unique<app::MainWindow>();
-    m_window->show();
-    m_pty = std::make_unique<testing::PseudoTerminal>();
-    QVERIFY(m_window->serialLink().open(m_pty->deviceName()));
     // The beep is silent here (no sound server) and takes its 100 ms either way.
-    ui().Check3->setChecked(false);
+    m_window = m_fixture.start(testing::WindowFixture::Options().withPty().withoutBeep());
+    m_pty = &m_fixture.pty();
+    QVERIFY(m_window->line().isOpen());
 }
 
 void TestRunWindow::cleanup()
 {
-    m_window.reset();
-    m_pty.reset();
+    m_fixture.stop();
+    m_window = nullptr;
 }
 
 // The start-up program: the lamp turns green, the two lines are selected in turn without
@@ -193,16 +148,19 @@ void TestRunWindow::messageBoxes()
     QFETCH(QString, program);
     QFETCH(QString, text);
     QFETCH(bool, wasGreen);
-    BoxCloser closer(*m_window);
     run(program);
-    QTRY_COMPARE_WITH_TIMEOUT(closer.boxes.size(), 1, 5000);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = m_window->findChild<QMessageBox*>("runError")), 5000);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->windowTitle(), QStringLiteral("Erreur"));
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->buttons().size(), 1);
+    QCOMPARE(box->icon(), QMessageBox::NoIcon);
+    QCOMPARE(lamp() == common::kRed, !wasGreen);
+    // The run holds while the box is shown, and ends once it is closed.
+    QVERIFY(driver().isRunning());
+    box->button(QMessageBox::Ok)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 5000);
-    const auto& box = closer.boxes.first();
-    QCOMPARE(box.title, QStringLiteral("Erreur"));
-    QCOMPARE(box.text, text);
-    QCOMPARE(box.buttons, 1);
-    QCOMPARE(box.icon, QMessageBox::NoIcon);
-    QCOMPARE(box.lampRedWhileShown, !wasGreen);
     QCOMPARE(lamp(), common::kRed);
     QCOMPARE(m_pty->read(1, 100), QByteArray());
 }

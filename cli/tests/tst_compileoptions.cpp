@@ -119,8 +119,14 @@ void TestCompileOptions::helpListsEveryOption()
     for (const char* option : {"-o, --output SORTIE", "-x, --quartz", "-p, --protect",
                                "-r, --rs232", "-h, --help", "-v, --version"})
         QVERIFY2(help.contains(QString::fromUtf8(option)), option);
-    for (const QString& line : help.split(u'\n'))
+    // 79 columns, and French punctuation never wrapped away from its word.
+    for (const QString& line : help.split(u'\n')) {
         QVERIFY2(line.size() <= 79, qPrintable(line));
+        const QString text = line.trimmed();
+        for (const char* mark : {";", ":", "»"})
+            QVERIFY2(!text.startsWith(QString::fromUtf8(mark)), qPrintable(line));
+        QVERIFY2(!text.endsWith(u'«'), qPrintable(line));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCompileOptions)

@@ -78,6 +78,13 @@ void TestRunOptions::parsed_data()
     QTest::newRow("the last --port counts")
         << QStringList{"show.aut", "-p", "/dev/ttyS0", "-p", "/dev/ttyUSB0"} << plain;
 
+    RunOptions simulated = played("show.aut", QString());
+    simulated.simulate = true;
+    simulated.durationSeconds = 600;
+    QTest::newRow("--simulate") << QStringList{"show.aut", "--simulate", "--duration", "600"}
+                                << simulated;
+    QTest::newRow("-s") << QStringList{"-sd", "600", "show.aut"} << simulated;
+
     RunOptions help;
     help.request = Request::Help;
     QTest::newRow("--help") << QStringList{"--help"} << help;
@@ -102,6 +109,7 @@ void TestRunOptions::parsed()
     QCOMPARE(options->pauseMs, expected.pauseMs);
     QCOMPARE(options->beep, expected.beep);
     QCOMPARE(options->durationSeconds, expected.durationSeconds);
+    QCOMPARE(options->simulate, expected.simulate);
     QVERIFY(*options == expected);
 }
 
@@ -146,9 +154,16 @@ void TestRunOptions::refused_data()
     QTest::newRow("no program") << QStringList{"-p", "x"} << "il manque le fichier du programme.";
     QTest::newRow("two programs") << QStringList{"a.aut", "b.aut", "-p", "x"}
                                   << "un seul fichier de programme, pas 2.";
-    QTest::newRow("no port") << QStringList{"show.aut"} << "il manque --port PÉRIPHÉRIQUE.";
+    QTest::newRow("no port") << QStringList{"show.aut"}
+                             << "il manque --port PÉRIPHÉRIQUE (ou --simulate).";
     QTest::newRow("empty port") << QStringList{"show.aut", "--port="}
-                                << "il manque --port PÉRIPHÉRIQUE.";
+                                << "il manque --port PÉRIPHÉRIQUE (ou --simulate).";
+    QTest::newRow("--simulate with a port")
+        << QStringList{"show.aut", "-s", "-d", "1", "-p", "simulation"}
+        << "--simulate joue sur la carte simulée, sans port : retirez --port.";
+    QTest::newRow("--simulate without --duration")
+        << QStringList{"show.aut", "-s"}
+        << "--simulate demande --duration SECONDES : le programme tourne sans fin.";
     QTest::newRow("nothing at all") << QStringList{} << "il manque le fichier du programme.";
 }
 
@@ -168,10 +183,16 @@ void TestRunOptions::helpListsEveryOption()
     QVERIFY(help.startsWith("Utilisation : movaldo-run PROGRAMME --port PÉRIPHÉRIQUE"));
     for (const char* option :
          {"-p, --port PÉRIPHÉRIQUE", "-w, --pause MS", "-n, --no-beep", "-d, --duration SECONDES",
-          "-h, --help", "-v, --version", "PROGRAMME"})
+          "-s, --simulate", "-h, --help", "-v, --version", "PROGRAMME"})
         QVERIFY2(help.contains(QString::fromUtf8(option)), option);
-    for (const QString& line : help.split(u'\n'))
+    // 79 columns, and French punctuation never wrapped away from its word.
+    for (const QString& line : help.split(u'\n')) {
         QVERIFY2(line.size() <= 79, qPrintable(line));
+        const QString text = line.trimmed();
+        for (const char* mark : {";", ":", "»"})
+            QVERIFY2(!text.startsWith(QString::fromUtf8(mark)), qPrintable(line));
+        QVERIFY2(!text.endsWith(u'«'), qPrintable(line));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRunOptions)

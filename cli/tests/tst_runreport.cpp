@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What movaldo-run prints about frames: the frame line, the bound on the wait for the queue
-// at exit, the report of frames that never left, the answer to STOP during a wait.
+// at exit, and the report of frames that never left.
 #include "cli/runreport.h"
 
 #include <QTest>
@@ -15,8 +15,6 @@ private Q_SLOTS:
     void drainLimit();
     void undelivered_data();
     void undelivered();
-    void stopMessage_data();
-    void stopMessage();
 };
 
 void TestRunReport::frameLineFormat()
@@ -67,22 +65,6 @@ void TestRunReport::undelivered()
     for (int i = 0; i < printed; ++i)
         frames.add(frameLine(i, 1, i, i));
     QCOMPARE(undeliveredMessage(bytes, frames), message);
-}
-
-void TestRunReport::stopMessage_data()
-{
-    QTest::addColumn<qint64>("ms");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("10 minutes") << qint64(600000) << "arrêt à la fin de l'attente (encore 600 s)";
-    QTest::newRow("rounded up") << qint64(8200) << "arrêt à la fin de l'attente (encore 9 s)";
-    QTest::newRow("under a second") << qint64(1) << "arrêt à la fin de l'attente (encore 1 s)";
-}
-
-void TestRunReport::stopMessage()
-{
-    QFETCH(qint64, ms);
-    QFETCH(QString, message);
-    QCOMPARE(stopAtEndOfWaitMessage(ms), message);
 }
 
 QTEST_GUILESS_MAIN(TestRunReport)

@@ -3,6 +3,8 @@
 // of program text made visible, the version text.
 #include "cli/terminaltext.h"
 
+#include "storage/localnames.h"
+
 #include <QTest>
 
 using namespace movaldo::cli;
@@ -58,6 +60,13 @@ void TestTerminalText::visibleControls_data()
         << QString::fromLatin1("\xa0\xe9\xff") << QString::fromLatin1("\xa0\xe9\xff");
     QTest::newRow("backslash stays") << "c:\\myprog.aut"
                                      << "c:\\myprog.aut";
+#ifndef Q_OS_WIN
+    // A file name's byte that is no UTF-8, as the file system holds it.
+    QTest::newRow("byte of a name that is no UTF-8")
+        << movaldo::storage::fileNameFromNative("caf\xe9.aut") << "caf\\xe9.aut";
+    QTest::newRow("character beside it stays")
+        << movaldo::storage::fileNameFromNative("\xc3\xa9\xe9") << QString::fromUtf8("é\\xe9");
+#endif
 }
 
 void TestTerminalText::visibleControls()

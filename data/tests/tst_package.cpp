@@ -122,6 +122,7 @@ void TestPackage::installedFiles_data()
         {"usr/share/man/man1/movaldo-compile.1.gz", {}},
         {doc + "README.md", "README.md"},
         {doc + "LICENSE", "LICENSE"},
+        {doc + "copyright", "data/copyright"},
         {doc + "guide.md", "docs/guide.md"},
     };
     for (const auto& [path, source] : files)

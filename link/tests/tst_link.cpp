@@ -3,8 +3,10 @@
 #include "link/frame.h"
 #include "link/link.h"
 #include "link/porttexts.h"
+#include "testing/pacedreader.h"
 #include "testing/pseudoterminal.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,6 +24,8 @@ private Q_SLOTS:
     void reopenMovesToTheNewDevice();
     void lostPortIsReported();
     void stuckLineRecovers();
+    void longQueueOnAMovingLineIsNotStuck();
+    void bytesWaitingFollowTheLinePace();
     void stateTexts_data();
     void stateTexts();
     void realStates_data();
@@ -142,17 +146,66 @@ void TestLink::stuckLineRecovers()
     testing::PseudoTerminal pty;
     link::Link line;
     QVERIFY(line.open(pty.deviceName()));
-    // Nobody reads the far end: the send buffer fills until the link calls the line stuck.
+    // Nobody reads the far end: once the system's buffers are full, no byte leaves, and a
+    // few seconds later the link calls the line stuck. A long queue alone never is.
     const QByteArray frame = link::commandFrame(1, 2, 128)->bytes;
+    for (int i = 0; i < 16000; ++i)
+        QVERIFY(line.write(frame));
+    QVERIFY(line.isOpen());
     bool stuck = false;
-    for (int i = 0; i < 100000 && !stuck; ++i)
-        stuck = !line.write(frame);
+    QTRY_VERIFY_WITH_TIMEOUT((stuck = !line.write(frame)), 20000);
     QVERIFY(stuck);
+    QVERIFY(line.bytesHanded() > line.bytesLeft());
     QVERIFY(line.statusText().contains(QStringLiteral("bloqué")));
     // Once the far end reads again, the next frame goes out and the status says so.
     QTRY_VERIFY_WITH_TIMEOUT((pty.readAvailable(), line.write(frame)), 10000);
     QVERIFY(line.isOpen());
     QVERIFY(line.shortStatus().contains(QStringLiteral("ouvert")));
+}
+
+// Five seconds of frames handed over at once to a card that reads at 2400 baud: the queue is
+// long but bytes keep leaving, so the line is never called stuck and every byte arrives.
+void TestLink::longQueueOnAMovingLineIsNotStuck()
+{
+    testing::PseudoTerminal pty;
+    link::Link line;
+    QVERIFY(line.open(pty.deviceName()));
+    testing::PacedReader card(pty, 240);
+    QList<link::Line::State> states;
+    connect(&line, &link::Line::statusChanged, &line, [&] { states << line.state(); });
+    QByteArray sent;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray frame = link::commandFrame(1, i % 8, 4 + i % 250)->bytes;
+        QVERIFY(line.write(frame));
+        sent += frame;
+    }
+    QVERIFY(line.bytesWaiting() > 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(card.count(), sent.size(), 20000);
+    QCOMPARE(card.received(), sent);
+    QVERIFY(states.isEmpty());
+    QVERIFY(line.isOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(line.bytesWaiting(), 0, 2000);
+    QCOMPARE(line.bytesLeft(), sent.size());
+}
+
+// A pseudo-terminal swallows kilobytes at once; what waits is still counted at the pace of
+// the line, so that a writer paced on it never runs ahead of a real card.
+void TestLink::bytesWaitingFollowTheLinePace()
+{
+    testing::PseudoTerminal pty;
+    link::Link line;
+    QVERIFY(line.open(pty.deviceName()));
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(line.write(link::commandFrame(0, 1, 100)->bytes));
+    // The far end takes every byte at once: the system holds none of them any more.
+    QCOMPARE(pty.readPumping(120, 5000).size(), 120);
+    const qint64 waiting = line.bytesWaiting();
+    // 120 bytes take half a second of line time; at most that much has passed.
+    const qint64 leftAtLinePace = clock.elapsed() * 240 / 1000 + 1;
+    QVERIFY2(waiting >= 120 - leftAtLinePace, qPrintable(QString::number(waiting)));
+    QVERIFY(waiting <= 120);
 }
 
 void TestLink::stateTexts_data()

@@ -6,6 +6,7 @@
 #include "runner/rundriver.h"
 #include "runner/runmessages.h"
 #include "runner/timerscheduler.h"
+#include "testing/pacedreader.h"
 #include "testing/pseudoterminal.h"
 
 #include <QElapsedTimer>
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void runDuringRunIsIgnored();
     void zeroWaitsLetEventsThrough();
     void startBeepTakesItsTime();
+    void pacedToACardReadingAt2400Baud();
     void delayLastsAtLeast_data();
     void delayLastsAtLeast();
 };
@@ -219,6 +221,49 @@ void TestRunDriver::startBeepTakesItsTime()
     QVERIFY2(secondLine >= runner::Beeper::kDurationMs, qPrintable(QString::number(secondLine)));
     b.driver.stop();
     QTRY_VERIFY_WITH_TIMEOUT(!b.driver.isRunning(), 5000);
+}
+
+// A program that asks for about 400 bytes a second, on a card that reads 240: no frame is
+// refused or lost, the queue stays near a quarter of a second, the line is never called
+// stuck, and the run is told once that it was slowed.
+void TestRunDriver::pacedToACardReadingAt2400Baud()
+{
+    testing::PseudoTerminal pty;
+    link::Link line;
+    QVERIFY2(line.open(pty.deviceName()), qPrintable(line.statusText()));
+    testing::PacedReader card(pty, 240);
+    Bench b;
+    b.driver.setLineBacklog([&line] { return line.bytesWaiting(); });
+    QByteArray sent;
+    qint64 largestQueue = 0;
+    bool refused = false;
+    connect(&b.driver, &RunDriver::frameRequested, &line, [&](int c, int s, int p) {
+        largestQueue = std::max(largestQueue, line.bytesWaiting());
+        const QByteArray bytes = link::commandFrame(c, s, p)->bytes;
+        refused = refused || !line.write(bytes);
+        sent += bytes;
+    });
+    QList<runner::LineSaturation> told;
+    connect(&b.driver, &RunDriver::lineSaturated, &b.driver,
+            [&](const runner::LineSaturation& figures) { told << figures; });
+    QList<link::Line::State> states;
+    connect(&line, &link::Line::statusChanged, &line, [&] { states << line.state(); });
+
+    QVERIFY(b.driver.run("START:\r\n 0  1  100\r\nDELAYMS 10\r\n 0  1  200\r\nDELAYMS 10\r\n"
+                         "GOTO START\r\n"));
+    QTest::qWait(4500);
+    b.driver.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!b.driver.isRunning(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(card.count(), sent.size(), 10000);
+
+    QVERIFY(!refused);
+    QVERIFY(states.isEmpty());
+    QCOMPARE(card.received(), sent);
+    QVERIFY(sent.size() > 4 * 100);
+    QVERIFY2(largestQueue <= runner::kMaxLineBacklog, qPrintable(QString::number(largestQueue)));
+    QCOMPARE(told.size(), 1);
+    QVERIFY(told.first().slowdown() > 1);
+    QVERIFY(b.driver.wasHeldByTheLine());
 }
 
 void TestRunDriver::delayLastsAtLeast_data()

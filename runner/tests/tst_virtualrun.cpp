@@ -2,6 +2,8 @@
 // The run on the virtual clock: frames with the virtual time they were written, the same
 // sequence as on the real timers, STOP in virtual time, a line model's arrival times, and
 // programs that never let time pass.
+#include "link/frame.h"
+#include "link/simulatedline.h"
 #include "runner/runmessages.h"
 #include "runner/timerscheduler.h"
 #include "runner/virtualrun.h"
@@ -52,6 +54,10 @@ private Q_SLOTS:
     void neverWaiting();
     void lineModelGivesArrivals();
     void streamedFrames();
+    void pacedOnTheSimulatedLine();
+    void stopDuringAWaitSaysHowLong_data();
+    void stopDuringAWaitSaysHowLong();
+    void framesWithoutWaitsGoAtTheLinePace();
 };
 
 void TestVirtualRun::framesAtTheirVirtualTimes_data()
@@ -240,6 +246,145 @@ void TestVirtualRun::streamedFrames()
     QCOMPARE(seen, qint64(6001));
     QCOMPARE(result.frameCount, seen);
     QVERIFY(result.frames.empty());
+}
+
+// Two minutes of a program that asks for 400 bytes a second, on the simulated 2400-baud
+// line in virtual time: nothing is refused or lost, the queue stays within a quarter of a
+// second, each frame reaches the card within that much, and the run is told once that it
+// goes 400/240 times slower.
+void TestVirtualRun::pacedOnTheSimulatedLine()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    link::SimulatedLine line(run.clock());
+    QVERIFY(line.open(link::kSimulationDevice));
+    run.driver().setLineBacklog([&line] { return line.bytesWaiting(); });
+    qint64 largestQueue = 0;
+    bool refused = false;
+    run.setLine([&](int card, int servo, int position, common::Time) {
+        largestQueue = std::max(largestQueue, line.bytesWaiting());
+        refused = refused || !line.write(link::commandFrame(card, servo, position)->bytes);
+        return std::optional(line.lineModel().idleAt());
+    });
+    common::Time longestTrip{0};
+    run.setFrameHandler(
+        [&](const TimedFrame& f) { longestTrip = std::max(longestTrip, *f.arrival - f.written); });
+    qint64 received = 0;
+    connect(&line, &link::SimulatedLine::frameReceived, &line, [&] { ++received; });
+    QList<runner::LineSaturation> told;
+    connect(&run.driver(), &runner::RunDriver::lineSaturated, &run.driver(),
+            [&](const runner::LineSaturation& figures) { told << figures; });
+
+    const VirtualRunResult result =
+        run.run(QStringLiteral("START:\r\n 0  1  100\r\nDELAYMS 10\r\n 0  1  200\r\n"
+                               "DELAYMS 10\r\nGOTO START\r\n"),
+                120s);
+    line.poll();
+
+    QCOMPARE(result.end, VirtualRunResult::End::Limit);
+    QVERIFY(!refused);
+    QCOMPARE(received + line.bytesWaiting() / 4, result.frameCount);
+    QVERIFY2(std::abs(result.frameCount - 120 * 60) < 20,
+             qPrintable(QString::number(result.frameCount)));
+    QVERIFY2(largestQueue <= runner::kMaxLineBacklog, qPrintable(QString::number(largestQueue)));
+    QVERIFY(longestTrip <= runner::lineTime(runner::kMaxLineBacklog + 4));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(std::abs(told.first().slowdown() - 400.0 / 240) < 0.05,
+             qPrintable(QString::number(told.first().slowdown())));
+    QVERIFY2(std::abs(told.first().demandBytesPerSecond() - 400) < 10,
+             qPrintable(QString::number(told.first().demandBytesPerSecond())));
+    QVERIFY(runner::saturationMessage(told.first()).contains(u"1,7 fois moins vite"));
+    QVERIFY(runner::saturationMessage(told.first()).startsWith(u"Ligne saturée : "));
+}
+
+void TestVirtualRun::stopDuringAWaitSaysHowLong_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("pause"); // empty: no pause after each line
+    QTest::addColumn<int>("stopAtMs");
+    QTest::addColumn<int>("waitLeftMs");
+    QTest::addColumn<int>("untilStopMs");
+    QTest::addColumn<bool>("told");
+    const QString tenSeconds = QStringLiteral("DELAYSEC 10\r\n 1  1  100\r\n");
+    QTest::newRow("during DELAYSEC 10") << tenSeconds << QString() << 2000 << 8000 << 8000 << true;
+    QTest::newRow("during DELAYSEC 10, the pause to come")
+        << tenSeconds << QStringLiteral("150") << 2000 << 8000 << 8150 << true;
+    QTest::newRow("during the pause itself")
+        << tenSeconds << QStringLiteral("3000") << 11000 << 2000 << 2000 << true;
+    QTest::newRow("a short wait is not told")
+        << QStringLiteral("DELAYMS 300\r\n") << QString() << 100 << 200 << 200 << false;
+}
+
+// STOP during a wait: the run says how long it still has, and RUN meanwhile is refused with
+// that reason; the run then ends exactly when it said.
+void TestVirtualRun::stopDuringAWaitSaysHowLong()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, pause);
+    QFETCH(int, stopAtMs);
+    QFETCH(int, waitLeftMs);
+    QFETCH(int, untilStopMs);
+    QFETCH(bool, told);
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    settings.delay = !pause.isEmpty();
+    settings.pause = pause;
+    VirtualRun run(settings, QLocale::c());
+    runner::RunDriver& driver = run.driver();
+    QList<qint64> deferred;
+    connect(&driver, &runner::RunDriver::stopDeferred, &driver, [&](qint64 ms) { deferred << ms; });
+    QStringList refusals;
+    connect(&driver, &runner::RunDriver::runRefused, &driver,
+            [&](const QString& why) { refusals << why; });
+
+    QCOMPARE(run.run(program, std::chrono::milliseconds(stopAtMs)).end,
+             VirtualRunResult::End::Limit);
+    QVERIFY(driver.runRefusal().contains(u"STOP"));
+    QCOMPARE(driver.remainingUntilStopMs(), 0); // not stopping
+    driver.stop();
+    QVERIFY(driver.isStopping());
+    QCOMPARE(driver.remainingWaitMs(), waitLeftMs);
+    QCOMPARE(driver.remainingUntilStopMs(), untilStopMs);
+    QCOMPARE(deferred, told ? QList<qint64>{untilStopMs} : QList<qint64>{});
+    QVERIFY(!driver.run(program));
+    const QString expected = runner::stopDeferredMessage(untilStopMs);
+    QCOMPARE(refusals,
+             QStringList{QStringLiteral("RUN attend le programme en cours : %1.").arg(expected)});
+
+    const VirtualRunResult result = run.runUntil(3600s);
+    QCOMPARE(result.end, VirtualRunResult::End::Ended);
+    QCOMPARE(result.time, std::chrono::milliseconds(stopAtMs + untilStopMs));
+    QCOMPARE(driver.remainingWaitMs(), 0);
+    QVERIFY(driver.runRefusal().isEmpty());
+    QCOMPARE(runner::stopDeferredMessage(8150),
+             QStringLiteral("arrêt à la fin de l'attente (encore 9 s)"));
+}
+
+// A program that never waits is no longer stalled once a line paces it: its frames go at
+// 60 a second, and the notice says the line alone sets the pace.
+void TestVirtualRun::framesWithoutWaitsGoAtTheLinePace()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    link::SimulatedLine line(run.clock());
+    QVERIFY(line.open(link::kSimulationDevice));
+    run.driver().setLineBacklog([&line] { return line.bytesWaiting(); });
+    run.setLine([&](int card, int servo, int position, common::Time) {
+        line.write(link::commandFrame(card, servo, position)->bytes);
+        return std::optional(line.lineModel().idleAt());
+    });
+    QStringList told;
+    connect(
+        &run.driver(), &runner::RunDriver::lineSaturated, &run.driver(),
+        [&](const runner::LineSaturation& figures) { told << runner::saturationMessage(figures); });
+    const VirtualRunResult result = run.run(QStringLiteral(" 1  1  10\r\n"), 10s);
+    QCOMPARE(result.end, VirtualRunResult::End::Limit);
+    QVERIFY2(std::abs(result.frameCount - 10 * 60 - 15) <= 1,
+             qPrintable(QString::number(result.frameCount)));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(u"sans attendre"), qPrintable(told.first()));
 }
 
 QTEST_GUILESS_MAIN(TestVirtualRun)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The profile layer on random file text and random key and section writes: no crash, a value
 // written reads back, nothing else in the file changes meaning, the line scanner survives.
+#include "storage/localnames.h"
 #include "storage/moduleini.h"
 #include "storage/profiletext.h"
 
@@ -49,31 +50,44 @@ void check(bool ok)
         std::abort();
 }
 
-// Every CR is followed by LF, every LF follows a CR, and the last line is ended too.
-bool endsEveryLineWithCrLf(const QString& text)
+// The line ends other than CR LF: a write keeps those it finds and ends the lines it adds with
+// CR LF, so their number never grows.
+struct OtherEnds {
+    qsizetype loneCr = 0;
+    qsizetype loneLf = 0;
+};
+
+OtherEnds otherEnds(const QString& text)
 {
+    OtherEnds ends;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))
-            return false;
+            ++ends.loneCr;
         if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
-            return false;
+            ++ends.loneLf;
     }
-    return text.isEmpty() || text.endsWith(u"\r\n");
+    return ends;
 }
 
 // What the file holds once written and read again.
 QString stored(const QString& text)
 {
-    return QString::fromUtf8(text.toUtf8());
+    return localText(localBytes(text));
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
+    // The settings file's bytes come back as they were, whatever they hold.
+    const QByteArray raw(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    check(localBytes(localText(raw)) == raw);
+    check(nativeFileName(fileNameFromNative(raw)) == raw);
+
     FuzzedDataProvider data(bytes, size);
     QString text = QString::fromStdString(data.ConsumeRandomLengthString(4096));
     for (int op = 0; op < 8 && data.remaining_bytes() > 0; ++op) {
+        const OtherEnds endsBefore = otherEnds(text);
         const QString section = takeName(data);
         const QString key = takeName(data);
         // A probe elsewhere in the file, which the write must leave as it reads.
@@ -110,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
             if (!sameName(section, probeSection))
                 check(profileValue(text, probeSection, probeKey) == probeBefore);
         }
-        check(endsEveryLineWithCrLf(text));
+        const OtherEnds endsAfter = otherEnds(text);
+        check(endsAfter.loneCr <= endsBefore.loneCr && endsAfter.loneLf <= endsBefore.loneLf);
     }
     return 0;
 }

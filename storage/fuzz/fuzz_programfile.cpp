@@ -54,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(text.size() == expected.size());
     const ProgramBytes asBytes = programBytes(text);
     check(asBytes.bytes && *asBytes.bytes == expected);
-    countProcCalls(text);
 
     const QString& path = scratchFile();
     {

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,7 @@ class TestNativeFiles : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
+    void cleanupTestCase();
     void localTextRoundTrip_data();
     void localTextRoundTrip();
     void everySingleByteRoundTrips();
@@ -84,6 +86,12 @@ void TestNativeFiles::init()
     QVERIFY(m_dir.isValid());
     for (const QByteArray& name : rawEntries(m_dir.path()))
         ::unlink((QFile::encodeName(m_dir.path()) + '/' + name).constData());
+}
+
+void TestNativeFiles::cleanupTestCase()
+{
+    // QTemporaryDir cannot name the entries that are no UTF-8 to remove them.
+    std::filesystem::remove_all(QFile::encodeName(m_dir.path()).toStdString());
 }
 
 void TestNativeFiles::localTextRoundTrip_data()

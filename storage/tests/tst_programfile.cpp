@@ -40,8 +40,6 @@ private Q_SLOTS:
     void refusedLoad_data();
     void refusedLoad();
     void largeFileReadWhole();
-    void countProcCalls_data();
-    void countProcCalls();
     void everyByteRoundTrips();
     void charsetTable_data();
     void charsetTable();
@@ -208,28 +206,6 @@ void TestProgramFile::largeFileReadWhole()
     const LoadResult r = loadProgramFile(m_file);
     QCOMPARE(r.status, Status::Loaded);
     QCOMPARE(encodeWindows1252(r.text).value(), bytes);
-}
-
-void TestProgramFile::countProcCalls_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("count");
-    QTest::newRow("none") << "START:\r\nEND\r\n" << 0;
-    QTest::newRow("two calls of other numbers")
-        << "START:\r\nCALL PROC7\r\nCALL PROC12\r\nEND\r\nPROC7:\r\nRETURN\r\n"
-        << 2;
-    QTest::newRow("same procedure twice") << "CALL PROC1\r\nCALL PROC1\r\n" << 2;
-    QTest::newRow("case counts") << "call proc1\r\nCall Proc2\r\n" << 0;
-    QTest::newRow("inside a line") << "xCALL PROCyCALL PROC" << 2;
-    QTest::newRow("two blanks do not count") << "CALL  PROC1" << 0;
-    QTest::newRow("empty") << "" << 0;
-}
-
-void TestProgramFile::countProcCalls()
-{
-    QFETCH(QString, text);
-    QFETCH(int, count);
-    QCOMPARE(movaldo::storage::countProcCalls(text), qsizetype(count));
 }
 
 void TestProgramFile::everyByteRoundTrips()

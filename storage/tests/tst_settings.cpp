@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up loader, the stored port value, the recent-list update and the port device map.
+#include "storage/localnames.h"
 #include "storage/moduleini.h"
 #include "storage/portmap.h"
 #include "storage/recentlist.h"
 #include "storage/settings.h"
 #include "testing/testfiles.h"
 
+#include <filesystem>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -252,6 +254,22 @@ void TestSettings::pathInConfigFolder()
 #else
     qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
     QCOMPARE(settingsFilePath(), m_dir.path() + QStringLiteral("/Zaruz.ini"));
+    // A folder whose name is no UTF-8 keeps its bytes.
+    const QByteArray latin = QFile::encodeName(m_dir.path()) + "/r\xE9glages";
+    qputenv("XDG_CONFIG_HOME", latin);
+    QCOMPARE(nativeFileName(settingsFilePath()), latin + "/Zaruz.ini");
+    QVERIFY(LoadSettings(settingsFilePath()).created);
+    QCOMPARE(ReadIniKey(settingsFilePath(), "recent", "recent4"), QString());
+    QVERIFY(WriteIniKey(settingsFilePath(), "COM", "com", QStringLiteral("COM2")));
+    QCOMPARE(LoadSettings(settingsFilePath()).port, QStringLiteral("COM2"));
+    // QTemporaryDir cannot name it to remove it.
+    std::filesystem::remove_all(latin.toStdString());
+    // Without XDG_CONFIG_HOME: the home folder's .config.
+    qunsetenv("XDG_CONFIG_HOME");
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_dir.path()));
+    QCOMPARE(settingsFilePath(), m_dir.path() + QStringLiteral("/.config/Zaruz.ini"));
+    qputenv("HOME", home);
 #endif
 }
 

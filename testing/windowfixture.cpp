@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window fixture.
+#include "testing/windowfixture.h"
+
+#include "app/mainwindow.h"
+#include "link/switchingline.h"
+#include "testing/pseudoterminal.h"
+#include "testing/testfiles.h"
+#include "ui_form1.h"
+
+#include <QCheckBox>
+
+namespace movaldo::testing {
+
+WindowFixture::WindowFixture() : m_config(std::make_unique<QTemporaryDir>()) {}
+
+WindowFixture::~WindowFixture()
+{
+    stop();
+}
+
+void WindowFixture::newConfigFolder()
+{
+    stop();
+    m_config = std::make_unique<QTemporaryDir>();
+    m_iniPath.clear();
+}
+
+QString WindowFixture::iniPath() const
+{
+    return m_iniPath.isEmpty() ? m_config->filePath(QStringLiteral("Zaruz.ini")) : m_iniPath;
+}
+
+app::MainWindow* WindowFixture::start(const Options& options)
+{
+    stop();
+    m_iniPath = options.settingsFile.isEmpty() ? m_config->filePath(QStringLiteral("Zaruz.ini"))
+                                               : options.settingsFile;
+    QByteArray ini = options.ini;
+    if (options.pty) {
+        m_pty = std::make_unique<PseudoTerminal>();
+        if (ini.isNull())
+            ini = "[ports]\r\nCOM1=" + m_pty->deviceName().toLocal8Bit() + "\r\n";
+    }
+    if (!ini.isNull() && !writeBytes(m_iniPath, ini))
+        qFatal("the settings file %s cannot be written", qPrintable(m_iniPath));
+    m_line = std::make_unique<link::SwitchingLine>();
+    m_window = std::make_unique<app::MainWindow>(
+        app::WindowEnvironment{.line = *m_line, .settingsFile = m_iniPath});
+    if (!options.beep)
+        m_window->ui().Check3->setChecked(false);
+    m_window->show();
+    return m_window.get();
+}
+
+void WindowFixture::stop()
+{
+    m_window.reset();
+    m_line.reset();
+}
+
+} // namespace movaldo::testing

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window as a test starts it: a temporary configuration folder with its settings
+// file, a real pseudo-terminal mapped to Com1, the serial line, and the window shown.
+#pragma once
+
+#include <memory>
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace movaldo::app {
+class MainWindow;
+}
+
+namespace movaldo::link {
+class SwitchingLine;
+}
+
+namespace movaldo::testing {
+
+class PseudoTerminal;
+
+class WindowFixture {
+public:
+    struct Options {
+        // The settings file's bytes before start-up; null: none, unless `pty` maps Com1.
+        QByteArray ini;
+        // A new pseudo-terminal that Com1 stands for (a settings file holding only that
+        // mapping when `ini` is null), so that start-up opens it and the test reads the frames.
+        bool pty = false;
+        // The settings file; "" for Zaruz.ini in the temporary configuration folder.
+        QString settingsFile;
+        // "Start beep" ticked as at start-up; without a sound server the beep is silent and
+        // only costs time.
+        bool beep = true;
+
+        Options& withIni(const QByteArray& bytes)
+        {
+            ini = bytes;
+            return *this;
+        }
+        Options& withPty()
+        {
+            pty = true;
+            return *this;
+        }
+        Options& withSettingsFile(const QString& path)
+        {
+            settingsFile = path;
+            return *this;
+        }
+        Options& withoutBeep()
+        {
+            beep = false;
+            return *this;
+        }
+    };
+
+    WindowFixture();
+    ~WindowFixture();
+    WindowFixture(const WindowFixture&) = delete;
+    WindowFixture& operator=(const WindowFixture&) = delete;
+
+    // Ends any window of an earlier start, then starts one. The configuration folder is kept,
+    // so starting again is a restart of the program.
+    app::MainWindow* start(const Options& options);
+    app::MainWindow* start() { return start(Options{}); }
+    // The window goes, the line with it; the last pseudo-terminal and the folder stay.
+    void stop();
+
+    app::MainWindow* window() const { return m_window.get(); }
+    PseudoTerminal& pty() const { return *m_pty; }
+    // The line the window was handed.
+    link::SwitchingLine& line() const { return *m_line; }
+    QString configFolder() const { return m_config->path(); }
+    // The settings file of the last start, Zaruz.ini in the folder before any.
+    QString iniPath() const;
+    // A fresh, empty configuration folder for the next start.
+    void newConfigFolder();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<PseudoTerminal> m_pty;
+    std::unique_ptr<link::SwitchingLine> m_line;
+    std::unique_ptr<app::MainWindow> m_window;
+    QString m_iniPath;
+};
+
+} // namespace movaldo::testing
