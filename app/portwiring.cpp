@@ -41,9 +41,9 @@ PortWiring::PortWiring(const Form1Controls& controls, link::Line& line, Settings
 {
     for (int i = 0; i < 4; ++i) {
         m_group->addButton(m_Option1[i], i);
-        // A right click maps the button to a device.
-        if (kMappable)
-            m_Option1[i]->installEventFilter(this);
+        // A right click maps the button to a device (on Windows: to the simulated card or
+        // back to its own port).
+        m_Option1[i]->installEventFilter(this);
     }
     connect(m_group, &QButtonGroup::idClicked, this, &PortWiring::Option1_Click);
     connect(&m_line, &link::Line::statusChanged, this, &PortWiring::showLineState);
@@ -153,22 +153,27 @@ void PortWiring::showPortMenu(int number, const QPoint& globalPos)
         action->setCheckable(true);
         action->setChecked(device == current);
     };
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo& port : ports) {
-        const QString description =
-            port.description().isEmpty() ? QString() : QStringLiteral(" — ") + port.description();
-        addDevice(port.systemLocation() + description, port.systemLocation());
+    if (kMappable) {
+        const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+        for (const QSerialPortInfo& port : ports) {
+            const QString description = port.description().isEmpty()
+                                            ? QString()
+                                            : QStringLiteral(" — ") + port.description();
+            addDevice(port.systemLocation() + description, port.systemLocation());
+        }
+        if (ports.isEmpty())
+            menu->addAction(QStringLiteral("Aucun port série trouvé"))->setEnabled(false);
+        menu->addSeparator();
     }
-    if (ports.isEmpty())
-        menu->addAction(QStringLiteral("Aucun port série trouvé"))->setEnabled(false);
-    menu->addSeparator();
     addDevice(QStringLiteral("Carte simulée"), link::kSimulationDevice);
     const QString fallback = link::defaultDeviceForPort(number);
     const QString fallbackText =
         fallback == link::kSimulationDevice ? QStringLiteral("Carte simulée") : fallback;
     addDevice(QStringLiteral("Par défaut : %1").arg(fallbackText), fallback);
-    QAction* other = menu->addAction(QStringLiteral("Autre périphérique…"));
-    other->setProperty("comNumber", number);
+    if (kMappable) {
+        QAction* other = menu->addAction(QStringLiteral("Autre périphérique…"));
+        other->setProperty("comNumber", number);
+    }
     connect(menu, &QMenu::triggered, this, &PortWiring::onPortPicked);
     menu->popup(globalPos);
 }

@@ -5,6 +5,7 @@
 #include "app/framesender.h"
 #include "app/messagebox.h"
 #include "app/programview.h"
+#include "app/runninglinepainter.h"
 #include "checks/programchecks.h"
 #include "common/colours.h"
 #include "link/line.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace movaldo::app {
@@ -36,6 +38,7 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
     });
     connect(controls.Command8, &QPushButton::clicked, this, &RunWiring::Command8_Click);
     connect(controls.Command9, &QPushButton::clicked, this, &RunWiring::Command9_Click);
+    new RunningLinePainter({controls.Text1->viewport(), controls.LMess}, *m_driver, this);
     // The running line is shown by a selection alone: the editor's line selection does not
     // run, so the insertion point stays where the user put it.
     connect(m_driver, &runner::RunDriver::selectRequested, this,

@@ -2,6 +2,7 @@
 #include "runner/rundriver.h"
 
 #include "common/leadingnumber.h"
+#include "runner/beeper.h"
 #include "runner/delaytext.h"
 #include "runner/runmessages.h"
 #include "runner/timerscheduler.h"
@@ -137,9 +138,12 @@ void RunDriver::advance()
         case RunAction::Kind::Wait:
             m_waitIsPause = !m_interpreter->pauseFollows();
             m_scheduler->startWait(std::chrono::milliseconds(a.ms));
+            if (a.ms > 0)
+                Q_EMIT waitStarted(a.ms);
             break;
         case RunAction::Kind::Beep:
             m_scheduler->startBeep();
+            Q_EMIT waitStarted(Beeper::kDurationMs);
             break;
         case RunAction::Kind::Ended:
             finish();
@@ -167,6 +171,7 @@ bool RunDriver::holdForLine(const RunAction& a)
     }
     // The panel may add frames meanwhile: the room is looked at again then.
     m_scheduler->startWait(delay);
+    Q_EMIT waitStarted(std::chrono::ceil<std::chrono::milliseconds>(delay).count());
     return true;
 }
 

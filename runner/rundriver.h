@@ -83,6 +83,9 @@ Q_SIGNALS:
     void messageRequested(const QString& text);
     void lampChanged(bool green);
     void runningChanged(bool running);
+    // A wait of `ms` has begun (DELAYMS, DELAYSEC, the pause, the beep, or a frame waiting
+    // for room on the line; never a pump): the run is idle until it ends.
+    void waitStarted(qint64 ms);
     // STOP came during a wait: the run ends in `remainingMs` (the wait and the pause after
     // the line). Not emitted when it ends at once.
     void stopDeferred(qint64 remainingMs);

@@ -16,12 +16,12 @@ QString portKey(int number)
 
 QString portDevice(const QString& file, int number, const QString& fallback)
 {
-#ifdef Q_OS_WIN
-    Q_UNUSED(file);
-    Q_UNUSED(number);
-    return fallback;
-#else
     const QString stored = ReadIniKey(file, kPortsSection.toString(), portKey(number));
+#ifdef Q_OS_WIN
+    // Windows names its ports itself; the only other device a button can stand for is the
+    // simulated card.
+    return stored == kSimulatedCardDevice ? stored : fallback;
+#else
     return stored.isEmpty() ? fallback : stored;
 #endif
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Which device each Com button opens: on Windows the port of that name; elsewhere the path
-// stored in section "ports" under "COM1".."COM4", or the platform default when none is stored.
+// Which device each Com button opens: the path stored in section "ports" under "COM1".."COM4"
+// (on Windows only the simulated card), or the platform default when none is stored.
 #pragma once
 
 #include <QString>
@@ -9,6 +9,8 @@
 namespace movaldo::storage {
 
 inline constexpr QStringView kPortsSection = u"ports";
+// What the line takes for the simulated card (link::kSimulationDevice).
+inline constexpr QStringView kSimulatedCardDevice = u"simulation";
 
 // The device for button `number` (1..4); `fallback` is the platform's default for it.
 QString portDevice(const QString& file, int number, const QString& fallback);

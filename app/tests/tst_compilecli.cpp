@@ -49,6 +49,7 @@ private Q_SLOTS:
     void standardOutput();
     void loadedAsTheLoadButtonDoes();
     void reports();
+    void controlCharactersShownAsEscapes();
     void failures_data();
     void failures();
     void help();
@@ -138,6 +139,18 @@ void TestCompileCli::reports()
     // The image is written all the same, and a programmer can read it.
     const QString complaint = movaldo::compiler::testing::toolsComplaint(output);
     QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+}
+
+// A line holding an escape sequence reaches the terminal as visible text, not as a command
+// that would retitle or clear it.
+void TestCompileCli::controlCharactersShownAsEscapes()
+{
+    const QString program = m_dir.filePath(QStringLiteral("esc.aut"));
+    QVERIFY(testing::writeBytes(program, "START:\r\nbou\x1b]0;pris\x07\x1b[2J\r\nEND\r\n"));
+    const Run run = compileTool({program, QStringLiteral("-o"), QStringLiteral("-")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, program + QStringLiteral(":2: fonction inconnu : \"bou\\x1b]0;pris\\x07"
+                                               "\\x1b[2J\"\n"));
 }
 
 void TestCompileCli::failures_data()

@@ -2,7 +2,9 @@
 // movaldo-run on a real pseudo-terminal: the frames it prints are the frames on the line;
 // --duration and Ctrl-C stop it like STOP; errors go to stderr with exit status 1.
 #include "checks/programchecks.h"
+#include "testing/pacedreader.h"
 #include "testing/pseudoterminal.h"
+#include "testing/testhelpers.h"
 
 #include <optional>
 #include <QElapsedTimer>
@@ -90,6 +92,7 @@ private Q_SLOTS:
     void secondCtrlCEndsAtOnce();
     void queuedFramesLeaveBeforeExit();
     void undeliveredFramesAreReported();
+    void saturatedRunOnA2400BaudReader();
     void simulatedCardAsPort();
     void checksBeforeTheRun();
     void simulate_data();
@@ -103,24 +106,10 @@ private:
 
 Result TestRunCli::runTool(const QStringList& args, testing::PseudoTerminal* pty, QByteArray* line)
 {
-    QProcess tool;
-    tool.start(QStringLiteral(MOVALDO_RUN), args);
-    Result r;
-    if (!tool.waitForStarted(10000))
-        return r;
-    // Drain the line while the tool runs, so that its send buffer never fills.
-    QElapsedTimer clock;
-    clock.start();
-    while (!tool.waitForFinished(20) && clock.elapsed() < 60000) {
-        if (pty && line)
-            *line += pty->readAvailable();
-    }
-    if (pty && line)
-        *line += pty->read(1 << 20, 200);
-    r.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -2;
-    r.out = QString::fromLocal8Bit(tool.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(tool.readAllStandardError());
-    return r;
+    // The line is read all the while, so that the tool's send buffer never fills.
+    const testing::ToolRun run =
+        testing::runTool(QStringLiteral(MOVALDO_RUN), args, line ? pty : nullptr, line);
+    return {run.exitCode, QString::fromLocal8Bit(run.out), run.err};
 }
 
 // Suspends the output of the pseudo-terminal: the tool's writes stay queued in its port, as
@@ -437,6 +426,26 @@ void TestRunCli::undeliveredFramesAreReported()
         line += chunk;
     QCOMPARE(line.size(), printed.size() - 4 * undelivered);
     QCOMPARE(line, printed.left(line.size()));
+}
+
+// A program that asks more than the line carries, on a reader that takes 240 bytes a second:
+// told once, and every printed frame reaches the reader, the last ones after --duration.
+void TestRunCli::saturatedRunOnA2400BaudReader()
+{
+    QTemporaryDir dir;
+    const QString program =
+        writeProgram(dir, "START:\r\n 0  1  100\r\nDELAYMS 10\r\n 0  1  200\r\nDELAYMS 10\r\n"
+                          "GOTO START\r\n");
+    testing::PseudoTerminal pty;
+    testing::PacedReader card(pty, 240);
+    const Result r = runTool({program, "--port", pty.deviceName(), "-n", "-d", "3"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.startsWith(QStringLiteral("Ligne saturée")) && r.err.count(u'\n') == 1,
+             qPrintable(r.err));
+    const QByteArray printed = printedFrames(r.out);
+    QVERIFY(printed.size() > 4 * 100);
+    QTRY_COMPARE_WITH_TIMEOUT(card.count(), qint64(printed.size()), 20000);
+    QCOMPARE(card.received(), printed);
 }
 
 // "--port simulation": the simulated card takes the frames at the pace of a real line; the

@@ -24,6 +24,36 @@
 
 using namespace movaldo;
 
+namespace {
+
+// Counts the paints of a widget and the longest time between two of them.
+class PaintClock : public QObject {
+public:
+    int count = 0;
+    qint64 longestGapMs = 0;
+    void reset()
+    {
+        count = 0;
+        longestGapMs = 0;
+        m_last.start();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_last.isValid()) {
+            ++count;
+            longestGapMs = std::max(longestGapMs, m_last.restart());
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_last;
+};
+
+} // namespace
+
 class TestRunWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -37,6 +67,8 @@ private Q_SLOTS:
     void messageBoxes();
     void runDuringRunIsIgnored();
     void windowStaysLiveDuringAWait();
+    void runningLineIsPaintedWhileTheRunWaits_data();
+    void runningLineIsPaintedWhileTheRunWaits();
     void delayReturnsAtOnceAndCallsBackLater();
     void quitDuringAWaitEndsAtOnce(); // last: it ends every event loop
 
@@ -193,6 +225,43 @@ void TestRunWindow::windowStaysLiveDuringAWait()
     QVERIFY(driver().isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
     QCOMPARE(m_pty->readAvailable(), QByteArray());
+}
+
+void TestRunWindow::runningLineIsPaintedWhileTheRunWaits_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("beep");
+    QTest::newRow("a program with a wait")
+        << QStringLiteral(" 1  1  100\r\nDELAYMS 100\r\n") << false;
+    QTest::newRow("a program that never waits") << QStringLiteral("START:\r\nEND\r\n") << false;
+    QTest::newRow("the start beep") << QStringLiteral("START:\r\nEND\r\n") << true;
+}
+
+// The paints of the running line are held between the end of a wait and the next frame, but
+// never for long: they go through while the run waits, and at the screen's rate in a program
+// that never waits. The selection itself is made at once.
+void TestRunWindow::runningLineIsPaintedWhileTheRunWaits()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, beep);
+    ui().Check3->setChecked(beep);
+    QWidget* viewport = ui().Text1->viewport();
+    PaintClock paints;
+    viewport->installEventFilter(&paints);
+    QStringList selected;
+    connect(&driver(), &runner::RunDriver::selectRequested, this,
+            [&] { selected << ui().Text1->textCursor().selectedText().trimmed(); });
+    run(program);
+    QTest::qWait(100);
+    paints.reset();
+    QTest::qWait(700);
+    QVERIFY2(paints.count >= 3, qPrintable(QString::number(paints.count)));
+    QVERIFY2(paints.longestGapMs < 300, qPrintable(QString::number(paints.longestGapMs)));
+    QVERIFY(ui().Text1->textCursor().hasSelection());
+    stopAndWait();
+    QVERIFY(viewport->updatesEnabled());
+    QVERIFY(ui().LMess->updatesEnabled());
+    QVERIFY(!selected.isEmpty());
 }
 
 void TestRunWindow::delayReturnsAtOnceAndCallsBackLater()
