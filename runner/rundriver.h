@@ -66,8 +66,7 @@ public:
     const LineSaturation& saturation() const { return m_saturation; }
     bool wasHeldByTheLine() const { return m_saturatedSince.has_value(); }
 
-    // Time of the line under way, for the slowest waits to be told; at least this long for
-    // STOP to be said to wait.
+    // STOP is said to wait (stopDeferred) only when the run still has this long to go.
     static constexpr qint64 kToldWaitMs = 500;
     // Saturation is told once it has lasted this long (or at the end of a shorter run).
     static constexpr std::chrono::seconds kSaturationObserved{2};
