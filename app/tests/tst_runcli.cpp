@@ -433,14 +433,18 @@ void TestRunCli::undeliveredFramesAreReported()
 void TestRunCli::saturatedRunOnA2400BaudReader()
 {
     QTemporaryDir dir;
-    const QString program =
-        writeProgram(dir, "START:\r\n 0  1  100\r\nDELAYMS 10\r\n 0  1  200\r\nDELAYMS 10\r\n"
+    const QByteArray text("START:\r\n 0  1  100\r\nDELAYMS 10\r\n 0  1  200\r\nDELAYMS 10\r\n"
                           "GOTO START\r\n");
+    const QString program = writeProgram(dir, text);
     testing::PseudoTerminal pty;
     testing::PacedReader card(pty, 240);
     const Result r = runTool({program, "--port", pty.deviceName(), "-n", "-d", "3"});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY2(r.err.startsWith(QStringLiteral("Ligne saturée")) && r.err.count(u'\n') == 1,
+    // The checks first, then the saturation, once.
+    const QString checks = checksText(program, text, false);
+    QVERIFY2(r.err.startsWith(checks), qPrintable(r.err));
+    const QString rest = r.err.mid(checks.size());
+    QVERIFY2(rest.startsWith(QStringLiteral("Ligne saturée")) && rest.count(u'\n') == 1,
              qPrintable(r.err));
     const QByteArray printed = printedFrames(r.out);
     QVERIFY(printed.size() > 4 * 100);
