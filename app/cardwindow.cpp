@@ -8,6 +8,7 @@
 #include "storage/atomicfile.h"
 #include "storage/windowplace.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -81,6 +82,8 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     m_placeSaver->setInterval(500);
     connect(m_refresh, &QTimer::timeout, this, &CardWindow::onRefreshTick);
     connect(m_placeSaver, &QTimer::timeout, this, &CardWindow::keepPlace);
+    // Quit ends the program at once, without hiding its windows: a move just made is kept.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &CardWindow::keepPlace);
     connect(&m_line, &link::SimulatedLine::frameReceived, this, &CardWindow::onFrame);
     connect(m_pause, &QPushButton::toggled, this, &CardWindow::onPause);
     connect(clear, &QPushButton::clicked, this, &CardWindow::onClear);
@@ -266,7 +269,7 @@ void CardWindow::placeBesideParent()
 
 void CardWindow::keepPlace()
 {
-    if (m_settingsFile.isEmpty() || geometry() == m_keptPlace)
+    if (m_settingsFile.isEmpty() || !m_placed || geometry() == m_keptPlace)
         return;
     if (storage::setWindowPlace(m_settingsFile, kPlaceKey, geometry()))
         m_keptPlace = geometry();

@@ -397,7 +397,7 @@ void TestRobustness::bigPrograms()
     const testing::ToolRun ran =
         testing::runTool(QStringLiteral(MOVALDO_RUN_CLI),
                          {file, QStringLiteral("--port"), toolPort.deviceName(),
-                          QStringLiteral("--no-beep"), QStringLiteral("--duration"), "0.5"},
+                          QStringLiteral("--no-beep"), QStringLiteral("--duration"), "3"},
                          &toolPort);
     if (runMessage.isEmpty()) {
         QCOMPARE(ran.exitCode, 0);
