@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 
 namespace movaldo::app {
@@ -53,10 +55,12 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     // RUN, STOP and the run lamp Label5 (red until a run starts).
     m_run = new RunWiring(m_controls, *m_programView, *this, m_line, this);
     // "Compile" opens the Compile window.
-    m_compile = new CompileLauncher(m_ui->Command14, *m_programView, m_ui->Text4, this);
+    m_compile = new CompileLauncher(m_ui->Command14, *m_programView, m_ui->Text4, this, &m_line);
     connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
 
-    // The serial link on port number 1 (the device the user mapped to Com1).
+    // The serial link on port number 1 (the device the user mapped to Com1), or on the
+    // command line's device.
+    m_ports->setSessionDevice(environment.device);
     m_ports->openAtStartUp();
     // The initial program with its "END" line selected.
     m_editor->startUp();
@@ -161,6 +165,13 @@ void MainWindow::SetCom(const QString& str)
 void MainWindow::Delay(int tm, std::function<void()> then)
 {
     m_run->Delay(tm, std::move(then));
+}
+
+void MainWindow::openProgram(const QString& name)
+{
+    // Absolute, so that the recent list names the same file from any folder.
+    m_ui->Text4->setText(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
+    m_files->Command11_Click();
 }
 
 void MainWindow::Command1_Click()

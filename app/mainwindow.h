@@ -59,6 +59,9 @@ public:
     // Returns at once; `then` runs after at least tm ms, the window live all the while.
     void Delay(int tm, std::function<void()> then = {});
 
+    // The program named on the command line: put into Text4 and loaded as Load does.
+    void openProgram(const QString& name);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -57,7 +57,7 @@ QString PortWiring::deviceFor(int number) const
 
 void PortWiring::openAtStartUp()
 {
-    m_line.open(deviceFor(1));
+    m_line.open(m_sessionDevice.isEmpty() ? deviceFor(1) : m_sessionDevice);
     showLineState();
 }
 
@@ -90,6 +90,8 @@ void PortWiring::selectOption(int index)
 void PortWiring::Option1_Click(int Index)
 {
     Q_UNUSED(Index); // the selected button is looked up instead
+    // The user's choice now: the line follows the buttons again.
+    m_sessionDevice.clear();
     storeChoice();
     // Every click opens the port anew: also the way to get a port back once it is plugged in.
     followChoice(true);
@@ -108,6 +110,11 @@ void PortWiring::storeChoice()
 
 void PortWiring::followChoice(bool reopen)
 {
+    // Only a click takes the line off the command line's device.
+    if (!reopen && !m_sessionDevice.isEmpty()) {
+        showLineState();
+        return;
+    }
     const QString device = deviceFor(std::max(m_ComChoice, 1));
     // Without a click, a device already tried stays as it is: opening it again would only
     // repeat the same failure.
@@ -212,8 +219,9 @@ void PortWiring::onOtherDevice(const QString& device)
 void PortWiring::choosePortDevice(int number, const QString& device)
 {
     m_settings.check(storage::setPortDevice(m_settings.path(), number, device));
-    // The chosen button's port moves to the new device at once.
-    if (std::max(m_ComChoice, 1) == number)
+    // The chosen button's port moves to the new device at once (the command line's device
+    // stays until a button is clicked).
+    if (m_sessionDevice.isEmpty() && std::max(m_ComChoice, 1) == number)
         m_line.open(deviceFor(number));
     showLineState();
 }

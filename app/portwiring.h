@@ -39,7 +39,10 @@ public:
     // The device that Com button `number` (1..4) opens.
     QString deviceFor(int number) const;
 
-    // Start-up step 1: the line on the device of Com1.
+    // A device that the line keeps, whatever the stored choice, until a Com button is
+    // clicked; "" for none. Nothing of it goes into the settings file.
+    void setSessionDevice(const QString& device) { m_sessionDevice = device; }
+    // Start-up step 1: the line on the device of Com1 (or on the session's device).
     void openAtStartUp();
     // Applies a stored port value: the buttons cleared, then the one it names selected.
     void SetCom(const QString& str);
@@ -72,6 +75,7 @@ private:
     QButtonGroup* m_group = nullptr;
     int m_ComChoice = 0;
     int m_otherDeviceFor = 0;
+    QString m_sessionDevice;
 };
 
 } // namespace movaldo::app

@@ -45,11 +45,13 @@ app::MainWindow* WindowFixture::start(const Options& options)
     if (!ini.isNull() && !writeBytes(m_iniPath, ini))
         qFatal("the settings file %s cannot be written", qPrintable(m_iniPath));
     m_line = std::make_unique<link::SwitchingLine>();
-    m_window = std::make_unique<app::MainWindow>(
-        app::WindowEnvironment{.line = *m_line, .settingsFile = m_iniPath});
+    m_window = std::make_unique<app::MainWindow>(app::WindowEnvironment{
+        .line = *m_line, .settingsFile = m_iniPath, .device = options.device});
     if (!options.beep)
         m_window->ui().Check3->setChecked(false);
     m_window->show();
+    if (!options.program.isEmpty())
+        m_window->openProgram(options.program);
     return m_window.get();
 }
 

@@ -33,6 +33,10 @@ public:
         // "Start beep" ticked as at start-up; without a sound server the beep is silent and
         // only costs time.
         bool beep = true;
+        // As on movaldo's command line: the line's device for the session (--port), and a
+        // program loaded once the window shows.
+        QString device;
+        QString program;
 
         Options& withIni(const QByteArray& bytes)
         {
@@ -52,6 +56,16 @@ public:
         Options& withoutBeep()
         {
             beep = false;
+            return *this;
+        }
+        Options& withDevice(const QString& name)
+        {
+            device = name;
+            return *this;
+        }
+        Options& withProgram(const QString& name)
+        {
+            program = name;
             return *this;
         }
     };

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/windowoptions.h"
+
+#include "cli/programinput.h"
+
+namespace movaldo::cli {
+
+namespace {
+
+const QString kPort = QStringLiteral("port");
+
+void addWindowOptions(CommandLine& line)
+{
+    line.addOption({{QStringLiteral("p"), kPort},
+                    QStringLiteral("les trames vont sur ce port série (/dev/ttyUSB0, /dev/ttyS0, "
+                                   "COM1...), ou sur la carte simulée avec « simulation », "
+                                   "jusqu'à la fermeture de la fenêtre ; le bouton Com choisi "
+                                   "dans les réglages reste celui des prochains démarrages"),
+                    QStringLiteral("PÉRIPHÉRIQUE")});
+}
+
+} // namespace
+
+std::variant<WindowOptions, UsageError> parseWindowOptions(const QStringList& arguments)
+{
+    CommandLine line(kWindowProgram);
+    addWindowOptions(line);
+    if (const auto error = line.parse(arguments))
+        return *error;
+    WindowOptions options;
+    options.request = line.request();
+    if (options.request != Request::Run)
+        return options;
+    if (line.isSet(kPort)) {
+        options.port = line.value(kPort);
+        if (options.port.isEmpty())
+            return UsageError{QStringLiteral("--port demande un périphérique.")};
+    }
+    const QStringList positional = line.positionalArguments();
+    if (positional.size() > 1)
+        return UsageError{QStringLiteral("un seul programme à la fois.")};
+    if (!positional.isEmpty()) {
+        options.program = positional.first();
+        // The window loads a file by its name, and saves it under that name again.
+        if (options.program == kStandardInput)
+            return UsageError{QStringLiteral(
+                "la fenêtre ne lit pas l'entrée standard : donnez un fichier de programme.")};
+        if (options.program.isEmpty())
+            return UsageError{QStringLiteral("le nom du programme est vide.")};
+    }
+    return options;
+}
+
+bool mayHoldToolkitOptions(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (argument == u"--")
+            return false;
+        // Qt's own options are words after a single dash; ours are single letters there.
+        if (argument.size() > 2 && argument.startsWith(u'-') && argument[1] != u'-')
+            return true;
+    }
+    return false;
+}
+
+QString windowHelpText()
+{
+    HelpPage page;
+    page.synopsis = {QStringLiteral("[PROGRAMME] [--port PÉRIPHÉRIQUE]")};
+    page.intro = QStringLiteral(
+        "Ouvre la fenêtre du « Programme générateur d'automate » pour l'interface de\n"
+        "commande 8 servomoteurs : le panneau des servos, l'éditeur de programme, RUN et\n"
+        "STOP, la compilation pour le PIC12F675.\n");
+    page.arguments = {{QStringLiteral("PROGRAMME"),
+                       QStringLiteral("un fichier de programme, chargé au démarrage comme le fait "
+                                      "le bouton Load")}};
+    page.closing = QStringLiteral(
+        "Les options de Qt (-style, -platform...) sont acceptées aussi.\n"
+        "Code de sortie : 0 à la fermeture de la fenêtre ; 2 si la commande est mal\n"
+        "formée.\n");
+    CommandLine line(kWindowProgram);
+    addWindowOptions(line);
+    return line.helpText(page);
+}
+
+} // namespace movaldo::cli
