@@ -19,6 +19,7 @@ class Line;
 
 namespace movaldo::app {
 
+class DiagnosticsWindow;
 class FrameSender;
 class ProgramView;
 
@@ -31,6 +32,8 @@ public:
               const link::Line& line, QWidget* window);
 
     runner::RunDriver& driver() { return *m_driver; }
+    // "Vérification du programme": what the checks found at the last RUN, beside the window.
+    DiagnosticsWindow& checkWindow() { return *m_checkWindow; }
 
     // RUN: ignored while a run goes on (runs never nest).
     void Command8_Click();
@@ -66,6 +69,7 @@ private:
     QTimer m_stopCountdown; // refreshes the stop text while a stopped run finishes its wait
     QString m_stopText;
     QString m_LMessTip; // LMess's tooltip before the stop text took its place
+    DiagnosticsWindow* m_checkWindow = nullptr;
 };
 
 } // namespace movaldo::app
