@@ -4,15 +4,16 @@
 
 #include "app/compilewindow.h"
 #include "app/programview.h"
+#include "runner/runtables.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace movaldo::app {
 
-CompileLauncher::CompileLauncher(QPushButton* Command14, const ProgramView& view,
-                                 const QLineEdit* Text4, QWidget* window)
-    : QObject(window), m_view(view), m_Text4(Text4), m_window(window)
+CompileLauncher::CompileLauncher(QPushButton* Command14, ProgramView& view, const QLineEdit* Text4,
+                                 QWidget* window, link::Line* line)
+    : QObject(window), m_view(view), m_Text4(Text4), m_window(window), m_line(line)
 {
     connect(Command14, &QPushButton::clicked, this, &CompileLauncher::Command14_Click);
 }
@@ -32,6 +33,15 @@ QString CompileLauncher::programText() const
 QString CompileLauncher::programFileName() const
 {
     return m_Text4->text();
+}
+
+void CompileLauncher::selectLine(int line)
+{
+    const runner::RunTables tables = runner::buildRunTables(m_view.text());
+    if (line < 1 || line > tables.RunLineCount)
+        return;
+    m_view.setSelection(tables.selectionStart(line - 1), tables.selectionLength(line - 1));
+    m_window->activateWindow();
 }
 
 void CompileLauncher::Command14_Click()

@@ -12,6 +12,10 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace movaldo::link {
+class Line;
+}
+
 namespace movaldo::app {
 
 class CompileWindow;
@@ -21,12 +25,15 @@ class CompileLauncher : public QObject, public ProgramSource {
     Q_OBJECT
 public:
     // The Compile window is a child of `window`, so that it never outlives this source.
-    CompileLauncher(QPushButton* Command14, const ProgramView& view, const QLineEdit* Text4,
-                    QWidget* window);
+    // `line`: where the chip preview plays its frames (none: it cannot play).
+    CompileLauncher(QPushButton* Command14, ProgramView& view, const QLineEdit* Text4,
+                    QWidget* window, link::Line* line = nullptr);
     ~CompileLauncher() override;
 
     QString programText() const override;
     QString programFileName() const override;
+    void selectLine(int line) override;
+    link::Line* cardLine() override { return m_line; }
 
     // Command14: loads the window if it is not loaded, then shows it and gives it the focus.
     void Command14_Click();
@@ -34,9 +41,10 @@ public:
     CompileWindow* window() const;
 
 private:
-    const ProgramView& m_view;
+    ProgramView& m_view;
     const QLineEdit* m_Text4 = nullptr;
     QWidget* m_window = nullptr;
+    link::Line* m_line = nullptr;
     QPointer<CompileWindow> m_compileWindow;
 };
 

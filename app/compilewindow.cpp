@@ -2,9 +2,12 @@
 // The Compile window: controls wired to the compiler core and to the atomic file writer.
 #include "app/compilewindow.h"
 
+#include "app/chippreview.h"
+#include "app/diagnosticslist.h"
 #include "app/messagebox.h"
 #include "app/programsource.h"
 #include "app/windowfonts.h"
+#include "checks/programchecks.h"
 #include "common/colours.h"
 #include "compiler/codegenerator.h"
 #include "compiler/outputname.h"
@@ -24,8 +27,9 @@ const QString kTitle = QStringLiteral("erreur");
 
 } // namespace
 
-CompileWindow::CompileWindow(const ProgramSource& source, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_ui(std::make_unique<Ui::Form2>()), m_source(source)
+CompileWindow::CompileWindow(ProgramSource& source, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_ui(std::make_unique<Ui::Form2>()), m_source(source),
+      m_diagnostics(new DiagnosticsWindow(QStringLiteral("Messages de la compilation"), this))
 {
     m_ui->setupUi(this);
     setFixedSize(479, 276);
@@ -36,6 +40,9 @@ CompileWindow::CompileWindow(const ProgramSource& source, QWidget* parent)
     connect(m_ui->Command1, &QPushButton::clicked, this, &CompileWindow::Command1_Click);
     connect(m_ui->Command2, &QPushButton::clicked, this, &CompileWindow::Command2_Click);
     connect(m_ui->Command3, &QPushButton::clicked, this, &CompileWindow::Command3_Click);
+    connect(m_ui->ChipPreview, &QPushButton::clicked, this, &CompileWindow::ChipPreview_Click);
+    connect(&m_diagnostics->list(), &DiagnosticsList::lineChosen, this,
+            [this](int line) { m_source.selectLine(line); });
     // A change of value from code runs the caption's handling as a click would.
     connect(m_ui->Check5, &QCheckBox::toggled, this, &CompileWindow::Check5_Click);
     connect(m_ui->Label1, &panel::ClickableLabel::clicked, this, &CompileWindow::Label1_Click);
@@ -75,14 +82,29 @@ compiler::HexChoices CompileWindow::choices() const
 
 void CompileWindow::Command1_Click()
 {
-    const compiler::GeneratedCode code = compiler::GenerateCode(m_source.programText());
+    const QString text = m_source.programText();
+    const compiler::GeneratedCode code = compiler::GenerateCode(text);
     setHexText(compiler::BuildHexImage(code.records, choices()));
-    // A new compile's reports replace those of an earlier one not yet shown.
-    m_messages.clear();
-    for (const compiler::Diagnostic& diagnostic : code.diagnostics)
-        m_messages.push_back(diagnostic.boxText);
-    if (!m_messageOpen)
-        showNextMessage();
+    // All the reports in one list, each with its line, the checks' findings among them: the
+    // list replaces the one box per line that a file of garbage made hundreds of.
+    checks::CheckOptions options;
+    options.choices = choices();
+    m_diagnostics->showDiagnostics(checks::withCompilerDiagnostics(
+        code.diagnostics, checks::checkProgram(text, code, options)));
+}
+
+ChipPreviewWindow* CompileWindow::preview() const
+{
+    return m_preview;
+}
+
+void CompileWindow::ChipPreview_Click()
+{
+    if (m_preview)
+        m_preview->close();
+    m_preview = new ChipPreviewWindow(m_source.programText(), choices(), m_source, this);
+    m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    m_preview->show();
 }
 
 void CompileWindow::Command2_Click()

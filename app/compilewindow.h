@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <memory>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +17,8 @@ class Form2;
 
 namespace movaldo::app {
 
+class ChipPreviewWindow;
+class DiagnosticsWindow;
 class ProgramSource;
 
 class CompileWindow : public QWidget {
@@ -23,7 +26,7 @@ class CompileWindow : public QWidget {
 public:
     // Loading the window: "sans Qz", the output name derived from the program file name,
     // the name box light red. The source must outlive the window.
-    explicit CompileWindow(const ProgramSource& source, QWidget* parent = nullptr);
+    explicit CompileWindow(ProgramSource& source, QWidget* parent = nullptr);
     ~CompileWindow() override;
 
     Ui::Form2& ui() { return *m_ui; }
@@ -35,9 +38,15 @@ public:
     compiler::HexChoices choices() const;
 
     // The handlers, public so that tests can call them as a click would.
-    void Command1_Click(); // Compile
-    void Command2_Click(); // Save
-    void Command3_Click(); // Clear
+    void Command1_Click();    // Compile
+    void Command2_Click();    // Save
+    void Command3_Click();    // Clear
+    void ChipPreview_Click(); // "Aperçu de la puce"
+
+    // The list of what the last compile reported, in a pane of its own beside the window.
+    DiagnosticsWindow& diagnostics() { return *m_diagnostics; }
+    // The preview last opened, or null once closed.
+    ChipPreviewWindow* preview() const;
 
 private:
     void Check5_Click();
@@ -45,7 +54,9 @@ private:
     void showNextMessage();
 
     std::unique_ptr<Ui::Form2> m_ui;
-    const ProgramSource& m_source;
+    ProgramSource& m_source;
+    DiagnosticsWindow* m_diagnostics = nullptr;
+    QPointer<ChipPreviewWindow> m_preview;
     std::deque<QString> m_messages; // "erreur" boxes still to show, one at a time
     bool m_messageOpen = false;
 };

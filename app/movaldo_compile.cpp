@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // movaldo-compile: the Compile window's image for a program file, from the command line.
+#include "checks/programchecks.h"
 #include "cli/compileoptions.h"
 #include "cli/programinput.h"
+#include "cli/runreport.h"
 #include "cli/terminaltext.h"
+#include "compiler/chiptimeline.h"
 #include "compiler/codegenerator.h"
+#include "compiler/firmware.h"
 #include "compiler/heximage.h"
 #include "compiler/outputname.h"
 #include "storage/atomicfile.h"
@@ -21,6 +25,55 @@ using namespace movaldo;
 constexpr int kOk = 0;
 constexpr int kReported = 1;
 constexpr int kFileFailure = 2;
+
+// --check: every report, the compiler's and the checks', one a line on standard output.
+int check(const QString& name, const QString& text, const compiler::GeneratedCode& code,
+          const compiler::HexChoices& choices)
+{
+    checks::CheckOptions options;
+    options.choices = choices;
+    const std::vector<checks::Diagnostic> all = checks::withCompilerDiagnostics(
+        code.diagnostics, checks::checkProgram(text, code, options));
+    QString out;
+    for (const checks::Diagnostic& d : all)
+        out += QStringLiteral("%1:%2: %3 : %4\n")
+                   .arg(name)
+                   .arg(d.line)
+                   .arg(checks::severityText(d.severity), d.message);
+    if (!cli::printOut(out))
+        return kFileFailure;
+    return checks::hasWarnings(all) ? kReported : kOk;
+}
+
+// --timeline: the chip's frames as movaldo-run --simulate prints the PC's: each at the time
+// its last stop bit has reached the card, from power-up; what the chip does after the last
+// frame goes to standard error, so that the frames alone can be compared.
+int timeline(const QString& name, const compiler::GeneratedCode& code,
+             const compiler::HexChoices& choices, double seconds)
+{
+    const compiler::ChipTimeline chip = compiler::chipTimeline(
+        code, choices.sortieInversee, qint64(seconds * compiler::kCyclesPerSecond));
+    QString out;
+    for (const compiler::ChipFrame& f : chip.frames)
+        out += cli::frameLine(double(f.startCycle + compiler::kFrameBytes * compiler::kByteCycles) /
+                                  1000,
+                              f.card(), f.servo(), f.position()) +
+               u'\n';
+    if (!cli::printOut(out))
+        return kFileFailure;
+    if (chip.firstStartBitWithoutEdge())
+        cli::printError(QStringLiteral("%1:%2: note : Sortie Zarvane : le premier bit de départ "
+                                       "ne fait pas de front (GP0 est bas depuis la mise sous "
+                                       "tension)")
+                            .arg(name)
+                            .arg(chip.frames.front().line));
+    if (chip.stop.kind != compiler::ChipStopKind::Horizon)
+        cli::printError(QStringLiteral("%1:%2: la puce s'arrête : %3")
+                            .arg(name)
+                            .arg(std::max(chip.stop.line, 1))
+                            .arg(compiler::chipStopText(chip.stop)));
+    return kOk;
+}
 
 } // namespace
 
@@ -49,6 +102,10 @@ int main(int argc, char* argv[])
     choices.protect = options.protect;
     choices.sortieInversee = !options.rs232;
     const compiler::GeneratedCode code = compiler::GenerateCode(program.text);
+    if (options.check)
+        return check(shownName, program.text, code, choices);
+    if (options.timeline)
+        return timeline(shownName, code, choices, options.durationSeconds);
     const QByteArray image = compiler::BuildHexImage(code.records, choices).toLatin1();
     for (const compiler::Diagnostic& diagnostic : code.diagnostics)
         cli::printError(shownName + u':' + QString::number(diagnostic.line) + QStringLiteral(": ") +

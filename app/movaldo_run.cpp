@@ -3,6 +3,7 @@
 // each frame as it is handed to the port. Ctrl-C stops as STOP; --duration, SIGTERM and a
 // second Ctrl-C end at once. Before exiting it lets the frames queued for the line leave.
 #include "card/simulatedcard.h"
+#include "checks/programchecks.h"
 #include "cli/programinput.h"
 #include "cli/runoptions.h"
 #include "cli/runreport.h"
@@ -345,6 +346,19 @@ int main(int argc, char* argv[])
     if (!loaded.ok()) {
         cli::printError(QStringLiteral("Erreur : ") + loaded.message);
         return kFailed;
+    }
+    // What the checks find, before the run starts; the run starts all the same.
+    {
+        checks::CheckOptions check;
+        check.startBeep = options.beep;
+        check.delayExec = options.pauseMs.has_value();
+        check.pauseText = QString::number(options.pauseMs.value_or(0));
+        const QString name = cli::programDisplayName(options.program);
+        for (const checks::Diagnostic& d : checks::checkProgram(loaded.text, check))
+            cli::printError(QStringLiteral("%1:%2: %3 : %4")
+                                .arg(name)
+                                .arg(d.line)
+                                .arg(checks::severityText(d.severity), d.message));
     }
     // "simulation" is the simulated card on the machine's clock, any other name a serial port.
     if (options.simulate)

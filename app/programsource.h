@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the Compile window may read of the main window: the program text and its file name.
+// What the Compile window may read of the main window: the program text and its file name;
+// and the two things it may ask of it: show a line of the program, and the line to the cards.
 #pragma once
 
 #include <QString>
+
+namespace movaldo::link {
+class Line;
+}
 
 namespace movaldo::app {
 
@@ -11,6 +16,10 @@ public:
     virtual ~ProgramSource() = default;
     virtual QString programText() const = 0;     // the editor's text, lines ended by CR LF
     virtual QString programFileName() const = 0; // the file name box of the main window
+    // Selects the 1-based line in the editor, as RUN shows the running line.
+    virtual void selectLine(int /*line*/) {}
+    // The line the main window sends its frames on; null when it has none.
+    virtual link::Line* cardLine() { return nullptr; }
 };
 
 } // namespace movaldo::app

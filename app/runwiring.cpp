@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/runwiring.h"
 
+#include "app/diagnosticslist.h"
 #include "app/framesender.h"
 #include "app/messagebox.h"
 #include "app/programview.h"
 #include "app/runninglinepainter.h"
+#include "checks/programchecks.h"
 #include "common/colours.h"
 #include "link/line.h"
 #include "panel/lamp.h"
 #include "runner/delaytimer.h"
 #include "runner/runmessages.h"
+#include "runner/runtables.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -24,8 +27,15 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
                      const link::Line& line, QWidget* window)
     : QObject(window), m_Label5(controls.Label5), m_LPort(controls.LPort),
       m_Check2(controls.Check2), m_Text3(controls.Text3), m_Check3(controls.Check3), m_view(view),
-      m_frames(frames), m_line(line), m_window(window), m_driver(new runner::RunDriver(*this, this))
+      m_frames(frames), m_line(line), m_window(window),
+      m_driver(new runner::RunDriver(*this, this)),
+      m_checkWindow(new DiagnosticsWindow(QStringLiteral("Vérification du programme"), window))
 {
+    connect(&m_checkWindow->list(), &DiagnosticsList::lineChosen, this, [this](int n) {
+        const runner::RunTables tables = runner::buildRunTables(m_view.text());
+        if (n >= 1 && n <= tables.RunLineCount)
+            m_view.setSelection(tables.selectionStart(n - 1), tables.selectionLength(n - 1));
+    });
     connect(controls.Command8, &QPushButton::clicked, this, &RunWiring::Command8_Click);
     connect(controls.Command9, &QPushButton::clicked, this, &RunWiring::Command9_Click);
     new RunningLinePainter({controls.Text1->viewport(), controls.LMess}, *m_driver, this);
@@ -53,7 +63,18 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
 
 void RunWiring::Command8_Click()
 {
-    m_driver->run(m_view.text());
+    const QString text = m_view.text();
+    if (!m_driver->isRunning()) {
+        // What the checks find shows beside the window; the run starts all the same.
+        checks::CheckOptions options;
+        options.startBeep = startBeep();
+        options.delayExec = delayExec();
+        options.pauseText = pauseText();
+        const std::vector<checks::Diagnostic> found = checks::checkProgram(text, options);
+        m_checkWindow->showDiagnostics(
+            checks::hasWarnings(found) ? found : std::vector<checks::Diagnostic>());
+    }
+    m_driver->run(text);
 }
 
 void RunWiring::Command9_Click()

@@ -18,6 +18,7 @@ class Line;
 
 namespace movaldo::app {
 
+class DiagnosticsWindow;
 class FrameSender;
 class ProgramView;
 
@@ -30,6 +31,8 @@ public:
               const link::Line& line, QWidget* window);
 
     runner::RunDriver& driver() { return *m_driver; }
+    // "Vérification du programme": what the checks found at the last RUN, beside the window.
+    DiagnosticsWindow& checkWindow() { return *m_checkWindow; }
 
     // RUN: ignored while a run goes on (runs never nest).
     void Command8_Click();
@@ -57,6 +60,7 @@ private:
     const link::Line& m_line;
     QWidget* m_window = nullptr;
     runner::RunDriver* m_driver = nullptr;
+    DiagnosticsWindow* m_checkWindow = nullptr;
 };
 
 } // namespace movaldo::app

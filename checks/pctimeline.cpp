@@ -14,9 +14,10 @@ namespace movaldo::checks {
 
 namespace {
 
-// Actions at most before the timeline gives up on a program that neither repeats nor ends
-// (it cannot loop for ever: its pending CALLs are capped).
-constexpr qsizetype kMaxActions = 4000000;
+// Actions at most before the timeline gives up looking for the pass that repeats: a program
+// that neither repeats nor ends (its pending CALLs are capped), or one so long (tens of
+// thousands of lines) that a pass of it says little.
+constexpr qsizetype kMaxActions = 300000;
 
 struct Visit {
     double ms = 0;
@@ -40,8 +41,14 @@ QByteArray stateKey(const runner::RunState& state)
 PcTimeline pcTimeline(QStringView programText, const runner::RunSettings& settings,
                       const QLocale& locale, double horizonMs, bool stopAtLoop)
 {
+    return pcTimeline(runner::buildRunTables(programText), settings, locale, horizonMs, stopAtLoop);
+}
+
+PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& settings,
+                      const QLocale& locale, double horizonMs, bool stopAtLoop)
+{
     PcTimeline result;
-    runner::Interpreter interpreter(runner::buildRunTables(programText), locale);
+    runner::Interpreter interpreter(std::move(tables), locale);
     QHash<QByteArray, Visit> visits;
     double clock = 0;
     double waited = 0; // the waits alone, without the line's pace

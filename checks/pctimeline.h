@@ -12,7 +12,8 @@
 
 namespace movaldo::runner {
 class RunSettings;
-}
+struct RunTables;
+} // namespace movaldo::runner
 
 namespace movaldo::checks {
 
@@ -46,6 +47,9 @@ struct PcTimeline {
 // Runs the interpreter over the program up to `horizonMs`. Once a pass repeats, later passes
 // are laid out from the first one, unless `stopAtLoop`.
 PcTimeline pcTimeline(QStringView programText, const runner::RunSettings& settings,
+                      const QLocale& locale, double horizonMs, bool stopAtLoop = false);
+// The same from the run tables that RUN builds of the text.
+PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& settings,
                       const QLocale& locale, double horizonMs, bool stopAtLoop = false);
 
 } // namespace movaldo::checks

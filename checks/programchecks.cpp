@@ -30,7 +30,10 @@ using editor::startsWithKeyword;
 
 // Far enough for any pass to repeat once (a pass of DELAYSEC 0 lasts 328 s on the chip).
 constexpr double kHorizonMs = 24.0 * 3600 * 1000;
-constexpr int kStackNoteFrom = 7; // levels: say so from here on, it is close to the 8
+constexpr int kStackNoteFrom = 7;
+// Beyond this (ten times what RUN was made for, a hundred times what the chip holds) the
+// checks would hold the window up for a second or more and tell little: they say so alone.
+constexpr qsizetype kMaxCheckedLines = 20000; // levels: say so from here on, it is close to the 8
 
 QString decimal(double value, int decimals)
 {
@@ -69,6 +72,14 @@ int editDistance(const QString& a, const QString& b)
     return row.back();
 }
 
+// Digits alone, as the editor writes them: read as they are, the locale has no say.
+bool plainNumber(const QString& text)
+{
+    return !text.isEmpty() && text.size() < 10 &&
+           std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.isDigit() && c < u'\x80'; });
+}
+
 // Units of a delay routine as the chip counts them: the low 8 bits, 0 making 256.
 int chipUnits(const QString& operand)
 {
@@ -78,17 +89,24 @@ int chipUnits(const QString& operand)
 
 class Checker {
 public:
-    Checker(QStringView text, const CheckOptions& options)
-        : m_text(text), m_options(options), m_lines(editor::cutLines(text)),
-          m_tables(runner::buildRunTables(text)), m_code(compiler::GenerateCode(text))
+    Checker(QStringView text, const compiler::GeneratedCode& code, const CheckOptions& options)
+        : m_options(options), m_tables(runner::buildRunTables(text)), m_code(code)
     {
     }
 
     std::vector<Diagnostic> run()
     {
+        if (m_tables.RunLineCount > kMaxCheckedLines) {
+            add(1, Severity::Note,
+                QStringLiteral("programme de %1 lignes : les vérifications s'arrêtent à %2 "
+                               "lignes")
+                    .arg(m_tables.RunLineCount)
+                    .arg(kMaxCheckedLines));
+            return std::move(m_found);
+        }
         labels();
-        for (std::size_t i = 0; i < m_lines.size(); ++i)
-            line(int(i) + 1, m_lines[i].text);
+        for (std::size_t i = 0; i < m_tables.RunLines.size(); ++i)
+            line(int(i) + 1, m_tables.RunLines[i]);
         for (const compiler::Diagnostic& d : m_code.diagnostics) {
             if (d.kind == Kind::ProgramTooLong)
                 add(d.line, Severity::Error, d.message, d.kind);
@@ -103,7 +121,8 @@ private:
     void add(int line, Severity severity, const QString& message,
              std::optional<Kind> sameAs = std::nullopt)
     {
-        m_found.push_back({line, severity, message, sameAs});
+        // What belongs to no line of its own (a program with no code) goes with the first.
+        m_found.push_back({std::max(line, 1), severity, message, sameAs});
     }
 
     bool hasError(int line) const
@@ -116,8 +135,8 @@ private:
     void labels()
     {
         QHash<QString, int> first;
-        for (std::size_t i = 0; i < m_lines.size(); ++i) {
-            const QString& text = m_lines[i].text;
+        for (std::size_t i = 0; i < m_tables.RunLines.size(); ++i) {
+            const QString& text = m_tables.RunLines[i];
             if (!editor::isLabel(text))
                 continue;
             const int line = int(i) + 1;
@@ -185,7 +204,9 @@ private:
     {
         const QString keyword = seconds ? QStringLiteral("DELAYSEC") : QStringLiteral("DELAYMS");
         const QString pcOperand = fromColumn(text, keyword.size() + 2);
-        const auto value = runner::delayOperand(pcOperand, m_options.locale);
+        const auto value = plainNumber(pcOperand)
+                               ? pcOperand.toDouble()
+                               : runner::delayOperand(pcOperand, m_options.locale);
         if (!value) {
             add(n, Severity::Error,
                 QStringLiteral("%1 sans nombre : RUN s'arrête sur cette ligne").arg(keyword));
@@ -258,7 +279,9 @@ private:
         settings.beep = m_options.startBeep;
         settings.delay = m_options.delayExec;
         settings.pause = m_options.pauseText;
-        const PcTimeline pc = pcTimeline(m_text, settings, m_options.locale, kHorizonMs, true);
+        // The line checks are done with the tables: the run takes them over.
+        const PcTimeline pc =
+            pcTimeline(std::move(m_tables), settings, m_options.locale, kHorizonMs, true);
         const compiler::ChipTimeline chip = compiler::chipTimeline(
             m_code, m_options.choices.sortieInversee, qint64(kHorizonMs) * 1000, true);
         frames(pc, chip);
@@ -352,11 +375,9 @@ private:
         add(chipLoop ? chipLoop->line : pc.loop->line, Severity::Note, text);
     }
 
-    QStringView m_text;
     const CheckOptions& m_options;
-    std::vector<editor::ProgramLine> m_lines;
-    runner::RunTables m_tables;
-    compiler::GeneratedCode m_code;
+    runner::RunTables m_tables; // the lines as RUN cuts them, the same as the compiler's
+    const compiler::GeneratedCode& m_code;
     std::vector<Diagnostic> m_found;
 };
 
@@ -364,7 +385,13 @@ private:
 
 std::vector<Diagnostic> checkProgram(QStringView programText, const CheckOptions& options)
 {
-    return Checker(programText, options).run();
+    return checkProgram(programText, compiler::GenerateCode(programText), options);
+}
+
+std::vector<Diagnostic> checkProgram(QStringView programText, const compiler::GeneratedCode& code,
+                                     const CheckOptions& options)
+{
+    return Checker(programText, code, options).run();
 }
 
 QString durationText(double ms)

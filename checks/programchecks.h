@@ -5,6 +5,7 @@
 #pragma once
 
 #include "checks/diagnostic.h"
+#include "compiler/codegenerator.h"
 #include "compiler/heximage.h"
 
 #include <QLocale>
@@ -22,9 +23,13 @@ struct CheckOptions {
     QLocale locale = QLocale::system(); // DELAYSEC's decimal separator, as RUN reads it
 };
 
-// The findings, ordered by line. The compiler's own diagnostics are not among them (see
-// withCompilerDiagnostics), but a check that repeats one says so in `sameAs`.
+// The findings, ordered by line (for a program of more than 20,000 lines, a note alone). The
+// compiler's own diagnostics are not among them (see withCompilerDiagnostics), but a check that
+// repeats one says so in `sameAs`.
 std::vector<Diagnostic> checkProgram(QStringView programText, const CheckOptions& options = {});
+// The same with the code the compiler has just made of that text.
+std::vector<Diagnostic> checkProgram(QStringView programText, const compiler::GeneratedCode& code,
+                                     const CheckOptions& options = {});
 
 // "1,70 s", "145 ms": a duration as the messages write it.
 QString durationText(double ms);

@@ -9,6 +9,9 @@ const QString kOutput = QStringLiteral("output");
 const QString kQuartz = QStringLiteral("quartz");
 const QString kProtect = QStringLiteral("protect");
 const QString kRs232 = QStringLiteral("rs232");
+const QString kCheck = QStringLiteral("check");
+const QString kTimeline = QStringLiteral("timeline");
+const QString kDuration = QStringLiteral("duration");
 
 void addCompileOptions(CommandLine& line)
 {
@@ -27,6 +30,17 @@ void addCompileOptions(CommandLine& line)
     line.addOption({{QStringLiteral("r"), kRs232},
                     QStringLiteral("« Sortie Inversée » décochée : niveaux pour un port RS232 "
                                    "de PC")});
+    line.addOption({{QStringLiteral("c"), kCheck},
+                    QStringLiteral("vérifie seulement : les messages du compilateur et des "
+                                   "vérifications sur la sortie standard, aucune image écrite")});
+    line.addOption({{QStringLiteral("t"), kTimeline},
+                    QStringLiteral("les trames que la puce enverra, chacune avec son temps en "
+                                   "millisecondes comme movaldo-run les écrit, aucune image "
+                                   "écrite")});
+    line.addOption({{QStringLiteral("d"), kDuration},
+                    QStringLiteral("avec --timeline, le temps de puce montré, en secondes "
+                                   "(décimales permises ; 60 par défaut)"),
+                    QStringLiteral("SECONDES")});
 }
 
 } // namespace
@@ -49,6 +63,20 @@ std::variant<CompileOptions, UsageError> parseCompileOptions(const QStringList& 
     options.quartz = line.isSet(kQuartz);
     options.protect = line.isSet(kProtect);
     options.rs232 = line.isSet(kRs232);
+    options.check = line.isSet(kCheck);
+    options.timeline = line.isSet(kTimeline);
+    if (options.check && options.timeline)
+        return UsageError{QStringLiteral("--check et --timeline ne vont pas ensemble.")};
+    if (line.isSet(kDuration)) {
+        const auto seconds = decimalNumber(line.value(kDuration));
+        if (!options.timeline)
+            return UsageError{QStringLiteral("--duration ne sert qu'avec --timeline.")};
+        if (!seconds || !(*seconds > 0) || *seconds > 86400)
+            return badValue(QStringLiteral("--duration"),
+                            QStringLiteral("un nombre de secondes (plus de 0, 86400 au plus)"),
+                            line.value(kDuration));
+        options.durationSeconds = *seconds;
+    }
     const QStringList positional = line.positionalArguments();
     if (positional.isEmpty())
         return UsageError{QStringLiteral("aucun programme donné.")};
@@ -72,6 +100,13 @@ QString compileHelpText()
     page.closing = QStringLiteral(
         "Chaque problème est écrit sur la sortie d'erreur sous la forme\n"
         "PROGRAMME:LIGNE: message.\n"
+        "Avec --check, les messages du compilateur et ceux des vérifications vont sur\n"
+        "la sortie standard sous la forme PROGRAMME:LIGNE: gravité : message ; code de\n"
+        "sortie 1 s'il y a plus que des notes. Avec --timeline, chaque trame de la puce\n"
+        "est une ligne « 161.2 ms  255, 2, 5, 60 » : le temps depuis la mise sous\n"
+        "tension où la trame a fini d'arriver à la carte, comme l'écrit\n"
+        "« movaldo-run --simulate » ; diff entre les deux montre où le PC et la puce\n"
+        "se séparent.\n"
         "Code de sortie : 0 sans problème ; 1 s'il y en a (l'image est écrite quand\n"
         "même) ; 2 si le programme ne peut être lu, la sortie écrite, ou la commande est\n"
         "mal formée.\n");

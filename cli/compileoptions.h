@@ -21,6 +21,9 @@ struct CompileOptions {
     bool quartz = false;           // quartz oscillator instead of the internal one
     bool protect = false;          // "Pic protectégé"
     bool rs232 = false;            // "Sortie Inversée" unticked
+    bool check = false;            // --check: the diagnostics only, no image
+    bool timeline = false;         // --timeline: the chip's frames with their times, no image
+    double durationSeconds = 60;   // how much of the chip's time --timeline shows
     friend bool operator==(const CompileOptions&, const CompileOptions&) = default;
 };
 

@@ -32,28 +32,45 @@ QString hex4(int value)
     return hexDigits(unsigned(value), 4);
 }
 
-// A word as the records hold it: four hex digits, low byte first (MOVLW 0x80 is "8030").
-QString wordText(std::uint16_t word)
-{
-    return hex2(word & 0xFF) + hex2(word >> 8);
-}
+// One code word; a placeholder is a GOTO or CALL whose target's low byte the patch fills in.
+struct Word {
+    std::uint16_t value = 0;
+    bool placeholder = false;
+};
 
-QString wordText(const PicInstruction& instruction, int operand)
+Word word(const PicInstruction& instruction, int operand)
 {
-    return wordText(encode(instruction, operand));
+    return {encode(instruction, operand), false};
 }
 
 // MOVLW k: the operand word of k, its low 8 bits as the literal.
-QString operandWord(int k)
+Word operandWord(int k)
 {
-    return wordText(kMovlw, k);
+    return word(kMovlw, k);
 }
 
-// GOTO or CALL with "**" for the target's low byte, which the patch fills in; the opcode
-// byte stays readable so that the patch can add the page to it.
-QString placeholderWord(const PicInstruction& jump)
+// The placeholder keeps the opcode byte readable, so that the patch can add the page to it.
+Word placeholderWord(const PicInstruction& jump)
 {
-    return QStringLiteral("**") + hex2(jump.opcode >> 8);
+    return {jump.opcode, true};
+}
+
+void appendHexByte(QString& text, unsigned byte)
+{
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    text += QChar(kDigits[(byte >> 4) & 0xF]);
+    text += QChar(kDigits[byte & 0xF]);
+}
+
+// A word as the records hold it: four hex digits, low byte first (MOVLW 0x80 is "8030"),
+// "**" for a placeholder's low byte.
+void appendWord(QString& text, Word w)
+{
+    if (w.placeholder)
+        text += QStringLiteral("**");
+    else
+        appendHexByte(text, w.value & 0xFF);
+    appendHexByte(text, w.value >> 8);
 }
 
 QString quoted(const QString& text)
@@ -144,25 +161,25 @@ private:
         } else if (startsWithKeyword(line, u"CALL")) {
             jump(i, placeholderWord(kCall));
         } else if (startsWithKeyword(line, u"RETURN")) {
-            write(i, {wordText(kRetlw, 0)});
+            write(i, {word(kRetlw, 0)});
         } else if (startsWithKeyword(line, u"DELAYMS")) {
             bool tooLarge = false;
             const int k = number(fromColumn(line, 8), tooLarge);
             numberCheck(i, tooLarge);
-            write(i, {operandWord(k), wordText(kCall, kDelayMsEntry)});
+            write(i, {operandWord(k), word(kCall, kDelayMsEntry)});
         } else if (startsWithKeyword(line, u"DELAYSEC")) {
             bool tooLarge = false;
             const int k = number(fromColumn(line, 9), tooLarge);
             numberCheck(i, tooLarge);
-            write(i, {operandWord(k), wordText(kCall, kDelaySecEntry)});
+            write(i, {operandWord(k), word(kCall, kDelaySecEntry)});
         } else if (line.startsWith(u' ')) {
             bool tooLarge = false;
             const int p = number(fromColumn(line, 8), tooLarge);
             const int c = number(columns(line, 2, 2), tooLarge);
             const int s = number(columns(line, 4, 5), tooLarge);
             numberCheck(i, tooLarge);
-            write(i, {operandWord(p), wordText(kMovwf, kPositionRegister), operandWord(c * 8 + s),
-                      wordText(kCall, kFrameEntry)});
+            write(i, {operandWord(p), word(kMovwf, kPositionRegister), operandWord(c * 8 + s),
+                      word(kCall, kFrameEntry)});
         } else if (startsWithKeyword(line, u"END")) {
             m_result.endLine = i + 1;
             return false;
@@ -203,7 +220,7 @@ private:
         label.offChip = m_overflowLine >= 0;
     }
 
-    void jump(int i, const QString& placeholder)
+    void jump(int i, Word placeholder)
     {
         const int address = m_counter - 1;
         if (!write(i, {placeholder}))
@@ -233,7 +250,7 @@ private:
 
     // The words of one statement, or none of them once the code no longer fits below the
     // calibration word: no word is ever written at 0x3FF or beyond.
-    bool write(int i, std::initializer_list<QString> words)
+    bool write(int i, std::initializer_list<Word> words)
     {
         const int count = int(words.size());
         m_wordsNeeded += count;
@@ -241,14 +258,14 @@ private:
             m_overflowLine = i;
         if (m_overflowLine >= 0)
             return false;
-        for (const QString& word : words) {
-            writeWord(word);
+        for (const Word w : words) {
+            writeWord(w);
             m_result.wordLines.push_back(i + 1);
         }
         return true;
     }
 
-    void writeWord(const QString& word)
+    void writeWord(Word w)
     {
         if (m_hasOpen && m_openBytes == kRecordBytes)
             closeRecord();
@@ -257,7 +274,7 @@ private:
             m_openBytes = 0;
             m_hasOpen = true;
         }
-        m_open += word;
+        appendWord(m_open, w);
         m_openBytes += 2;
         ++m_counter;
     }

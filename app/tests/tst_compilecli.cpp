@@ -5,6 +5,7 @@
 #include "testing/testfiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void version();
     void programOnStandardInput_data();
     void programOnStandardInput();
+    void checkOnly();
+    void timeline();
 
 private:
     QTemporaryDir m_dir;
@@ -233,6 +236,69 @@ void TestCompileCli::programOnStandardInput()
     QCOMPARE(bad.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(bad.readAllStandardError()),
              QStringLiteral("<entrée standard>:2: fonction inconnu : \"bouge\"\n"));
+}
+
+// --check: the compiler's reports and the checks' on stdout, each with its line; no image.
+void TestCompileCli::checkOnly()
+{
+    const QString program = m_dir.filePath(QStringLiteral("verifie.aut"));
+    QVERIFY(testing::writeBytes(program, "START:\r\nbouge\r\n 0  1  2\r\nGOTO START\r\nEND\r\n"));
+    const Run run = compileTool({program, QStringLiteral("--check"), QStringLiteral("--rs232")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{program + QStringLiteral(":2: erreur : fonction inconnu : \"bouge\""),
+                          program + QStringLiteral(":3: avertissement : position 2 : le PC envoie "
+                                                   "4, la puce envoie 2"),
+                          program + QStringLiteral(":4: note : une boucle : 100 ms sur le PC, 16 "
+                                                   "ms sur la puce")}));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("verifie.HEX"))));
+    // Notes alone: status 0.
+    const QString clean = m_dir.filePath(QStringLiteral("propre.aut"));
+    QVERIFY(testing::writeBytes(clean, "START:\r\n 0  1  100\r\nGOTO START\r\nEND\r\n"));
+    const Run ok = compileTool({clean, QStringLiteral("-c")});
+    QCOMPARE(ok.exitCode, 0);
+    QVERIFY(QString::fromUtf8(ok.out).contains(QStringLiteral(":3: note : une boucle")));
+}
+
+// --timeline: the chip's frames in movaldo-run's format, timed from the start of the
+// program on the chip; what it cannot foretell after them on stderr.
+void TestCompileCli::timeline()
+{
+    const QString program = m_dir.filePath(QStringLiteral("chrono.aut"));
+    QVERIFY(testing::writeBytes(program, "START:\r\n 2  5  130\r\nDELAYMS 100\r\n 2  5  60\r\n"
+                                         "GOTO START\r\nEND\r\n"));
+    const Run run = compileTool({program, QStringLiteral("--timeline"), QStringLiteral("-d"),
+                                 QStringLiteral("0.4"), QStringLiteral("--rs232")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    // Each frame when its last stop bit has reached the card: its first start bit 88 cycles
+    // after power-up, 4 bytes of 4,100 cycles; a pass is the servo line (16,458 cycles),
+    // DELAYMS 100 (128,208), the servo line and the GOTO (2).
+    QCOMPARE(QString::fromLatin1(run.out), QStringLiteral("   16.5 ms  255, 2, 5, 130\n"
+                                                          "  161.2 ms  255, 2, 5, 60\n"
+                                                          "  177.6 ms  255, 2, 5, 130\n"
+                                                          "  322.3 ms  255, 2, 5, 60\n"
+                                                          "  338.7 ms  255, 2, 5, 130\n"));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("chrono.HEX"))));
+
+    // Sortie Zarvane, and a chip that runs past END.
+    const QString past = m_dir.filePath(QStringLiteral("fin.aut"));
+    QVERIFY(testing::writeBytes(past, "START:\r\n 0  1  100\r\nEND\r\n"));
+    const Run end = compileTool({past, QStringLiteral("--timeline")});
+    QCOMPARE(end.exitCode, 0);
+    QCOMPARE(QString::fromLatin1(end.out), QStringLiteral("   16.5 ms  255, 0, 1, 100\n"));
+    QCOMPARE(end.err.split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{past + QStringLiteral(":2: note : Sortie Zarvane : le premier bit de "
+                                                "départ ne fait pas de front (GP0 est bas depuis "
+                                                "la mise sous tension)"),
+                          past + QStringLiteral(":3: la puce s'arrête : la puce dépasse la fin du "
+                                                "programme et exécute des mots vides : la suite "
+                                                "est imprévisible")}));
+    // Options that do not go together.
+    QCOMPARE(compileTool({past, QStringLiteral("--check"), QStringLiteral("--timeline")}).exitCode,
+             2);
+    QCOMPARE(compileTool({past, QStringLiteral("-d"), QStringLiteral("3")}).exitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(TestCompileCli)

@@ -3,6 +3,7 @@
 // the choices and their captions, Compile with its "erreur" boxes, Save and Clear.
 #include "app/compilelauncher.h"
 #include "app/compilewindow.h"
+#include "app/diagnosticslist.h"
 #include "app/mainwindow.h"
 #include "app/programsource.h"
 #include "app/programview.h"
@@ -260,13 +261,16 @@ void TestCompileWindow::compileMessages()
     CompileWindow window(source);
     window.show();
     QTest::mouseClick(window.ui().Command1, Qt::LeftButton);
-    const QStringList texts = closeMessages(&window);
-    QCOMPARE(texts.size(), 3);
-    QCOMPARE(texts[0], QStringLiteral("fonction inconnu\r\n"));
+    // No box: the reports are in one list, each with its line and its text.
+    QCOMPARE(closeMessages(&window), QStringList());
+    QVERIFY(window.diagnostics().isVisible());
+    const QStringList texts = window.diagnostics().list().rowTexts();
+    QCOMPARE(texts.size(), 4);
+    QCOMPARE(texts[0], QStringLiteral("Ligne 2 : erreur : fonction inconnu : \"\""));
     QVERIFY2(texts[1].contains(QStringLiteral("\"NOWHERE\"")) &&
-                 texts[1].contains(QStringLiteral("ligne 3 : GOTO NOWHERE")),
+                 texts[1].startsWith(QStringLiteral("Ligne 3 : erreur : ")),
              qPrintable(texts[1]));
-    QCOMPARE(texts[2], QStringLiteral("fonction inconnu\r\ndelayms 5"));
+    QCOMPARE(texts[3], QStringLiteral("Ligne 4 : erreur : fonction inconnu : \"delayms 5\""));
     // The image is shown all the same, and readable: the jump stays on the spot.
     QVERIFY(window.hexText().contains(QStringLiteral(":020200000029D3\r\n")));
 }

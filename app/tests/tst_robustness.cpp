@@ -4,6 +4,7 @@
 // and files that cannot be written. Each either works or says why in French; nothing is lost.
 #include "app/compilelauncher.h"
 #include "app/compilewindow.h"
+#include "app/diagnosticslist.h"
 #include "app/filewiring.h"
 #include "app/mainwindow.h"
 #include "app/portwiring.h"
@@ -11,6 +12,7 @@
 #include "app/runwiring.h"
 #include "app/settingsfile.h"
 #include "common/colours.h"
+#include "compiler/codegenerator.h"
 #include "panel/lamp.h"
 #include "storage/moduleini.h"
 #include "storage/programfile.h"
@@ -367,13 +369,18 @@ void TestRobustness::bigPrograms()
     app::CompileWindow* compile = openCompileWindow();
     QVERIFY(compile);
     QTest::mouseClick(compile->ui().Command1, Qt::LeftButton);
-    if (compileMessage.isEmpty()) {
-        QTest::qWait(50);
-        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(boxes.saw(compileMessage), 10000);
-        QCOMPARE(boxes.titles().last(), QStringLiteral("erreur"));
-    }
+    // The compiler's reports are in the Compile window's list, each with its line, no box.
+    QTest::qWait(50);
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'|')));
+    const QStringList rows = compile->diagnostics().list().rowTexts();
+    const std::vector<compiler::Diagnostic> reports =
+        compiler::GenerateCode(QString::fromLatin1(program)).diagnostics;
+    QCOMPARE(reports.empty(), compileMessage.isEmpty());
+    for (const compiler::Diagnostic& d : reports)
+        QVERIFY(rows.contains(QStringLiteral("Ligne %1 : erreur : %2").arg(d.line).arg(d.message)));
+    if (!compileMessage.isEmpty())
+        QVERIFY2(!rows.filter(QStringLiteral(" : erreur : ") + compileMessage).isEmpty(),
+                 qPrintable(rows.join(u'|')));
     QVERIFY(compile->hexText().endsWith(QStringLiteral(":00000001FF\r\n")));
     compile->close();
     boxes.clear();
@@ -753,7 +760,12 @@ void TestRobustness::unwritableFiles()
     } else if (file == u"HEX") {
         app::CompileWindow* compile = openCompileWindow();
         QTest::mouseClick(compile->ui().Command1, Qt::LeftButton);
-        QTRY_VERIFY(boxes.saw(QStringLiteral("programme trop long"))); // 400 lines do not fit
+        // 400 lines do not fit: said in the Compile window's list.
+        QVERIFY(!compile->diagnostics()
+                     .list()
+                     .rowTexts()
+                     .filter(QStringLiteral(" : erreur : programme trop long"))
+                     .isEmpty());
         boxes.clear();
         compile->ui().Text2->setText(target);
         const auto save = [&] { QTest::mouseClick(compile->ui().Command2, Qt::LeftButton); };

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // movaldo-run on a real pseudo-terminal: the frames it prints are the frames on the line;
 // --duration and Ctrl-C stop it like STOP; errors go to stderr with exit status 1.
+#include "checks/programchecks.h"
 #include "testing/pacedreader.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testhelpers.h"
 
+#include <optional>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -54,6 +56,23 @@ QByteArray printedFrames(const QString& out, QList<double>* times = nullptr)
     return bytes;
 }
 
+// What movaldo-run says of the program on stderr before it starts: the checks, one a line.
+QString checksText(const QString& name, const QByteArray& program, bool beep,
+                   std::optional<qint64> pauseMs = std::nullopt)
+{
+    movaldo::checks::CheckOptions options;
+    options.startBeep = beep;
+    options.delayExec = pauseMs.has_value();
+    options.pauseText = QString::number(pauseMs.value_or(0));
+    QString text;
+    for (const auto& d : movaldo::checks::checkProgram(QString::fromLatin1(program), options))
+        text += QStringLiteral("%1:%2: %3 : %4\n")
+                    .arg(name)
+                    .arg(d.line)
+                    .arg(movaldo::checks::severityText(d.severity), d.message);
+    return text;
+}
+
 } // namespace
 
 class TestRunCli : public QObject {
@@ -75,6 +94,7 @@ private Q_SLOTS:
     void undeliveredFramesAreReported();
     void saturatedRunOnA2400BaudReader();
     void simulatedCardAsPort();
+    void checksBeforeTheRun();
     void simulate_data();
     void simulate();
     void simulateTenMinuteShow();
@@ -273,24 +293,29 @@ void TestRunCli::durationCutsAWait_data()
 {
     QTest::addColumn<QByteArray>("program");
     QTest::addColumn<QStringList>("options");
+    QTest::addColumn<qint64>("pause"); // -1: none
     QTest::newRow("DELAYSEC 600") << QByteArray(" 1  1  100\r\nDELAYSEC 600\r\n 1  1  200\r\n")
-                                  << QStringList{"--duration", "1"};
-    QTest::newRow("the longest pause") << QByteArray(" 1  1  100\r\n 1  1  200\r\n")
-                                       << QStringList{"--pause", "2147483647", "--duration", "0.5"};
+                                  << QStringList{"--duration", "1"} << qint64(-1);
+    QTest::newRow("the longest pause")
+        << QByteArray(" 1  1  100\r\n 1  1  200\r\n")
+        << QStringList{"--pause", "2147483647", "--duration", "0.5"} << qint64(2147483647);
 }
 
 void TestRunCli::durationCutsAWait()
 {
     QFETCH(QByteArray, program);
     QFETCH(QStringList, options);
+    QFETCH(qint64, pause);
     QTemporaryDir dir;
     testing::PseudoTerminal pty;
     QByteArray line;
+    const QString name = writeProgram(dir, program);
     const Result r =
-        runTool(QStringList{writeProgram(dir, program), "-p", pty.deviceName(), "-n"} + options,
-                &pty, &line);
+        runTool(QStringList{name, "-p", pty.deviceName(), "-n"} + options, &pty, &line);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QCOMPARE(r.err, QString());
+    // Nothing but the checks, said before the run.
+    QCOMPARE(r.err, checksText(name, program, false,
+                               pause < 0 ? std::nullopt : std::optional<qint64>(pause)));
     QCOMPARE(line, QByteArray("\xFF\x01\x01\x64", 4));
     QCOMPARE(printedFrames(r.out), line);
 }
@@ -355,8 +380,8 @@ void TestRunCli::queuedFramesLeaveBeforeExit()
     HeldLine held(pty.deviceName());
     QVERIFY(held.isHeld());
     QProcess tool;
-    tool.start(QStringLiteral(MOVALDO_RUN),
-               {writeProgram(dir, text), "--port", pty.deviceName(), "-n", "-d", "0.2"});
+    const QString name = writeProgram(dir, text);
+    tool.start(QStringLiteral(MOVALDO_RUN), {name, "--port", pty.deviceName(), "-n", "-d", "0.2"});
     QVERIFY(tool.waitForStarted(10000));
     QVERIFY(!tool.waitForFinished(600)); // held past its duration: the frames are still queued
     QCOMPARE(pty.readAvailable(), QByteArray());
@@ -364,7 +389,7 @@ void TestRunCli::queuedFramesLeaveBeforeExit()
     QByteArray line = pty.read(32, 10000);
     QVERIFY(tool.waitForFinished(20000));
     QCOMPARE(tool.exitCode(), 0);
-    QCOMPARE(tool.readAllStandardError(), QByteArray());
+    QCOMPARE(QString::fromLocal8Bit(tool.readAllStandardError()), checksText(name, text, false));
     line += pty.read(1, 200);
     QCOMPARE(line.size(), 32);
     QCOMPARE(printedFrames(QString::fromLocal8Bit(tool.readAllStandardOutput())), line);
@@ -408,14 +433,18 @@ void TestRunCli::undeliveredFramesAreReported()
 void TestRunCli::saturatedRunOnA2400BaudReader()
 {
     QTemporaryDir dir;
-    const QString program =
-        writeProgram(dir, "START:\r\n 0  1  100\r\nDELAYMS 10\r\n 0  1  200\r\nDELAYMS 10\r\n"
+    const QByteArray text("START:\r\n 0  1  100\r\nDELAYMS 10\r\n 0  1  200\r\nDELAYMS 10\r\n"
                           "GOTO START\r\n");
+    const QString program = writeProgram(dir, text);
     testing::PseudoTerminal pty;
     testing::PacedReader card(pty, 240);
     const Result r = runTool({program, "--port", pty.deviceName(), "-n", "-d", "3"});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY2(r.err.startsWith(QStringLiteral("Ligne saturée")) && r.err.count(u'\n') == 1,
+    // The checks first, then the saturation, once.
+    const QString checks = checksText(program, text, false);
+    QVERIFY2(r.err.startsWith(checks), qPrintable(r.err));
+    const QString rest = r.err.mid(checks.size());
+    QVERIFY2(rest.startsWith(QStringLiteral("Ligne saturée")) && rest.count(u'\n') == 1,
              qPrintable(r.err));
     const QByteArray printed = printedFrames(r.out);
     QVERIFY(printed.size() > 4 * 100);
@@ -428,13 +457,31 @@ void TestRunCli::saturatedRunOnA2400BaudReader()
 void TestRunCli::simulatedCardAsPort()
 {
     QTemporaryDir dir;
-    const QString program =
-        writeProgram(dir, "START:\r\n 2  5  200\r\n 2  6  2\r\n 7  0  0\r\nDELAYSEC 600\r\n");
+    const QByteArray text("START:\r\n 2  5  200\r\n 2  6  2\r\n 7  0  0\r\nDELAYSEC 600\r\n");
+    const QString program = writeProgram(dir, text);
     const Result r = runTool({program, "--port", "simulation", "-n", "-d", "0.01"});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.err, QString());
+    QCOMPARE(r.err, checksText(program, text, false));
     QCOMPARE(printedFrames(r.out),
              QByteArray("\xFF\x02\x05\xC8\xFF\x02\x06\x04\xFF\x07\x00\x00", 12));
+}
+
+// The checks on stderr first, as PROGRAM:LINE: severity : message; the run goes on as RUN.
+void TestRunCli::checksBeforeTheRun()
+{
+    QTemporaryDir dir;
+    const QByteArray text("START:\r\ndelayms 100\r\n 0  1  2\r\nGOTO START\r\n");
+    const QString program = writeProgram(dir, text);
+    const Result r = runTool({program, "--port", "simulation", "-n", "-d", "0.05"});
+    QCOMPARE(r.exitCode, 0);
+    const QStringList said = r.err.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(said.size() >= 2);
+    QCOMPARE(said[0], program + QStringLiteral(":2: avertissement : « delayms » n'est pas DELAYMS "
+                                               "(les mots du langage s'écrivent en majuscules) : "
+                                               "RUN passe la ligne sans rien faire"));
+    QCOMPARE(said[1], program + QStringLiteral(":3: avertissement : position 2 : le PC envoie 4, "
+                                               "la puce envoie 2"));
+    QVERIFY(printedFrames(r.out).startsWith(QByteArray("\xFF\x00\x01\x04", 4)));
 }
 
 // --simulate: the frames in virtual time, each with the time it reaches the card; frames
@@ -499,8 +546,18 @@ void TestRunCli::simulate()
     QFETCH(QString, err);
     QFETCH(int, exitCode);
     QTemporaryDir dir;
-    const Result r = runTool(QStringList{writeProgram(dir, program), "--simulate"} + options);
-    QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.startsWith(err), qPrintable(r.err));
+    const QString name = writeProgram(dir, program);
+    const Result r = runTool(QStringList{name, "--simulate"} + options);
+    // The checks first, with the run's own settings; then what the run says.
+    std::optional<qint64> pause;
+    const qsizetype at = std::max(options.indexOf("--pause"), options.indexOf("-w"));
+    if (at >= 0)
+        pause = options.value(at + 1).toLongLong();
+    const QString checks =
+        checksText(name, program, !options.contains("-n") && !options.contains("--no-beep"), pause);
+    QVERIFY2(r.err.startsWith(checks), qPrintable(r.err));
+    const QString rest = r.err.mid(checks.size());
+    QVERIFY2(err.isEmpty() ? rest.isEmpty() : rest.startsWith(err), qPrintable(r.err));
     QCOMPARE(r.out, out);
     QCOMPARE(r.exitCode, exitCode);
 }
@@ -513,7 +570,10 @@ void TestRunCli::simulateTenMinuteShow()
         dir, "START:\r\n 1  1  100\r\nDELAYMS 100\r\n 1  1  200\r\nDELAYMS 100\r\nGOTO START\r\n");
     const Result r = runTool({program, "-s", "-n", "-d", "600"});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.err, QString());
+    QCOMPARE(r.err, checksText(program,
+                               "START:\r\n 1  1  100\r\nDELAYMS 100\r\n 1  1  200\r\nDELAYMS "
+                               "100\r\nGOTO START\r\n",
+                               false));
     QList<double> times;
     const QByteArray frames = printedFrames(r.out, &times);
     // The frame written at 600 s itself is the last.

@@ -152,6 +152,13 @@ void TestProgramChecks::findings_data()
         tooLong << " 1  1  100";
     tooLong << "GOTO START"
             << "END";
+    QStringList huge{"START:"};
+    for (int i = 0; i < 20001; ++i)
+        huge << "delayms 1";
+    QTest::newRow("too long to be checked")
+        << huge
+        << QStringList{"1 note: programme de 20002 lignes : les vérifications s'arrêtent à 20000 "
+                       "lignes"};
     QTest::newRow("too long for the chip")
         << tooLong
         << QStringList{"193 erreur: programme trop long : 801 mots nécessaires, la puce en offre "

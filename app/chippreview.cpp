@@ -1,0 +1,367 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chip preview: both timelines worked out once, drawn lane by lane, played on request.
+#include "app/chippreview.h"
+
+#include "app/diagnosticslist.h"
+#include "app/programsource.h"
+#include "checks/pctimeline.h"
+#include "checks/programchecks.h"
+#include "link/frame.h"
+#include "link/line.h"
+#include "runner/virtualrun.h"
+
+#include <algorithm>
+#include <cmath>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace movaldo::app {
+
+namespace {
+
+constexpr int kLabelWidth = 92;
+constexpr int kAxisHeight = 22;
+constexpr int kLaneHeight = 48;
+constexpr double kMinSpanMs = 20;
+const QColor kPcColour(0x1f, 0x5f, 0xbf);
+const QColor kChipColour(0xd0, 0x6a, 0x00);
+
+// How far the timelines go: a few passes of the longest loop, from 10 s to 10 minutes.
+double horizonMs(const QString& text, const compiler::GeneratedCode& code, bool sortieInversee)
+{
+    runner::FixedRunSettings settings;
+    const checks::PcTimeline pc =
+        checks::pcTimeline(text, settings, QLocale::system(), 3600e3, true);
+    const compiler::ChipTimeline chip =
+        compiler::chipTimeline(code, sortieInversee, 3600LL * compiler::kCyclesPerSecond, true);
+    double period = 0;
+    if (pc.loop)
+        period = std::max(period, pc.loop->startMs + pc.loop->periodMs);
+    if (chip.loop)
+        period = std::max(period, double(chip.loop->startCycle + chip.loop->periodCycles) / 1000);
+    if (chip.stop.kind != compiler::ChipStopKind::Horizon)
+        period = std::max(period, double(chip.stop.cycle) / 1000);
+    return std::clamp(3 * period, 10e3, 600e3);
+}
+
+QString axisText(double ms, double step)
+{
+    if (step >= 1000)
+        return QLocale(QLocale::French).toString(ms / 1000, 'f', step >= 10000 ? 0 : 1) +
+               QStringLiteral(" s");
+    return QString::number(qRound64(ms)) + QStringLiteral(" ms");
+}
+
+} // namespace
+
+ChipChart::ChipChart(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("chipChart"));
+    setMinimumSize(480, kAxisHeight + kLaneHeight);
+    setMouseTracking(false);
+}
+
+void ChipChart::setTracks(std::vector<checks::ServoTrack> pc, std::vector<checks::ServoTrack> chip,
+                          double lengthMs)
+{
+    m_pc = std::move(pc);
+    m_chip = std::move(chip);
+    m_length = std::max(lengthMs, kMinSpanMs);
+    m_lanes.clear();
+    std::size_t i = 0;
+    std::size_t j = 0;
+    // Both lists are ordered by card, then servo: merge them into lanes.
+    while (i < m_pc.size() || j < m_chip.size()) {
+        Lane lane;
+        const auto key = [](const checks::ServoTrack& t) { return std::pair{t.card, t.servo}; };
+        if (j >= m_chip.size() || (i < m_pc.size() && key(m_pc[i]) < key(m_chip[j]))) {
+            lane.pc = &m_pc[i++];
+        } else if (i >= m_pc.size() || key(m_chip[j]) < key(m_pc[i])) {
+            lane.chip = &m_chip[j++];
+        } else {
+            lane.pc = &m_pc[i++];
+            lane.chip = &m_chip[j++];
+        }
+        const checks::ServoTrack* any = lane.pc ? lane.pc : lane.chip;
+        lane.card = any->card;
+        lane.servo = any->servo;
+        m_lanes.push_back(lane);
+    }
+    setMinimumHeight(kAxisHeight + kLaneHeight * std::max<int>(1, int(m_lanes.size())));
+    setView(0, m_length);
+}
+
+void ChipChart::setView(double fromMs, double toMs)
+{
+    const double span = std::clamp(toMs - fromMs, kMinSpanMs, m_length);
+    m_from = std::clamp(fromMs, 0.0, m_length - span);
+    m_to = m_from + span;
+    update();
+}
+
+void ChipChart::setPlayhead(double ms)
+{
+    m_playhead = ms;
+    update();
+}
+
+double ChipChart::msAt(double x) const
+{
+    const double width = std::max(1, this->width() - kLabelWidth);
+    return m_from + (x - kLabelWidth) * (m_to - m_from) / width;
+}
+
+void ChipChart::drawTrack(QPainter& painter, const checks::ServoTrack& track, const QRectF& area,
+                          const QColor& colour) const
+{
+    const int columns = int(area.width());
+    const double msPerColumn = (m_to - m_from) / std::max(1, columns);
+    const auto y = [&](int position) {
+        return area.bottom() - 2 - (area.height() - 4) * std::clamp(position, 0, 255) / 255.0;
+    };
+    QPolygonF line;
+    int level = checks::positionAt(track, m_from);
+    double x = area.left();
+    if (level >= 0)
+        line << QPointF(x, y(level));
+    for (const checks::ColumnSpan& span :
+         checks::columnSpans(track, m_from, msPerColumn, columns)) {
+        const double at = area.left() + span.column;
+        if (level >= 0)
+            line << QPointF(at, y(level));
+        else if (!line.isEmpty())
+            line.clear();
+        if (span.low != span.high) {
+            line << QPointF(at, y(span.low)) << QPointF(at, y(span.high));
+        }
+        line << QPointF(at, y(span.last));
+        level = span.last;
+        x = at;
+    }
+    if (level >= 0) {
+        const double endMs = track.points.empty() ? m_from : m_length;
+        line << QPointF(std::min(area.right(), area.left() + (endMs - m_from) / msPerColumn),
+                        y(level));
+    }
+    // A one-pixel cosmetic pen: the raster engine's fast path, a 10-minute show stays fluid.
+    QPen pen(colour, 0);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.drawPolyline(line);
+}
+
+void ChipChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().base());
+    const double plotWidth = width() - kLabelWidth;
+    const double laneHeight =
+        m_lanes.empty() ? height() - kAxisHeight : double(height() - kAxisHeight) / m_lanes.size();
+    const QColor grid = palette().mid().color();
+    // Time axis at the bottom: about one tick per 90 pixels, at 1, 2 or 5 times a power of 10.
+    const double rough = (m_to - m_from) * 90 / std::max(1.0, plotWidth);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    const double step = rough / power < 2 ? 2 * power : rough / power < 5 ? 5 * power : 10 * power;
+    painter.setPen(grid);
+    for (double t = std::ceil(m_from / step) * step; t <= m_to; t += step) {
+        const double x = kLabelWidth + (t - m_from) * plotWidth / (m_to - m_from);
+        painter.drawLine(QPointF(x, 0), QPointF(x, height() - kAxisHeight));
+        painter.drawText(QRectF(x - 45, height() - kAxisHeight, 90, kAxisHeight), Qt::AlignCenter,
+                         axisText(t, step));
+    }
+    for (std::size_t i = 0; i < m_lanes.size(); ++i) {
+        const Lane& lane = m_lanes[i];
+        const double top = double(i) * laneHeight;
+        painter.setPen(palette().text().color());
+        painter.drawText(QRectF(4, top, kLabelWidth - 8, laneHeight / 2), Qt::AlignVCenter,
+                         QStringLiteral("carte %1 servo %2").arg(lane.card).arg(lane.servo));
+        painter.setPen(kPcColour);
+        painter.drawText(QRectF(4, top + laneHeight / 2, kLabelWidth / 2, laneHeight / 2),
+                         Qt::AlignVCenter, QStringLiteral("PC"));
+        painter.setPen(kChipColour);
+        painter.drawText(
+            QRectF(kLabelWidth / 2, top + laneHeight / 2, kLabelWidth / 2 - 4, laneHeight / 2),
+            Qt::AlignVCenter, QStringLiteral("puce"));
+        painter.setPen(grid);
+        painter.drawLine(QPointF(0, top + laneHeight), QPointF(width(), top + laneHeight));
+        const QRectF upper(kLabelWidth, top, plotWidth, laneHeight / 2);
+        const QRectF lower(kLabelWidth, top + laneHeight / 2, plotWidth, laneHeight / 2);
+        painter.setClipRect(QRectF(kLabelWidth, top, plotWidth, laneHeight));
+        if (lane.pc)
+            drawTrack(painter, *lane.pc, upper, kPcColour);
+        if (lane.chip)
+            drawTrack(painter, *lane.chip, lower, kChipColour);
+        painter.setClipping(false);
+    }
+    if (m_playhead >= m_from && m_playhead <= m_to) {
+        const double x = kLabelWidth + (m_playhead - m_from) * plotWidth / (m_to - m_from);
+        painter.setPen(QPen(Qt::darkGreen, 1.5));
+        painter.drawLine(QPointF(x, 0), QPointF(x, height() - kAxisHeight));
+    }
+}
+
+void ChipChart::wheelEvent(QWheelEvent* event)
+{
+    const double at = msAt(event->position().x());
+    const double factor = std::pow(0.8, event->angleDelta().y() / 120.0);
+    setView(at - (at - m_from) * factor, at + (m_to - at) * factor);
+    event->accept();
+}
+
+void ChipChart::mousePressEvent(QMouseEvent* event)
+{
+    m_dragX = event->position().x();
+    m_dragFrom = m_from;
+}
+
+void ChipChart::mouseMoveEvent(QMouseEvent* event)
+{
+    const double msPerPixel = (m_to - m_from) / std::max(1, width() - kLabelWidth);
+    const double span = m_to - m_from;
+    const double from = m_dragFrom - (event->position().x() - m_dragX) * msPerPixel;
+    setView(from, from + span);
+}
+
+ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
+                                     const compiler::HexChoices& choices, ProgramSource& source,
+                                     QWidget* parent)
+    : QWidget(parent, Qt::Window), m_source(source)
+{
+    setObjectName(QStringLiteral("chipPreview"));
+    setWindowTitle(QStringLiteral("Aperçu de la puce"));
+    const compiler::GeneratedCode code = compiler::GenerateCode(programText);
+    const double horizon = horizonMs(programText, code, choices.sortieInversee);
+    m_chip = compiler::chipTimeline(code, choices.sortieInversee,
+                                    qint64(horizon) * compiler::kCyclesPerSecond / 1000);
+
+    // The PC's run on the run driver's virtual clock, with the settings of a fresh window.
+    runner::FixedRunSettings settings;
+    runner::VirtualRun run(settings);
+    const runner::VirtualRunResult result =
+        run.run(programText, std::chrono::duration_cast<common::Time>(
+                                 std::chrono::duration<double, std::milli>(horizon)));
+    std::vector<checks::TimedPosition> pc;
+    pc.reserve(result.frames.size());
+    for (const runner::TimedFrame& f : result.frames) {
+        if (const auto frame = link::commandFrame(f.card, f.servo, f.position))
+            pc.push_back({std::chrono::duration<double, std::milli>(f.written).count(), frame->card,
+                          frame->servo, frame->position});
+    }
+    std::vector<checks::TimedPosition> chip;
+    chip.reserve(m_chip.frames.size());
+    for (const compiler::ChipFrame& f : m_chip.frames)
+        chip.push_back({double(f.startCycle) / 1000, f.card(), f.servo(), f.position()});
+
+    checks::CheckOptions options;
+    options.choices = choices;
+    const std::vector<checks::Diagnostic> findings = checks::checkProgram(programText, options);
+
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("previewSummary"));
+    m_summary->setWordWrap(true);
+    QStringList lines;
+    for (const checks::Diagnostic& d : findings) {
+        if (d.message.startsWith(QStringLiteral("une boucle")) ||
+            d.message.startsWith(QStringLiteral("boucle sans fin")))
+            lines << QStringLiteral("Ligne %1 : %2").arg(d.line).arg(d.message);
+    }
+    lines << QStringLiteral("Bleu : le PC (RUN) ; orange : la puce. Molette : zoom ; glisser : "
+                            "se déplacer.");
+    m_summary->setText(lines.join(u'\n'));
+
+    m_chart = new ChipChart(this);
+    m_chart->setTracks(checks::servoTracks(pc), checks::servoTracks(chip), horizon);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_chart);
+
+    m_list = new DiagnosticsList(this);
+    m_list->setDiagnostics(findings);
+    connect(m_list, &DiagnosticsList::lineChosen, this,
+            [this](int line) { m_source.selectLine(line); });
+
+    m_play = new QPushButton(QStringLiteral("Jouer comme la puce"), this);
+    m_play->setObjectName(QStringLiteral("playAsChip"));
+    m_stop = new QPushButton(QStringLiteral("Arrêter"), this);
+    m_stop->setObjectName(QStringLiteral("stopPlaying"));
+    m_stop->setEnabled(false);
+    connect(m_play, &QPushButton::clicked, this, &ChipPreviewWindow::play);
+    connect(m_stop, &QPushButton::clicked, this, &ChipPreviewWindow::stop);
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &ChipPreviewWindow::playDue);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_play);
+    buttons->addWidget(m_stop);
+    buttons->addStretch();
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(scroll);
+    splitter->addWidget(m_list);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_summary);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(buttons);
+    resize(820, 560);
+}
+
+QString ChipPreviewWindow::summary() const
+{
+    return m_summary->text();
+}
+
+void ChipPreviewWindow::play()
+{
+    link::Line* line = m_source.cardLine();
+    if (!line || m_chip.frames.empty())
+        return;
+    m_playing = true;
+    m_next = 0;
+    m_play->setEnabled(false);
+    m_stop->setEnabled(true);
+    m_clock.start();
+    playDue();
+}
+
+void ChipPreviewWindow::stop()
+{
+    m_timer.stop();
+    m_playing = false;
+    m_play->setEnabled(true);
+    m_stop->setEnabled(false);
+    m_chart->setPlayhead(-1);
+}
+
+// Every frame whose time has come goes out as the chip sends it (positions 1 to 3 as they
+// are); then a timer for the next one.
+void ChipPreviewWindow::playDue()
+{
+    link::Line* line = m_source.cardLine();
+    if (!m_playing || !line)
+        return stop();
+    const double now = double(m_clock.nsecsElapsed()) / 1e6;
+    while (m_next < m_chip.frames.size() &&
+           double(m_chip.frames[m_next].startCycle) / 1000 <= now) {
+        const compiler::ChipFrame& f = m_chip.frames[m_next++];
+        QByteArray bytes;
+        for (const std::uint8_t b : f.bytes)
+            bytes.append(char(b));
+        line->write(bytes);
+    }
+    m_chart->setPlayhead(now);
+    if (m_next >= m_chip.frames.size())
+        return stop();
+    const double due = double(m_chip.frames[m_next].startCycle) / 1000;
+    m_timer.start(int(std::clamp(std::ceil(due - now), 0.0, 100.0)));
+}
+
+} // namespace movaldo::app

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Aperçu de la puce": each servo's position over time as the PC's RUN sends it and as the
+// chip will, one above the other on one time axis, with the loop durations and the checks'
+// findings; "Jouer comme la puce" sends the chip's frames at the chip's times to the line.
+#pragma once
+
+#include "checks/diagnostic.h"
+#include "checks/servotracks.h"
+#include "compiler/chiptimeline.h"
+#include "compiler/heximage.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+namespace movaldo::app {
+
+class DiagnosticsList;
+class ProgramSource;
+
+// The chart: one lane per servo, the PC's positions in its upper half and the chip's in its
+// lower half; the wheel zooms about the pointer, a drag moves along the time axis.
+class ChipChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChipChart(QWidget* parent = nullptr);
+
+    void setTracks(std::vector<checks::ServoTrack> pc, std::vector<checks::ServoTrack> chip,
+                   double lengthMs);
+    // The part of the time axis shown, in ms.
+    void setView(double fromMs, double toMs);
+    double viewFrom() const { return m_from; }
+    double viewTo() const { return m_to; }
+    int laneCount() const { return int(m_lanes.size()); }
+    // Where playing has got to, drawn as a line; negative for none.
+    void setPlayhead(double ms);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    struct Lane {
+        int card = 0;
+        int servo = 0;
+        const checks::ServoTrack* pc = nullptr;
+        const checks::ServoTrack* chip = nullptr;
+    };
+    void drawTrack(QPainter& painter, const checks::ServoTrack& track, const QRectF& area,
+                   const QColor& colour) const;
+    double msAt(double x) const;
+
+    std::vector<checks::ServoTrack> m_pc;
+    std::vector<checks::ServoTrack> m_chip;
+    std::vector<Lane> m_lanes;
+    double m_length = 1000;
+    double m_from = 0;
+    double m_to = 1000;
+    double m_playhead = -1;
+    double m_dragX = 0;
+    double m_dragFrom = 0;
+};
+
+class ChipPreviewWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Works out both timelines of the program at once; the source must outlive the window.
+    ChipPreviewWindow(const QString& programText, const compiler::HexChoices& choices,
+                      ProgramSource& source, QWidget* parent = nullptr);
+
+    ChipChart& chart() { return *m_chart; }
+    DiagnosticsList& diagnostics() { return *m_list; }
+    const compiler::ChipTimeline& chipTimeline() const { return m_chip; }
+    QString summary() const;
+    bool isPlaying() const { return m_playing; }
+
+    void play(); // "Jouer comme la puce"
+    void stop(); // "Arrêter"
+
+private:
+    void playDue();
+
+    ProgramSource& m_source;
+    compiler::ChipTimeline m_chip;
+    ChipChart* m_chart = nullptr;
+    DiagnosticsList* m_list = nullptr;
+    QLabel* m_summary = nullptr;
+    QPushButton* m_play = nullptr;
+    QPushButton* m_stop = nullptr;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    std::size_t m_next = 0;
+    bool m_playing = false;
+};
+
+} // namespace movaldo::app

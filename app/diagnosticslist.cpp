@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/diagnosticslist.h"
+
+#include <QHeaderView>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace movaldo::app {
+
+DiagnosticsList::DiagnosticsList(QWidget* parent) : QTreeWidget(parent)
+{
+    setObjectName(QStringLiteral("diagnosticsList"));
+    setColumnCount(3);
+    setHeaderLabels(
+        {QStringLiteral("Ligne"), QStringLiteral("Gravité"), QStringLiteral("Message")});
+    setRootIsDecorated(false);
+    setUniformRowHeights(true); // a binary file loaded by mistake may give thousands of rows
+    setWordWrap(false);
+    header()->setStretchLastSection(true);
+    connect(this, &QTreeWidget::itemClicked, this, &DiagnosticsList::onItem);
+    connect(this, &QTreeWidget::itemActivated, this, &DiagnosticsList::onItem);
+}
+
+void DiagnosticsList::setDiagnostics(const std::vector<checks::Diagnostic>& diagnostics)
+{
+    clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(diagnostics.size()));
+    for (const checks::Diagnostic& d : diagnostics) {
+        auto* item = new QTreeWidgetItem(
+            {QString::number(d.line), checks::severityText(d.severity), d.message});
+        item->setData(0, Qt::UserRole, d.line);
+        item->setToolTip(2, d.message);
+        items << item;
+    }
+    addTopLevelItems(items);
+    resizeColumnToContents(0);
+    resizeColumnToContents(1);
+}
+
+QStringList DiagnosticsList::rowTexts() const
+{
+    QStringList rows;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = topLevelItem(i);
+        rows << QStringLiteral("Ligne %1 : %2 : %3")
+                    .arg(item->text(0), item->text(1), item->text(2));
+    }
+    return rows;
+}
+
+void DiagnosticsList::onItem(QTreeWidgetItem* item)
+{
+    if (item)
+        Q_EMIT lineChosen(item->data(0, Qt::UserRole).toInt());
+}
+
+DiagnosticsWindow::DiagnosticsWindow(const QString& title, QWidget* owner)
+    : QWidget(owner, Qt::Tool), m_list(new DiagnosticsList(this))
+{
+    setWindowTitle(title);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_list);
+    resize(520, 220);
+}
+
+void DiagnosticsWindow::showDiagnostics(const std::vector<checks::Diagnostic>& diagnostics)
+{
+    m_list->setDiagnostics(diagnostics);
+    if (diagnostics.empty()) {
+        hide();
+        return;
+    }
+    if (!isVisible()) {
+        // Beside the owner, to its right, or below it when the screen has no room there.
+        const QWidget* owner = parentWidget();
+        const QRect frame = owner->frameGeometry();
+        QPoint place = frame.topRight() + QPoint(8, 0);
+        if (const QScreen* screen = owner->screen()) {
+            if (place.x() + width() > screen->availableGeometry().right())
+                place = frame.bottomLeft() + QPoint(0, 8);
+        }
+        move(place);
+    }
+    show();
+}
+
+} // namespace movaldo::app

@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The checks where the user sees them, on the real widgets: the Compile window's list of
+// reports, "Vérification du programme" beside the main window at RUN, and "Aperçu de la
+// puce" with "Jouer comme la puce" on a line that records what it is given.
+#include "app/chippreview.h"
+#include "app/compilewindow.h"
+#include "app/diagnosticslist.h"
+#include "app/mainwindow.h"
+#include "app/programsource.h"
+#include "app/programview.h"
+#include "app/runwiring.h"
+#include "link/line.h"
+#include "testing/windowfixture.h"
+#include "ui_form1.h"
+#include "ui_form2.h"
+
+#include <algorithm>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace movaldo;
+using namespace movaldo::app;
+
+namespace {
+
+QString program(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+// A line that keeps each write with the time it came, from its creation.
+class RecordingLine : public link::Line {
+public:
+    RecordingLine() { m_clock.start(); }
+    bool open(const QString&) override { return true; }
+    void close() override {}
+    State state() const override { return State::Open; }
+    QString deviceName() const override { return QStringLiteral("enregistreur"); }
+    QString statusText() const override { return QString(); }
+    QString shortStatus() const override { return QString(); }
+    bool write(const QByteArray& bytes) override
+    {
+        writes << bytes;
+        times << double(m_clock.nsecsElapsed()) / 1e6;
+        return true;
+    }
+    qint64 bytesWaiting() const override { return 0; }
+
+    QList<QByteArray> writes;
+    QList<double> times; // ms
+private:
+    QElapsedTimer m_clock;
+};
+
+struct Source : ProgramSource {
+    QString text;
+    QList<int> selected;
+    RecordingLine line;
+    QString programText() const override { return text; }
+    QString programFileName() const override { return QStringLiteral("essai.aut"); }
+    void selectLine(int n) override { selected << n; }
+    link::Line* cardLine() override { return &line; }
+};
+
+int visibleMessageBoxes()
+{
+    int count = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        count += qobject_cast<QMessageBox*>(w) && w->isVisible();
+    return count;
+}
+
+} // namespace
+
+class TestChipWindows : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void compileListsEveryReport();
+    void garbageGivesOneList();
+    void aLaterCompileReplacesTheList();
+    void runShowsTheChecksAndRunsAllTheSame();
+    void previewShowsBothTimelines();
+    void playAsTheChip();
+};
+
+void TestChipWindows::compileListsEveryReport()
+{
+    Source source;
+    source.text = program({"START:", " 0  1  100", "GOTO NOWHERE", "delayms 5", "END"});
+    CompileWindow window(source);
+    window.show();
+    QTest::mouseClick(window.ui().Command1, Qt::LeftButton);
+    QCOMPARE(visibleMessageBoxes(), 0);
+    DiagnosticsWindow& pane = window.diagnostics();
+    QVERIFY(pane.isVisible());
+    QVERIFY(!pane.isModal());
+    QCOMPARE(pane.windowTitle(), QStringLiteral("Messages de la compilation"));
+    // The compiler's texts, each now with its line; the checks' findings among them.
+    QCOMPARE(pane.list().rowTexts(),
+             (QStringList{
+                 "Ligne 2 : note : Sortie Zarvane : GP0 est bas depuis la mise sous tension, le "
+                 "premier bit de départ ne fait pas de front ; la carte peut manquer "
+                 "cette première trame",
+                 "Ligne 3 : erreur : étiquette inconnue : \"NOWHERE\", le saut reste sur "
+                 "place",
+                 "Ligne 3 : avertissement : boucle sans fin qui n'envoie rien : la puce "
+                 "n'envoie plus aucune trame",
+                 "Ligne 4 : erreur : fonction inconnu : \"delayms 5\"",
+                 "Ligne 5 : note : une boucle : 100 ms sur le PC ; la puce ne la refait "
+                 "pas"}));
+    // The image is there all the same.
+    QVERIFY(window.hexText().contains(QStringLiteral(":00000001FF")));
+    // A click on a row selects its line in the main window's editor.
+    DiagnosticsList& list = pane.list();
+    const QRect row = list.visualItemRect(list.topLevelItem(3));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(source.selected, QList<int>{4});
+}
+
+void TestChipWindows::garbageGivesOneList()
+{
+    Source source;
+    QByteArray bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes.append(char((i * 7919 + i / 13) % 256));
+    source.text = QString::fromLatin1(bytes);
+    CompileWindow window(source);
+    window.show();
+    window.Command1_Click();
+    QCOMPARE(visibleMessageBoxes(), 0);
+    QVERIFY(window.diagnostics().isVisible());
+    QVERIFY(window.diagnostics().list().topLevelItemCount() > 50);
+}
+
+void TestChipWindows::aLaterCompileReplacesTheList()
+{
+    Source source;
+    source.text = program({"START:", "GOTO NOWHERE", "END"});
+    CompileWindow window(source);
+    window.show();
+    window.Command1_Click();
+    QVERIFY(window.diagnostics().isVisible());
+    source.text = program({"START:", " 0  1  100", "DELAYMS 100", "GOTO START", "END"});
+    window.Command1_Click();
+    // Only notes now: the first frame's start bit and the loop's durations (the start beep
+    // of a fresh window counted on the PC).
+    QCOMPARE(window.diagnostics().list().rowTexts(),
+             (QStringList{
+                 "Ligne 2 : note : Sortie Zarvane : GP0 est bas depuis la mise sous tension, le "
+                 "premier bit de départ ne fait pas de front ; la carte peut manquer "
+                 "cette première trame",
+                 "Ligne 4 : note : une boucle : 200 ms sur le PC, 145 ms sur la "
+                 "puce"}));
+}
+
+void TestChipWindows::runShowsTheChecksAndRunsAllTheSame()
+{
+    testing::WindowFixture fixture;
+    MainWindow& main = *fixture.start();
+    main.programView().setText(
+        program({"START:", "delayms 100", " 0  1  100", "GOTO START", "END"}));
+    QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
+    DiagnosticsWindow& check = main.runWiring().checkWindow();
+    QVERIFY(check.isVisible());
+    QVERIFY(!check.isModal());
+    QCOMPARE(check.windowTitle(), QStringLiteral("Vérification du programme"));
+    QVERIFY(main.runWiring().driver().isRunning());
+    QCOMPARE(visibleMessageBoxes(), 0);
+    QCOMPARE(check.list().rowTexts().first(),
+             QStringLiteral("Ligne 2 : avertissement : « delayms » n'est pas DELAYMS (les mots "
+                            "du langage s'écrivent en majuscules) : RUN passe la ligne sans rien "
+                            "faire"));
+    // A click on the row selects the line in Text1, as RUN shows a line.
+    DiagnosticsList& list = check.list();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualItemRect(list.topLevelItem(0)).center());
+    QCOMPARE(main.programView().caret(), qsizetype(8));
+    QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
+    QTRY_VERIFY(!main.runWiring().driver().isRunning());
+
+    // A program the checks find nothing in: the list goes away at the next RUN.
+    main.programView().setText(
+        program({"START:", " 0  1  100", "DELAYMS 100", "GOTO START", "END"}));
+    QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
+    QVERIFY(!check.isVisible());
+    QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
+    QTRY_VERIFY(!main.runWiring().driver().isRunning());
+}
+
+void TestChipWindows::previewShowsBothTimelines()
+{
+    Source source;
+    source.text = program(
+        {"START:", " 2  5  130", "DELAYMS 100", " 2  6  2", "DELAYSEC 1", "GOTO START", "END"});
+    CompileWindow window(source);
+    window.show();
+    QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
+    ChipPreviewWindow* preview = window.preview();
+    QVERIFY(preview);
+    QVERIFY(preview->isVisible());
+    QCOMPARE(preview->windowTitle(), QStringLiteral("Aperçu de la puce"));
+    QCOMPARE(preview->chart().laneCount(), 2);
+    QVERIFY2(preview->summary().contains(
+                 QStringLiteral("Ligne 6 : une boucle : 1,20 s sur le PC, 1,44 s sur la puce")),
+             qPrintable(preview->summary()));
+    QVERIFY(preview->diagnostics().rowTexts().contains(
+        QStringLiteral("Ligne 4 : avertissement : position 2 : le PC envoie 4, la puce envoie 2")));
+    // A few passes of the loop, shown whole; the wheel zooms in about the pointer.
+    QVERIFY(preview->chart().viewTo() >= 3 * 1440);
+    const double before = preview->chart().viewTo() - preview->chart().viewFrom();
+    QWheelEvent wheel(QPointF(300, 40), preview->chart().mapToGlobal(QPointF(300, 40)), QPoint(),
+                      QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&preview->chart(), &wheel);
+    QVERIFY(preview->chart().viewTo() - preview->chart().viewFrom() < before);
+    // Drawn without fault at any zoom.
+    QImage image(preview->chart().size(), QImage::Format_ARGB32);
+    preview->chart().render(&image);
+}
+
+void TestChipWindows::playAsTheChip()
+{
+    Source source;
+    source.text = program({"START:", " 2  5  130", "DELAYMS 40", " 2  6  2", "GOTO START", "END"});
+    CompileWindow window(source);
+    window.show();
+    window.ChipPreview_Click();
+    ChipPreviewWindow* preview = window.preview();
+    QVERIFY(preview);
+    auto* play = preview->findChild<QPushButton*>(QStringLiteral("playAsChip"));
+    QVERIFY(play);
+    QCOMPARE(play->text(), QStringLiteral("Jouer comme la puce"));
+    QTest::mouseClick(play, Qt::LeftButton);
+    QVERIFY(preview->isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(source.line.writes.size() >= 5, 5000);
+    preview->stop();
+    // The chip's bytes (position 2 as it is); one pass is a servo line, the wait, a servo line
+    // and the GOTO.
+    const QByteArray first("\xFF\x02\x05\x82", 4);
+    const QByteArray second("\xFF\x02\x06\x02", 4);
+    QCOMPARE(source.line.writes[0], first);
+    QCOMPARE(source.line.writes[1], second);
+    QCOMPARE(source.line.writes[2], first);
+    const qint64 passCycles = 2 * 16458 + 1282 * 40 + 8 + 2;
+    // Sent in time order, at the times of the chip's timeline.
+    QVERIFY(std::is_sorted(source.line.times.begin(), source.line.times.end()));
+    const compiler::ChipTimeline& chip = preview->chipTimeline();
+    QCOMPARE(chip.frames[2].startCycle - chip.frames[0].startCycle, passCycles);
+}
+
+QTEST_MAIN(TestChipWindows)
+#include "tst_chipwindows.moc"
