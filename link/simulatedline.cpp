@@ -62,8 +62,6 @@ bool SimulatedLine::write(const QByteArray& bytes)
     if (m_state != State::Open)
         return false;
     const card::Time now = m_clock->now();
-    if (m_card.line().bytesWaiting(now) > kMaxPending)
-        return false;
     m_card.write(bytes, now);
     schedule();
     return true;

@@ -34,8 +34,8 @@ public:
     QString statusText() const override;
     QString shortStatus() const override;
 
-    // Queues the bytes on the simulated line. False when it is closed, or when more than
-    // kMaxPending bytes already wait (the writer outruns the line by seconds).
+    // Queues the bytes on the simulated line. False only when it is closed: like a real line
+    // it never drops a frame, however far the writer is ahead (the run paces itself).
     bool write(const QByteArray& bytes) override;
     qint64 bytesWaiting() const override;
 
@@ -45,8 +45,6 @@ public:
     const card::Clock& clock() const { return *m_clock; }
     const card::CardBank& cards() const { return m_card.cards(); }
     const card::LineModel& lineModel() const { return m_card.line(); }
-
-    static constexpr qint64 kMaxPending = 4096;
 
 Q_SIGNALS:
     // A frame reached the cards (at frame.arrival on the line's clock).

@@ -75,14 +75,14 @@ void TestSimulatedLine::closedLineRefusesFrames()
     QVERIFY(!line.isOpen());
     QVERIFY(!line.write(link::commandFrame(0, 0, 128)->bytes));
     QCOMPARE(line.bytesWaiting(), 0);
-    // A writer that outruns the line by seconds is held back, the line stays open.
+    // A writer that outruns the line by minutes loses nothing: every frame waits its turn.
     QVERIFY(line.open(link::kSimulationDevice));
     const QByteArray frame = link::commandFrame(1, 1, 100)->bytes;
     int accepted = 0;
-    while (line.write(frame) && accepted < 10000)
+    while (accepted < 10000 && line.write(frame))
         ++accepted;
-    QVERIFY(accepted < 10000);
-    QVERIFY(line.bytesWaiting() > link::SimulatedLine::kMaxPending);
+    QCOMPARE(accepted, 10000);
+    QCOMPARE(line.bytesWaiting(), 40000);
     QVERIFY(line.isOpen());
 }
 
