@@ -45,7 +45,7 @@ RunAction Interpreter::next(const RunSettings& settings)
 {
     for (;;) {
         switch (m_phase) {
-        case Phase::Step1: {
+        case Phase::NextLine: {
             if (m_tables.RunLineCount == 0)
                 return fail(kNoLineMessage);
             if (m_state.StopRun) {
@@ -67,12 +67,12 @@ RunAction Interpreter::next(const RunSettings& settings)
             if (auto a = testLine(settings))
                 return *a;
             break; // nothing to do for this line here: on to the phase it set
-        case Phase::Step6Pump:
+        case Phase::PumpAfterLine:
             ++m_state.RunCurrent;
             m_phase = Phase::Pause;
             return action(RunAction::Kind::Pump);
         case Phase::Pause:
-            m_phase = Phase::Step1;
+            m_phase = Phase::NextLine;
             if (settings.delayExec()) {
                 const QString text = settings.pauseText();
                 const auto ms = waitMs(common::LeadingNumber(text));
@@ -103,12 +103,12 @@ std::optional<RunAction> Interpreter::testLine(const RunSettings& settings)
     if (editor::isLabel(line)) {
         // A label line is passed over without the pause after it.
         ++m_state.RunCurrent;
-        m_phase = Phase::Step1;
+        m_phase = Phase::NextLine;
         if (settings.startBeep() && line.contains(u"START:"))
             return action(RunAction::Kind::Beep);
         return nothing;
     }
-    m_phase = Phase::Step6Pump;
+    m_phase = Phase::PumpAfterLine;
     if (line.startsWith(u' '))
         return servoLine(line); // none of the keyword tests can match such a line
     if (startsWithKeyword(line, u"GOTO")) {

@@ -17,7 +17,7 @@ namespace movaldo::runner {
 struct RunState {
     std::vector<qsizetype> RunCallStack; // line to return to, per pending CALL, latest last
     qsizetype RunCurrent = 0;            // the line being run
-    bool StopRun = false;                // asks the run to end at the next step 1
+    bool StopRun = false;                // asks the run to end before its next line
 
     qsizetype RunStackDepth() const { return qsizetype(RunCallStack.size()); }
 };
@@ -37,23 +37,23 @@ public:
     RunAction next(const RunSettings& settings);
 
     // STOP: the current line is finished (its waits and its pause included) and the run
-    // ends at the next step 1.
+    // ends before the next line starts.
     void stop() { m_state.StopRun = true; }
     bool ended() const { return m_phase == Phase::Ended; }
     // The pause after the line is still to come on this pass (its turn has not come yet).
-    bool pauseFollows() const { return m_phase == Phase::Step6Pump || m_phase == Phase::Pause; }
+    bool pauseFollows() const { return m_phase == Phase::PumpAfterLine || m_phase == Phase::Pause; }
 
     const RunTables& tables() const { return m_tables; }
     const RunState& state() const { return m_state; }
 
 private:
     enum class Phase {
-        Step1,     // stop test, wrap, selection of the line
-        Pump,      // the pump before the line
-        Test,      // the tests of the line
-        Step6Pump, // the pump after an ordinary line
-        Pause,     // the pause after the line
-        Ending,    // a message was shown: the run ends
+        NextLine,      // stop test, wrap, selection of the line
+        Pump,          // the pump before the line
+        Test,          // the tests of the line
+        PumpAfterLine, // the pump after an ordinary line
+        Pause,         // the pause after the line
+        Ending,        // a message was shown: the run ends
         Ended,
     };
 
@@ -68,7 +68,7 @@ private:
     RunTables m_tables;
     QLocale m_locale;
     RunState m_state;
-    Phase m_phase = Phase::Step1;
+    Phase m_phase = Phase::NextLine;
 };
 
 } // namespace movaldo::runner

@@ -39,7 +39,7 @@ public:
     // it does nothing and returns false: runs never nest.
     bool run(const QString& text);
     // STOP: the lamp turns red at once; a wait under way is not cut short and the run ends
-    // at the next step 1. The same when no run goes on.
+    // before its next line. The same when no run goes on.
     void stop();
     // The message box was closed: the run goes on as the message said (for every message
     // of the runner, it ends). Nothing when no message waits.

@@ -74,7 +74,7 @@ void TestVirtualRun::framesAtTheirVirtualTimes_data()
     QTest::newRow("the start beep takes 100 ms")
         << kLoop << true << QString() << 225
         << QStringList{"2 5 200 @100", "7 7 255 @120", "2 5 200 @220"};
-    // The pause follows every line of step 6 and the GOTO that jumped, never the label.
+    // The pause follows every ordinary line and the GOTO that jumped, never the label.
     QTest::newRow("the pause after each line")
         << kLoop << false << QStringLiteral("30") << 200
         << QStringList{"2 5 200 @0", "7 7 255 @80", "2 5 200 @140"};
