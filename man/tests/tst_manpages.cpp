@@ -92,6 +92,7 @@ void TestManPages::optionsAreDescribed_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("page");
+    QTest::newRow("movaldo") << QStringLiteral(MOVALDO_WINDOW) << "movaldo.1";
     QTest::newRow("movaldo-run") << QStringLiteral(MOVALDO_RUN) << "movaldo-run.1";
     QTest::newRow("movaldo-compile") << QStringLiteral(MOVALDO_COMPILE) << "movaldo-compile.1";
 }
