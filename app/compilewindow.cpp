@@ -4,6 +4,7 @@
 
 #include "app/chippreview.h"
 #include "app/diagnosticslist.h"
+#include "app/filechooser.h"
 #include "app/messagebox.h"
 #include "app/programsource.h"
 #include "app/windowfonts.h"
@@ -39,6 +40,14 @@ CompileWindow::CompileWindow(ProgramSource& source, QWidget* parent)
 
     connect(m_ui->Command1, &QPushButton::clicked, this, &CompileWindow::Command1_Click);
     connect(m_ui->Command2, &QPushButton::clicked, this, &CompileWindow::Command2_Click);
+    // "Parcourir…" on Save: the name chosen goes into the name box and Save runs.
+    addBrowseEntry(m_ui->Command2, [this] {
+        openFileChooser(this, m_ui->Text2->text(), FileKind::Hex, FileUse::Save,
+                        [this](const QString& name) {
+                            m_ui->Text2->setText(name);
+                            Command2_Click();
+                        });
+    });
     connect(m_ui->Command3, &QPushButton::clicked, this, &CompileWindow::Command3_Click);
     connect(m_ui->ChipPreview, &QPushButton::clicked, this, &CompileWindow::ChipPreview_Click);
     connect(&m_diagnostics->list(), &DiagnosticsList::lineChosen, this,

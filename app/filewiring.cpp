@@ -2,6 +2,7 @@
 // save, Load, recent and the recent list.
 #include "app/filewiring.h"
 
+#include "app/filechooser.h"
 #include "app/messagebox.h"
 #include "app/portwiring.h"
 #include "app/programview.h"
@@ -35,6 +36,44 @@ FileWiring::FileWiring(const Form1Controls& controls, ProgramView& view,
     connect(controls.Command13, &QPushButton::clicked, this, &FileWiring::Command13_Click);
     // "recent" reads exactly what was typed: no completion, and Enter adds no fifth item.
     panel::keepTypedText(m_Combo2);
+    addBrowseEntry(controls.Command11, [this] { browseLoad(); });
+    addBrowseEntry(controls.Command10, [this] { browseSave(); });
+    addBrowseEntry(m_Text4, [this] { browseName(); });
+    if (QLineEdit* edit = m_Combo2->lineEdit())
+        addBrowseEntry(edit, [this] { browseRecent(); });
+}
+
+void FileWiring::browseLoad()
+{
+    openFileChooser(m_window, m_Text4->text(), FileKind::Program, FileUse::Open,
+                    [this](const QString& name) {
+                        m_Text4->setText(name);
+                        Command11_Click();
+                    });
+}
+
+void FileWiring::browseSave()
+{
+    openFileChooser(m_window, m_Text4->text(), FileKind::Program, FileUse::Save,
+                    [this](const QString& name) {
+                        m_Text4->setText(name);
+                        Command10_Click();
+                    });
+}
+
+void FileWiring::browseName()
+{
+    openFileChooser(m_window, m_Text4->text(), FileKind::Program, FileUse::Open,
+                    [this](const QString& name) { m_Text4->setText(name); });
+}
+
+void FileWiring::browseRecent()
+{
+    openFileChooser(m_window, m_Combo2->currentText(), FileKind::Program, FileUse::Open,
+                    [this](const QString& name) {
+                        m_Combo2->setEditText(name);
+                        Command13_Click();
+                    });
 }
 
 void FileWiring::showRecentNames(const std::array<QString, 4>& recent)
@@ -67,6 +106,7 @@ void FileWiring::Command10_Click()
     }
     panel::setBackground(m_Label9, common::kGreen);
     m_editor.UndoText = text;
+    Q_EMIT stored();
     updateRecentList(name);
 }
 
@@ -82,6 +122,7 @@ void FileWiring::Command11_Click()
     }
     m_view.setText(loaded.text);
     m_editor.ProcCount = editor::procCountAfterLoad(loaded.text);
+    Q_EMIT stored();
     updateRecentList(name);
 }
 
@@ -98,6 +139,7 @@ void FileWiring::Command13_Click()
     m_view.setText(loaded.text);
     // Counted as Load counts: the next "call" must not reuse a procedure number of this text.
     m_editor.ProcCount = editor::procCountAfterLoad(loaded.text);
+    Q_EMIT stored();
     panel::setBackground(m_Label9, common::kGreen);
 }
 

@@ -45,6 +45,17 @@ public:
     void Command11_Click(); // Load
     void Command13_Click(); // recent
 
+    // "Parcourir…": the file dialog, then the name in Text4 (or Combo2) and the command run as
+    // if the name had been typed. Ctrl+O and Ctrl+S open the first two.
+    void browseLoad();
+    void browseSave();
+    void browseName();   // Text4: the name only
+    void browseRecent(); // Combo2: the name, then "recent"
+
+Q_SIGNALS:
+    // The editor's text is now what the named file holds (saved, loaded or recent).
+    void stored();
+
 private:
     void updateRecentList(const QString& name);
     void showError(const QString& text, bool greenAfter);

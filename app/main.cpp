@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Movaldo: drives, programs and compiles for the 8-servo serial interface.
 #include "app/mainwindow.h"
+#include "app/qtfrench.h"
 #include "cli/terminaltext.h"
 #include "cli/windowoptions.h"
 #include "link/switchingline.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
             return std::get<int>(early);
     }
     QApplication application(argc, argv);
+    app::installQtFrench(application);
     const auto answered = answer(argc, argv);
     if (const int* status = std::get_if<int>(&answered))
         return *status;

@@ -9,6 +9,7 @@
 #include "app/keyboardshortcuts.h"
 #include "app/portwiring.h"
 #include "app/programview.h"
+#include "app/recoverywiring.h"
 #include "app/runwiring.h"
 #include "app/settingsfile.h"
 #include "app/windowfonts.h"
@@ -26,6 +27,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QShortcut>
+#include <QTimer>
 
 namespace movaldo::app {
 
@@ -59,6 +62,7 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     // "Compile" opens the Compile window.
     m_compile = new CompileLauncher(m_ui->Command14, *m_programView, m_ui->Text4, this, &m_line);
     connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
+    setUpShortcuts();
 
     // The serial link on port number 1 (the device the user mapped to Com1), or on the
     // command line's device.
@@ -73,6 +77,10 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     m_ui->Combo1->setEditText(QStringLiteral("0"));
     // Last, the settings loader.
     LoadSettings();
+    // Unsaved work kept across the end of the program, offered back once the window shows.
+    m_recovery = new RecoveryWiring(*m_programView, m_ui->Label9, m_settings->path(), this);
+    connect(m_files, &FileWiring::stored, m_recovery, &RecoveryWiring::markStored);
+    QTimer::singleShot(0, m_recovery, &RecoveryWiring::offerKept);
     // The "Carte simulée" window, whenever the simulated card is the line.
     m_cardWindows = new CardWindowLauncher(m_line, m_settings->path(), this, m_ui->LPort,
                                            m_ui->Combo1, *m_panel);
@@ -108,6 +116,20 @@ void MainWindow::setUpControls()
     m_ui->Text1->setPalette(textPalette);
     m_ui->Combo2->setEditText(QStringLiteral("Combo2"));
     m_ui->Text4->setText(common::localDefaultPath(m_ui->Text4->text()));
+}
+
+void MainWindow::setUpShortcuts()
+{
+    // Keys for what the mouse does: the file dialogs for Load and save, RUN, STOP, Compile.
+    const auto addShortcut = [this](const QKeySequence& keys, auto&& action) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_files->browseLoad(); });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { m_files->browseSave(); });
+    addShortcut(QKeySequence(Qt::Key_F5), [this] { m_ui->Command8->click(); });
+    addShortcut(QKeySequence(Qt::Key_Escape), [this] { m_ui->Command9->click(); });
+    addShortcut(QKeySequence(Qt::Key_F9), [this] { m_ui->Command14->click(); });
 }
 
 void MainWindow::applyFonts()
@@ -181,7 +203,9 @@ void MainWindow::openProgram(const QString& name)
 
 void MainWindow::Command1_Click()
 {
-    // Ends at once: every window closes, a run or a wait under way is abandoned.
+    // Ends at once: every window closes, a run or a wait under way is abandoned; unsaved
+    // text is kept for the next start.
+    m_recovery->keepUnsaved();
     QApplication::exit(0);
 }
 
@@ -189,6 +213,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The close box ends the program like Quit, the Compile window with it.
     event->accept();
+    m_recovery->keepUnsaved();
     QApplication::exit(0);
 }
 

@@ -29,6 +29,7 @@ class EditorWiring;
 class FileWiring;
 class PortWiring;
 class ProgramView;
+class RecoveryWiring;
 class RunWiring;
 class SettingsFile;
 
@@ -50,6 +51,7 @@ public:
     EditorWiring& editorWiring() { return *m_editor; }
     RunWiring& runWiring() { return *m_run; }
     CompileLauncher& compileLauncher() { return *m_compile; }
+    RecoveryWiring& recovery() { return *m_recovery; }
     CardWindowLauncher& cardWindows() { return *m_cardWindows; }
 
     // The public operations of the main window.
@@ -67,6 +69,7 @@ protected:
 
 private:
     void setUpControls();
+    void setUpShortcuts();
     void applyFonts();
     void LoadSettings();
     void Command1_Click();
@@ -85,6 +88,7 @@ private:
     EditorWiring* m_editor = nullptr;
     RunWiring* m_run = nullptr;
     CompileLauncher* m_compile = nullptr;
+    RecoveryWiring* m_recovery = nullptr;
     CardWindowLauncher* m_cardWindows = nullptr;
 };
 

@@ -20,14 +20,15 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolTip>
 
 namespace movaldo::app {
 
 RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSender& frames,
                      const link::Line& line, QWidget* window)
-    : QObject(window), m_Label5(controls.Label5), m_LPort(controls.LPort),
-      m_Check2(controls.Check2), m_Text3(controls.Text3), m_Check3(controls.Check3), m_view(view),
-      m_frames(frames), m_line(line), m_window(window),
+    : QObject(window), m_Label5(controls.Label5), m_LPort(controls.LPort), m_LMess(controls.LMess),
+      m_Command8(controls.Command8), m_Check2(controls.Check2), m_Text3(controls.Text3),
+      m_Check3(controls.Check3), m_view(view), m_frames(frames), m_line(line), m_window(window),
       m_driver(new runner::RunDriver(*this, this)),
       m_checkWindow(new DiagnosticsWindow(QStringLiteral("Vérification du programme"), window))
 {
@@ -54,11 +55,58 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
     // Frames wait for room on the line (the panel's frames share it); a saturated line is
     // told once per run in the port label's tooltip.
     m_driver->setLineBacklog([this] { return m_line.isOpen() ? m_line.bytesWaiting() : 0; });
+    // STOP during a long wait: the lamp is red at once, and the lamp and the echo say when the
+    // run will end, counting down; RUN pressed meanwhile says why it waits.
+    m_stopCountdown.setInterval(1000);
+    connect(&m_stopCountdown, &QTimer::timeout, this, &RunWiring::showStopPending);
+    connect(m_driver, &runner::RunDriver::stopDeferred, this, &RunWiring::showStopPending);
+    connect(m_driver, &runner::RunDriver::runRefused, this, &RunWiring::showRunRefused);
+    connect(m_driver, &runner::RunDriver::runningChanged, this, [this](bool running) {
+        if (!running)
+            clearStopPending();
+    });
     connect(m_driver, &runner::RunDriver::lineSaturated, this,
             [this](const runner::LineSaturation& figures) {
                 m_LPort->setToolTip(m_line.statusText() + u'\n' +
                                     runner::saturationMessage(figures));
             });
+}
+
+void RunWiring::showStopPending()
+{
+    const qint64 left = m_driver->remainingUntilStopMs();
+    if (!m_driver->isStopping() || left <= 0) {
+        clearStopPending();
+        return;
+    }
+    const QString text = runner::stopDeferredMessage(left);
+    if (!m_stopCountdown.isActive()) {
+        m_LMessTip = m_LMess->toolTip();
+        m_stopCountdown.start();
+    }
+    m_stopText = text;
+    m_Label5->setToolTip(text);
+    m_LMess->setToolTip(text);
+}
+
+void RunWiring::clearStopPending()
+{
+    if (!m_stopCountdown.isActive())
+        return;
+    m_stopCountdown.stop();
+    m_Label5->setToolTip(QString());
+    // The echo's own tooltip comes back, unless something else has replaced ours meanwhile.
+    if (m_LMess->toolTip() == m_stopText)
+        m_LMess->setToolTip(m_LMessTip);
+    m_stopText.clear();
+}
+
+void RunWiring::showRunRefused(const QString& reason)
+{
+    showStopPending();
+    const QString text = m_stopText.isEmpty() ? reason : reason + u'\n' + m_stopText;
+    m_Command8->setProperty("refusedBecause", text);
+    QToolTip::showText(m_Command8->mapToGlobal(QPoint(0, m_Command8->height())), text, m_Command8);
 }
 
 void RunWiring::Command8_Click()

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <QObject>
+#include <QTimer>
 
 class QWidget;
 
@@ -49,9 +50,14 @@ public:
 
 private:
     void showMessage(const QString& text);
+    void showStopPending();
+    void clearStopPending();
+    void showRunRefused(const QString& reason);
 
     QLabel* m_Label5 = nullptr;
     QLabel* m_LPort = nullptr;
+    QLabel* m_LMess = nullptr;
+    QPushButton* m_Command8 = nullptr;
     QCheckBox* m_Check2 = nullptr;
     QLineEdit* m_Text3 = nullptr;
     QCheckBox* m_Check3 = nullptr;
@@ -60,6 +66,9 @@ private:
     const link::Line& m_line;
     QWidget* m_window = nullptr;
     runner::RunDriver* m_driver = nullptr;
+    QTimer m_stopCountdown; // refreshes the stop text while a stopped run finishes its wait
+    QString m_stopText;
+    QString m_LMessTip; // LMess's tooltip before the stop text took its place
     DiagnosticsWindow* m_checkWindow = nullptr;
 };
 

@@ -28,5 +28,5 @@ movaldo-compile pour la ligne de commande.")
 # The Qt 6 libraries come from the programs' own links; the window's stand-in fonts are
 # only recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
 include(CPack)

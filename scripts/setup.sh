@@ -8,6 +8,7 @@ set -euo pipefail
 MOVALDO_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev
+  qt6-translations-l10n
   fonts-dejavu-core fonts-liberation
   librsvg2-bin dpkg-dev
 )

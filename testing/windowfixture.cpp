@@ -4,11 +4,13 @@
 
 #include "app/mainwindow.h"
 #include "link/switchingline.h"
+#include "storage/recoveryfile.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testfiles.h"
 #include "ui_form1.h"
 
 #include <QCheckBox>
+#include <QFile>
 
 namespace movaldo::testing {
 
@@ -44,6 +46,8 @@ app::MainWindow* WindowFixture::start(const Options& options)
     }
     if (!ini.isNull() && !writeBytes(m_iniPath, ini))
         qFatal("the settings file %s cannot be written", qPrintable(m_iniPath));
+    if (!options.recovery)
+        QFile::remove(storage::recoveryFilePath(m_iniPath));
     m_line = std::make_unique<link::SwitchingLine>();
     m_window = std::make_unique<app::MainWindow>(app::WindowEnvironment{
         .line = *m_line, .settingsFile = m_iniPath, .device = options.device});

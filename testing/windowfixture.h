@@ -33,6 +33,9 @@ public:
         // "Start beep" ticked as at start-up; without a sound server the beep is silent and
         // only costs time.
         bool beep = true;
+        // A recovery file left by an earlier window is offered at start-up; false removes it
+        // first, so that only the tests of that offer see it.
+        bool recovery = false;
         // As on movaldo's command line: the line's device for the session (--port), and a
         // program loaded once the window shows.
         QString device;
@@ -51,6 +54,11 @@ public:
         Options& withSettingsFile(const QString& path)
         {
             settingsFile = path;
+            return *this;
+        }
+        Options& withRecovery()
+        {
+            recovery = true;
             return *this;
         }
         Options& withoutBeep()

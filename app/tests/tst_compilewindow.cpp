@@ -16,7 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -85,6 +87,7 @@ private Q_SLOTS:
     void saveFailure();
     void clear();
     void openedByTheMainWindow();
+    void saveThroughTheFileDialog();
 
 private:
     QTemporaryDir m_dir;
@@ -383,6 +386,33 @@ void TestCompileWindow::openedByTheMainWindow()
     QCOMPARE(second->ui().Text2->text(), QStringLiteral("autre.HEX"));
     QVERIFY(!second->ui().Check4->isChecked());
     QCOMPARE(second->hexText(), QStringLiteral("HexFile\r\n"));
+}
+
+void TestCompileWindow::saveThroughTheFileDialog()
+{
+    FakeSource source;
+    source.fileName = m_dir.filePath(QStringLiteral("bras.aut"));
+    CompileWindow window(source);
+    window.show();
+    window.Command1_Click();
+    Q_EMIT window.ui().Command2->customContextMenuRequested(QPoint(2, 2));
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == u"browseMenu" && w->isVisible())
+            menu = qobject_cast<QMenu*>(w);
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Parcourir…"));
+    menu->actions().first()->trigger();
+    menu->close();
+    auto* dialog = window.findChild<QFileDialog*>(QStringLiteral("fileChooser"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Fichiers HEX (*.hex *.HEX)")});
+    QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(m_dir.path()).canonicalPath());
+    const QString chosen = m_dir.filePath(QStringLiteral("choisi.hex"));
+    dialog->selectFile(chosen);
+    QMetaObject::invokeMethod(dialog, "accept");
+    QCOMPARE(window.ui().Text2->text(), chosen);
+    QCOMPARE(testing::readBytes(chosen), window.hexText().toLatin1());
 }
 
 QTEST_MAIN(TestCompileWindow)

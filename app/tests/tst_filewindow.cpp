@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/portwiring.h"
 #include "app/programview.h"
+#include "app/recoverywiring.h"
 #include "app/settingsfile.h"
 #include "common/colours.h"
 #include "compiler/codegenerator.h"
@@ -23,6 +24,8 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -77,6 +80,10 @@ private Q_SLOTS:
     void unwritableSettingsStillWork();
     void recentReadsWhatWasTyped();
     void typingTurnsTheLampRed();
+    void browse_data();
+    void browse();
+    void recoveryAcrossARestart_data();
+    void recoveryAcrossARestart();
 
 private:
     // Starts the window with `ini` as the settings file (no file when null).
@@ -439,7 +446,7 @@ void TestFileWindow::rightClickMapsDevice()
     QVERIFY(dialog);
     QCOMPARE(dialog->textValue(), com1.deviceName());
     dialog->setTextValue(other.deviceName());
-    dialog->accept();
+    QMetaObject::invokeMethod(dialog, "accept");
 
     QCOMPARE(storage::ReadIniKey(iniPath(), "ports", "COM1"), other.deviceName());
     QCOMPARE(m_window->line().deviceName(), other.deviceName());
@@ -567,6 +574,109 @@ void TestFileWindow::typingTurnsTheLampRed()
     QTest::keyClick(box, Qt::Key_End);
     QTest::keyClick(box, Qt::Key_Backspace);
     QCOMPARE(lamp(), common::kRed);
+}
+
+// "Parcourir…" in the right-click menus: the dialog opens in the folder of the current name
+// with the program filter; the chosen name goes into the box and the command runs.
+void TestFileWindow::browse_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("saving");
+    QTest::newRow("Load") << "Command11" << false;
+    QTest::newRow("save") << "Command10" << true;
+    QTest::newRow("Text4") << "Text4" << false;
+    QTest::newRow("Combo2") << "Combo2" << false;
+}
+
+void TestFileWindow::browse()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, saving);
+    start();
+    auto& ui = m_window->ui();
+    QVERIFY(QDir(m_work.path()).mkpath("sub"));
+    const QString chosen = path("sub/chosen.aut");
+    const QString program = QStringLiteral("START:\r\nDELAYMS 7\r\nEND\r\n");
+    QFile::remove(chosen); // a file that exists would first ask whether to replace it
+    if (!saving)
+        QVERIFY(testing::writeBytes(chosen, program.toLatin1()));
+    else
+        m_window->programView().setText(program);
+    ui.Text4->setText(path("sub/current.aut"));
+    ui.Combo2->setEditText(path("sub/current.aut"));
+    QWidget* target = m_window->findChild<QWidget*>(control);
+    if (auto* combo = qobject_cast<QComboBox*>(target))
+        target = combo->lineEdit();
+    Q_EMIT target->customContextMenuRequested(QPoint(2, 2));
+    auto* menu = target->findChild<QMenu*>(QStringLiteral("browseMenu"));
+    if (!menu)
+        menu = m_window->findChild<QMenu*>(QStringLiteral("browseMenu"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!menu && w->objectName() == u"browseMenu")
+            menu = qobject_cast<QMenu*>(w);
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Parcourir…"));
+    menu->actions().first()->trigger();
+    menu->close();
+    auto* dialog = m_window->findChild<QFileDialog*>(QStringLiteral("fileChooser"));
+    QVERIFY(dialog);
+    QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(path("sub")).canonicalPath());
+    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Programmes (*.aut)")});
+    QCOMPARE(dialog->acceptMode(), saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->selectFile(chosen);
+    QMetaObject::invokeMethod(dialog, "accept");
+    if (control == u"Combo2") {
+        QCOMPARE(ui.Combo2->currentText(), chosen);
+    }
+    if (control != u"Text4") {
+        QCOMPARE(ui.Text4->text(), chosen);
+        QCOMPARE(lamp(), common::kGreen);
+        QCOMPARE(m_window->programView().text(), program);
+        QCOMPARE(testing::readBytes(chosen), program.toLatin1());
+    } else {
+        QCOMPARE(ui.Text4->text(), chosen);
+        QCOMPARE(m_window->programView().text(), QStringLiteral("START:\r\nEND\r\n"));
+    }
+}
+
+// Unsaved text at Quit is offered back at the next start: restored, it is in Text1 with the
+// lamp red; refused, the recovery file goes and the next start offers nothing.
+void TestFileWindow::recoveryAcrossARestart_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("restored") << true;
+    QTest::newRow("refused") << false;
+}
+
+void TestFileWindow::recoveryAcrossARestart()
+{
+    QFETCH(bool, restore);
+    start();
+    const QString unsaved = QStringLiteral("START:\r\nDELAYMS 42 € œ\r\nEND\r\n");
+    m_window->programView().setText(unsaved);
+    const QString recovery = m_window->recovery().path();
+    QVERIFY(!QFileInfo::exists(recovery));
+    QTest::mouseClick(m_window->ui().Command1, Qt::LeftButton); // Quit
+    QVERIFY(QFileInfo::exists(recovery));
+
+    m_window = m_fixture.start(testing::WindowFixture::Options().withRecovery());
+    QMessageBox* offer = nullptr;
+    QTRY_VERIFY((offer = m_window->findChild<QMessageBox*>(QStringLiteral("recoveryOffer"))));
+    QCOMPARE(m_window->programView().text(), QStringLiteral("START:\r\nEND\r\n"));
+    offer->button(restore ? QMessageBox::Yes : QMessageBox::No)->click();
+    if (restore) {
+        QCOMPARE(m_window->programView().text(), unsaved);
+        QCOMPARE(lamp(), common::kRed);
+        // Saved, there is nothing left to keep.
+        save(path("kept.aut"));
+        QVERIFY(!QFileInfo::exists(recovery));
+    } else {
+        QCOMPARE(m_window->programView().text(), QStringLiteral("START:\r\nEND\r\n"));
+        QVERIFY(!QFileInfo::exists(recovery));
+    }
+    m_window = m_fixture.start(testing::WindowFixture::Options().withRecovery());
+    QTest::qWait(50);
+    QVERIFY(!m_window->findChild<QMessageBox*>(QStringLiteral("recoveryOffer")));
 }
 
 QTEST_MAIN(TestFileWindow)

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window after start-up, the manual panel's frames on a real pseudo-terminal, and
 // the port indication.
+#include "app/compilelauncher.h"
+#include "app/compilewindow.h"
 #include "app/mainwindow.h"
+#include "app/qtfrench.h"
+#include "app/runwiring.h"
 #include "common/colours.h"
 #include "panel/lamp.h"
 #include "panel/servopanel.h"
@@ -14,8 +18,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -40,6 +47,9 @@ private Q_SLOTS:
     void typedCardChoosesNothing_data();
     void typedCardChoosesNothing();
     void cardChosenFromTheList();
+    void qtSpeaksFrench();
+    void keys_data();
+    void keys();
 
 private:
     QByteArray drain(int count) { return m_pty->readPumping(count, 3000); }
@@ -357,6 +367,53 @@ void TestMainWindow::cardChosenFromTheList()
     QCOMPARE(ui.Combo1->currentText(), QStringLiteral("3"));
     QTest::mouseClick(ui.Check1_1, Qt::LeftButton);
     QCOMPARE(drain(4), frameBytes(3, 1, 128));
+}
+
+void TestMainWindow::qtSpeaksFrench()
+{
+    QVERIFY(app::installQtFrench(*qApp));
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("t"), QStringLiteral("x"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Annuler"));
+}
+
+// The keys of the window: F5 RUN, Échap STOP, F9 Compile, Ctrl+O and Ctrl+S the file dialogs.
+void TestMainWindow::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("F5") << int(Qt::Key_F5) << int(Qt::NoModifier) << "run";
+    QTest::newRow("F9") << int(Qt::Key_F9) << int(Qt::NoModifier) << "compile";
+    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << int(Qt::ControlModifier) << "open";
+    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier) << "save";
+}
+
+void TestMainWindow::keys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, effect);
+    m_window->ui().Check3->setChecked(false);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    m_window->ui().Text1->setFocus();
+    QTest::keyClick(m_window->ui().Text1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (effect == u"run") {
+        QVERIFY(m_window->runWiring().driver().isRunning());
+        QTest::keyClick(m_window->ui().Text1, Qt::Key_Escape);
+        QCOMPARE(panel::background(m_window->ui().Label5), common::kRed);
+        QTRY_VERIFY(!m_window->runWiring().driver().isRunning());
+    } else if (effect == u"compile") {
+        QVERIFY(m_window->compileLauncher().window());
+        QVERIFY(m_window->compileLauncher().window()->isVisible());
+    } else {
+        auto* dialog = m_window->findChild<QFileDialog*>(QStringLiteral("fileChooser"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->acceptMode(),
+                 effect == u"save" ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog->reject();
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

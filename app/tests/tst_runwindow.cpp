@@ -70,6 +70,7 @@ private Q_SLOTS:
     void runningLineIsPaintedWhileTheRunWaits_data();
     void runningLineIsPaintedWhileTheRunWaits();
     void delayReturnsAtOnceAndCallsBackLater();
+    void stopDuringAWaitSaysWhenItEnds();
     void quitDuringAWaitEndsAtOnce(); // last: it ends every event loop
 
 private:
@@ -273,6 +274,29 @@ void TestRunWindow::delayReturnsAtOnceAndCallsBackLater()
     QCOMPARE(calledAt, -1);
     QTRY_VERIFY_WITH_TIMEOUT(calledAt >= 0, 5000);
     QVERIFY2(calledAt >= 60, qPrintable(QString::number(calledAt)));
+}
+
+// STOP during a long wait: the lamp turns red at once, its tooltip and the echo's say when the
+// run ends; RUN meanwhile says why it waits; once the run has ended both go.
+void TestRunWindow::stopDuringAWaitSaysWhenItEnds()
+{
+    ui().LMess->setToolTip(QStringLiteral("avant"));
+    run("DELAYSEC 2\r\n");
+    QTRY_VERIFY(driver().remainingWaitMs() > 1000);
+    QTest::mouseClick(ui().Command9, Qt::LeftButton);
+    QCOMPARE(lamp(), common::kRed);
+    const QString said = ui().Label5->toolTip();
+    QVERIFY2(said.startsWith(QStringLiteral("arrêt à la fin de l'attente (encore ")),
+             qPrintable(said));
+    QVERIFY2(said.endsWith(QStringLiteral(" s)")), qPrintable(said));
+    QCOMPARE(ui().LMess->toolTip(), said);
+    QTest::mouseClick(ui().Command8, Qt::LeftButton);
+    const QString why = ui().Command8->property("refusedBecause").toString();
+    QVERIFY2(why.contains(QStringLiteral("arrêt à la fin de l'attente")), qPrintable(why));
+    QVERIFY(driver().isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
+    QCOMPARE(ui().Label5->toolTip(), QString());
+    QCOMPARE(ui().LMess->toolTip(), QStringLiteral("avant"));
 }
 
 void TestRunWindow::quitDuringAWaitEndsAtOnce()
