@@ -118,16 +118,13 @@ void MainWindow::setUpControls()
 
 void MainWindow::setUpShortcuts()
 {
-    // Keys for what the mouse does: the file dialogs for Load and save, RUN, STOP, Compile.
+    // The file dialogs of Load and save (Ctrl+O and Ctrl+S press the buttons themselves).
     const auto addShortcut = [this](const QKeySequence& keys, auto&& action) {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, action);
     };
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_files->browseLoad(); });
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { m_files->browseSave(); });
-    addShortcut(QKeySequence(Qt::Key_F5), [this] { m_ui->Command8->click(); });
-    addShortcut(QKeySequence(Qt::Key_Escape), [this] { m_ui->Command9->click(); });
-    addShortcut(QKeySequence(Qt::Key_F9), [this] { m_ui->Command14->click(); });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { m_files->browseLoad(); });
+    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { m_files->browseSave(); });
 }
 
 void MainWindow::applyFonts()

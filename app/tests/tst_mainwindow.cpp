@@ -377,43 +377,27 @@ void TestMainWindow::qtSpeaksFrench()
     QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Annuler"));
 }
 
-// The keys of the window: F5 RUN, Échap STOP, F9 Compile, Ctrl+O and Ctrl+S the file dialogs.
+// Ctrl+Maj+O and Ctrl+Maj+S open the file dialogs of Load and save.
 void TestMainWindow::keys_data()
 {
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<QString>("effect");
-    QTest::newRow("F5") << int(Qt::Key_F5) << int(Qt::NoModifier) << "run";
-    QTest::newRow("F9") << int(Qt::Key_F9) << int(Qt::NoModifier) << "compile";
-    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << int(Qt::ControlModifier) << "open";
-    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier) << "save";
+    QTest::addColumn<bool>("saving");
+    QTest::newRow("Ctrl+Maj+O") << int(Qt::Key_O) << false;
+    QTest::newRow("Ctrl+Maj+S") << int(Qt::Key_S) << true;
 }
 
 void TestMainWindow::keys()
 {
     QFETCH(int, key);
-    QFETCH(int, modifiers);
-    QFETCH(QString, effect);
-    m_window->ui().Check3->setChecked(false);
+    QFETCH(bool, saving);
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     m_window->ui().Text1->setFocus();
-    QTest::keyClick(m_window->ui().Text1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    if (effect == u"run") {
-        QVERIFY(m_window->runWiring().driver().isRunning());
-        QTest::keyClick(m_window->ui().Text1, Qt::Key_Escape);
-        QCOMPARE(panel::background(m_window->ui().Label5), common::kRed);
-        QTRY_VERIFY(!m_window->runWiring().driver().isRunning());
-    } else if (effect == u"compile") {
-        QVERIFY(m_window->compileLauncher().window());
-        QVERIFY(m_window->compileLauncher().window()->isVisible());
-    } else {
-        auto* dialog = m_window->findChild<QFileDialog*>(QStringLiteral("fileChooser"));
-        QVERIFY(dialog);
-        QCOMPARE(dialog->acceptMode(),
-                 effect == u"save" ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog->reject();
-    }
+    QTest::keyClick(m_window->ui().Text1, Qt::Key(key), Qt::ControlModifier | Qt::ShiftModifier);
+    auto* dialog = m_window->findChild<QFileDialog*>(QStringLiteral("fileChooser"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->acceptMode(), saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->reject();
 }
 
 QTEST_MAIN(TestMainWindow)

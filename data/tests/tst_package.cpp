@@ -264,6 +264,7 @@ void TestPackage::dependenciesAreRuntimeLibraries()
 void TestPackage::installedProgramsStart_data()
 {
     QTest::addColumn<QString>("program");
+    QTest::newRow("movaldo") << QStringLiteral("usr/bin/movaldo");
     QTest::newRow("movaldo-run") << QStringLiteral("usr/bin/movaldo-run");
     QTest::newRow("movaldo-compile") << QStringLiteral("usr/bin/movaldo-compile");
 }
