@@ -6,6 +6,7 @@
 #include "app/compilelauncher.h"
 #include "app/editorwiring.h"
 #include "app/filewiring.h"
+#include "app/keyboardshortcuts.h"
 #include "app/portwiring.h"
 #include "app/programview.h"
 #include "app/recoverywiring.h"
@@ -83,8 +84,9 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     // The "Carte simulée" window, whenever the simulated card is the line.
     m_cardWindows = new CardWindowLauncher(m_line, m_settings->path(), this, m_ui->LPort,
                                            m_ui->Combo1, *m_panel);
-    // What a screen reader says.
+    // What a screen reader says, and the keys.
     describeForm1(m_controls);
+    addShortcuts(m_controls, this);
 }
 
 MainWindow::~MainWindow() = default;

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window for a screen reader and the keyboard: the lamps and status labels say in
-// words what their colours say, and follow them; the sliders and boxes are named; F5, Échap and
-// F9 press their buttons wherever the focus stands; the insert labels are reached with Tab and
-// run with Entrée or Espace.
+// words what their colours say, and follow them; the sliders and boxes are named; the keys
+// press their buttons; the insert labels are reached with Tab and run with Entrée or Espace.
 #include "app/accessibletexts.h"
 #include "app/compilelauncher.h"
 #include "app/compilewindow.h"
@@ -14,6 +13,8 @@
 #include "panel/clickablelabel.h"
 #include "panel/lamp.h"
 #include "testing/messageboxes.h"
+#include "testing/testfiles.h"
+#include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
 
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void slidersAndBoxesAreNamed();
     void keysPressTheirButtons_data();
     void keysPressTheirButtons();
+    void saveAndLoadKeys();
     void insertLabelsByKeyboard_data();
     void insertLabelsByKeyboard();
     void focusFrameShows();
@@ -212,6 +214,24 @@ void TestKeysAndWords::keysPressTheirButtons()
     QTest::keyClick(target, Qt::Key_F9);
     QVERIFY(m_window->compileLauncher().window());
     QVERIFY(m_window->compileLauncher().window()->isVisible());
+}
+
+void TestKeysAndWords::saveAndLoadKeys()
+{
+    startActive();
+    const QString file = m_work.filePath("keys.aut");
+    ui().Text4->setText(file);
+    ui().Command7->click();
+    const QString text = m_window->programView().text();
+    ui().Text1->setFocus();
+    QTest::keyClick(ui().Text1, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(testing::readBytes(file), text.toUtf8());
+    QCOMPARE(panel::background(ui().Label9), common::kGreen);
+    const QString other = testing::crlfLines({"START:", " 0  1  50", "GOTO START"});
+    QVERIFY(testing::writeBytes(file, other.toUtf8()));
+    QTest::keyClick(ui().Text1, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(m_window->programView().text(), other);
+    QCOMPARE(m_boxes.closeShown(), 0);
 }
 
 void TestKeysAndWords::insertLabelsByKeyboard_data()

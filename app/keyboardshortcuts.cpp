@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/keyboardshortcuts.h"
+
+#include <QPushButton>
+#include <QShortcut>
+
+namespace movaldo::app {
+
+void addShortcuts(const Form1Controls& controls, QWidget* window)
+{
+    const std::pair<QKeySequence, QPushButton*> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_S), controls.Command10}, // save
+        {QKeySequence(Qt::CTRL | Qt::Key_O), controls.Command11}, // Load
+        {QKeySequence(Qt::Key_F5), controls.Command8},            // RUN
+        {QKeySequence(Qt::Key_Escape), controls.Command9},        // STOP
+        {QKeySequence(Qt::Key_F9), controls.Command14},           // Compile
+    };
+    for (const auto& [key, button] : keys) {
+        // Not the button's own shortcut: that would take the focus from the editor.
+        auto* shortcut = new QShortcut(key, window);
+        QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+    }
+}
+
+} // namespace movaldo::app
