@@ -26,7 +26,7 @@ namespace movaldo::app {
 
 namespace {
 
-constexpr int kLabelWidth = 92;
+constexpr int kLabelWidth = 112; // "carte 7 servo 7" whole with the stand-in fonts
 constexpr int kAxisHeight = 22;
 constexpr int kLaneHeight = 48;
 constexpr double kMinSpanMs = 20;
@@ -307,6 +307,8 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     splitter->addWidget(m_list);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
+    // The chart is what the window is for: most of the height goes to it from the start.
+    splitter->setSizes({390, 110});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_summary);
     layout->addWidget(splitter, 1);

@@ -42,7 +42,7 @@ public:
     // A device that the line keeps, whatever the stored choice, until a Com button is
     // clicked; "" for none. Nothing of it goes into the settings file.
     void setSessionDevice(const QString& device) { m_sessionDevice = device; }
-    // Start-up step 1: the line on the device of Com1 (or on the session's device).
+    // Start-up opens the line first: on the device of Com1 (or on the session's device).
     void openAtStartUp();
     // Applies a stored port value: the buttons cleared, then the one it names selected.
     void SetCom(const QString& str);
