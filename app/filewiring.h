@@ -46,7 +46,7 @@ public:
     void Command13_Click(); // recent
 
     // "Parcourir…": the file dialog, then the name in Text4 (or Combo2) and the command run as
-    // if the name had been typed. Ctrl+Maj+O and Ctrl+Maj+S open the first two.
+    // if the name had been typed. Ctrl+O and Ctrl+Maj+S open the first two.
     void browseLoad();
     void browseSave();
     void browseName();   // Text4: the name only

@@ -27,7 +27,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
-#include <QShortcut>
 #include <QTimer>
 
 namespace movaldo::app {
@@ -62,8 +61,6 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     // "Compile" opens the Compile window.
     m_compile = new CompileLauncher(m_ui->Command14, *m_programView, m_ui->Text4, this, &m_line);
     connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
-    setUpShortcuts();
-
     // The serial link on port number 1 (the device the user mapped to Com1), or on the
     // command line's device.
     m_ports->setSessionDevice(environment.device);
@@ -86,7 +83,8 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
                                            m_ui->Combo1, *m_panel);
     // What a screen reader says, and the keys.
     describeForm1(m_controls);
-    addShortcuts(m_controls, this);
+    addShortcuts(
+        m_controls, this, [this] { m_files->browseLoad(); }, [this] { m_files->browseSave(); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -116,17 +114,6 @@ void MainWindow::setUpControls()
     m_ui->Text1->setPalette(textPalette);
     m_ui->Combo2->setEditText(QStringLiteral("Combo2"));
     m_ui->Text4->setText(common::localDefaultPath(m_ui->Text4->text()));
-}
-
-void MainWindow::setUpShortcuts()
-{
-    // The file dialogs of Load and save (Ctrl+O and Ctrl+S press the buttons themselves).
-    const auto addShortcut = [this](const QKeySequence& keys, auto&& action) {
-        auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, action);
-    };
-    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { m_files->browseLoad(); });
-    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { m_files->browseSave(); });
 }
 
 void MainWindow::applyFonts()

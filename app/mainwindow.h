@@ -69,7 +69,6 @@ protected:
 
 private:
     void setUpControls();
-    void setUpShortcuts();
     void applyFonts();
     void LoadSettings();
     void Command1_Click();

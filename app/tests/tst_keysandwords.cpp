@@ -20,6 +20,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -229,7 +230,13 @@ void TestKeysAndWords::saveAndLoadKeys()
     QCOMPARE(panel::background(ui().Label9), common::kGreen);
     const QString other = testing::crlfLines({"START:", " 0  1  50", "GOTO START"});
     QVERIFY(testing::writeBytes(file, other.toUtf8()));
+    // Ctrl+O chooses the program in the file dialog, then loads it.
     QTest::keyClick(ui().Text1, Qt::Key_O, Qt::ControlModifier);
+    auto* dialog = m_window->findChild<QFileDialog*>(QStringLiteral("fileChooser"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    dialog->selectFile(file);
+    static_cast<QDialog*>(dialog)->accept(); // what the dialog's Ouvrir button does
     QCOMPARE(m_window->programView().text(), other);
     QCOMPARE(m_boxes.closeShown(), 0);
 }

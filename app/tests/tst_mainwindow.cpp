@@ -377,23 +377,26 @@ void TestMainWindow::qtSpeaksFrench()
     QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Annuler"));
 }
 
-// Ctrl+Maj+O and Ctrl+Maj+S open the file dialogs of Load and save.
+// Ctrl+O and Ctrl+Maj+S open the file dialogs of Load and save.
 void TestMainWindow::keys_data()
 {
     QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("saving");
-    QTest::newRow("Ctrl+Maj+O") << int(Qt::Key_O) << false;
-    QTest::newRow("Ctrl+Maj+S") << int(Qt::Key_S) << true;
+    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << int(Qt::ControlModifier) << false;
+    QTest::newRow("Ctrl+Maj+S") << int(Qt::Key_S) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                << true;
 }
 
 void TestMainWindow::keys()
 {
     QFETCH(int, key);
+    QFETCH(int, modifiers);
     QFETCH(bool, saving);
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     m_window->ui().Text1->setFocus();
-    QTest::keyClick(m_window->ui().Text1, Qt::Key(key), Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(m_window->ui().Text1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     auto* dialog = m_window->findChild<QFileDialog*>(QStringLiteral("fileChooser"));
     QVERIFY(dialog);
     QCOMPARE(dialog->acceptMode(), saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
