@@ -40,6 +40,8 @@ int main(int argc, char* argv[])
             return std::get<int>(early);
     }
     QApplication application(argc, argv);
+    // Lets the desktop (Wayland shells above all) match the window to its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.movaldo.Movaldo"));
     app::installQtFrench(application);
     const auto answered = answer(argc, argv);
     if (const int* status = std::get_if<int>(&answered))
