@@ -10,6 +10,7 @@
 #include "app/programview.h"
 #include "app/runwiring.h"
 #include "link/line.h"
+#include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
 #include "ui_form2.h"
@@ -29,10 +30,7 @@ namespace {
 
 QString program(const QStringList& lines)
 {
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text;
+    return movaldo::testing::crlfLines(lines);
 }
 
 // A line that keeps each write with the time it came, from its creation.

@@ -3,6 +3,7 @@
 // and the message that ends a run.
 #include "checks/pctimeline.h"
 #include "runner/runsettings.h"
+#include "testing/testhelpers.h"
 
 #include <QTest>
 
@@ -13,10 +14,7 @@ namespace {
 
 QString program(const QStringList& lines)
 {
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text;
+    return movaldo::testing::crlfLines(lines);
 }
 
 QStringList frames(const PcTimeline& t)

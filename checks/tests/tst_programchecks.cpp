@@ -2,6 +2,7 @@
 // The program checks as a table: a program, the findings as "LINE severity: message".
 #include "checks/programchecks.h"
 #include "compiler/codegenerator.h"
+#include "testing/testhelpers.h"
 
 #include <QTest>
 
@@ -12,10 +13,7 @@ namespace {
 
 QString program(const QStringList& lines)
 {
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text;
+    return movaldo::testing::crlfLines(lines);
 }
 
 QStringList summary(const std::vector<Diagnostic>& diagnostics)

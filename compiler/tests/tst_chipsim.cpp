@@ -9,6 +9,7 @@
 #include "compiler/picinstructions.h"
 #include "firmwaresim.h"
 #include "testing/testfiles.h"
+#include "testing/testhelpers.h"
 
 #include <future>
 #include <QRegularExpression>
@@ -22,10 +23,7 @@ namespace {
 
 QString program(const QStringList& lines)
 {
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text;
+    return movaldo::testing::crlfLines(lines);
 }
 
 struct Case {

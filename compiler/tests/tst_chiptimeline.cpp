@@ -3,6 +3,7 @@
 // repeating pass, and each event that stops it with the line it comes from.
 #include "compiler/chiptimeline.h"
 #include "compiler/firmware.h"
+#include "testing/testhelpers.h"
 
 #include <QTest>
 
@@ -12,10 +13,7 @@ namespace {
 
 QString program(const QStringList& lines)
 {
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text;
+    return movaldo::testing::crlfLines(lines);
 }
 
 ChipTimeline timeline(const QStringList& lines, bool sortieInversee = true,
