@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The chip timeline of a 10-minute show (a typical program and a dense one) and the program
-// checks of a 5,000-line program: median and 99th percentile over many runs.
+// checks of a 5,000-line program (servo lines back to back, and procedures): median and 99th
+// percentile over many runs.
 #include "checks/programchecks.h"
 #include "compiler/chiptimeline.h"
 #include "compiler/codegenerator.h"
@@ -71,6 +72,27 @@ QString fiveThousandLines()
     return p + QStringLiteral("GOTO START\r\nEND\r\n");
 }
 
+// The same length written as a user would: a main loop calling a hundred procedures of
+// servo moves and waits.
+QString fiveThousandLinesOfProcedures()
+{
+    QString p = QStringLiteral("START:\r\n");
+    for (int k = 0; k < 100; ++k)
+        p += QStringLiteral("CALL P%1\r\nDELAYMS 20\r\n").arg(k);
+    p += QStringLiteral("GOTO START\r\n");
+    for (int k = 0; k < 100; ++k) {
+        p += QStringLiteral("P%1:\r\n").arg(k);
+        for (int i = 0; i < 23; ++i)
+            p += QStringLiteral(" %1  %2  %3\r\nDELAYMS %4\r\n")
+                     .arg(k % 8)
+                     .arg(i % 8)
+                     .arg(4 + i * 10)
+                     .arg(10 + i);
+        p += QStringLiteral("RETURN\r\n");
+    }
+    return p + QStringLiteral("END\r\n");
+}
+
 } // namespace
 
 int main()
@@ -91,5 +113,8 @@ int main()
     options.startBeep = false;
     measure("vérifications d'un programme de 5000 lignes, constats", 200,
             [&] { return qsizetype(checks::checkProgram(big, options).size()); });
+    const QString procedures = fiveThousandLinesOfProcedures();
+    measure("vérifications d'un programme de 5000 lignes en 100 procédures, constats", 200,
+            [&] { return qsizetype(checks::checkProgram(procedures, options).size()); });
     return 0;
 }

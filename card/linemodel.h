@@ -6,6 +6,7 @@
 #pragma once
 
 #include "card/clock.h"
+#include "common/serialline.h"
 
 #include <cstdint>
 #include <deque>
@@ -14,13 +15,7 @@
 
 namespace movaldo::card {
 
-inline constexpr int kBytesPerSecond = 240; // 2400 baud, 10 bits a byte
-
-// The time `count` bytes sent back to back occupy the line.
-constexpr Time lineTime(std::int64_t count)
-{
-    return Time(count * 1'000'000'000 / kBytesPerSecond);
-}
+using common::lineTime;
 
 // One byte at the far end of the line: its value and when its stop bit ended.
 struct ArrivedByte {

@@ -4,6 +4,8 @@
 // 2400 baud setting the pace of a pass that waits less than its frames take to go out.
 #pragma once
 
+#include "common/serialline.h"
+
 #include <optional>
 #include <QLocale>
 #include <QString>
@@ -17,8 +19,9 @@ struct RunTables;
 
 namespace movaldo::checks {
 
-// 4 bytes of 10 bits at 2400 bit/s.
-inline constexpr double kFrameLineMs = 4 * 10 * 1000.0 / 2400;
+// The time one frame occupies the line.
+inline constexpr double kFrameLineMs =
+    double(common::kFrameBytes) * 1000.0 / double(common::kLineBytesPerSecond);
 
 struct PcFrame {
     double ms = 0; // since RUN

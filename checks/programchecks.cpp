@@ -72,16 +72,8 @@ int editDistance(const QString& a, const QString& b)
     return row.back();
 }
 
-// Digits alone, as the editor writes them: read as they are, the locale has no say.
-bool plainNumber(const QString& text)
-{
-    return !text.isEmpty() && text.size() < 10 &&
-           std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c.isDigit() && c < u'\x80'; });
-}
-
 // Units of a delay routine as the chip counts them: the low 8 bits, 0 making 256.
-int chipUnits(const QString& operand)
+int chipUnits(QStringView operand)
 {
     const int k = common::leadingInt16(operand).value_or(0) & 0xFF;
     return k == 0 ? 256 : k;
@@ -89,8 +81,9 @@ int chipUnits(const QString& operand)
 
 class Checker {
 public:
-    Checker(QStringView text, const compiler::GeneratedCode& code, const CheckOptions& options)
-        : m_options(options), m_tables(runner::buildRunTables(text)), m_code(code)
+    Checker(runner::RunTables tables, const compiler::GeneratedCode& code,
+            const CheckOptions& options)
+        : m_options(options), m_tables(std::move(tables)), m_code(code)
     {
     }
 
@@ -170,7 +163,7 @@ private:
             return; // a servo line: the runs tell what the PC and the chip send for it
         const bool isGoto = startsWithKeyword(text, u"GOTO");
         if (isGoto || startsWithKeyword(text, u"CALL")) {
-            const QString name = fromColumn(text, 6);
+            const QString name = fromColumn(text, 6).toString();
             if (m_tables.findLabel(name) < 0) {
                 add(n, Severity::Warning,
                     (isGoto ? QStringLiteral("GOTO vers une étiquette inconnue %1 : RUN passe la "
@@ -203,10 +196,8 @@ private:
     void delay(int n, const QString& text, bool seconds)
     {
         const QString keyword = seconds ? QStringLiteral("DELAYSEC") : QStringLiteral("DELAYMS");
-        const QString pcOperand = fromColumn(text, keyword.size() + 2);
-        const auto value = plainNumber(pcOperand)
-                               ? pcOperand.toDouble()
-                               : runner::delayOperand(pcOperand, m_options.locale);
+        const QStringView pcOperand = fromColumn(text, keyword.size() + 2);
+        const auto value = runner::delayOperand(pcOperand, m_options.locale);
         if (!value) {
             add(n, Severity::Error,
                 QStringLiteral("%1 sans nombre : RUN s'arrête sur cette ligne").arg(keyword));
@@ -315,20 +306,26 @@ private:
     // The same servo line, as each sends it the first time it runs.
     void frames(const PcTimeline& pc, const compiler::ChipTimeline& chip)
     {
-        QHash<int, const compiler::ChipFrame*> onChip;
+        // By line: the last one wins on the chip, all of a line's frames being alike.
+        int lines = 0;
         for (const compiler::ChipFrame& f : chip.frames)
-            onChip.insert(f.line, &f); // the last one wins: all of a line's frames are alike
-        QHash<int, bool> seen;
+            lines = std::max(lines, f.line);
+        for (const PcFrame& f : pc.frames)
+            lines = std::max(lines, f.line);
+        std::vector<const compiler::ChipFrame*> onChip(std::size_t(lines) + 1);
+        for (const compiler::ChipFrame& f : chip.frames)
+            onChip[std::size_t(std::max(f.line, 0))] = &f;
+        std::vector<bool> seen(onChip.size());
         for (const PcFrame& f : pc.frames) {
-            if (seen.contains(f.line))
+            if (f.line < 1 || seen[std::size_t(f.line)])
                 continue;
-            seen.insert(f.line, true);
+            seen[std::size_t(f.line)] = true;
             QStringList why;
             if (f.card > 7)
                 why << QStringLiteral("carte %1 hors de 0 à 7").arg(f.card);
             if (f.servo > 7)
                 why << QStringLiteral("servo %1 hors de 0 à 7").arg(f.servo);
-            const compiler::ChipFrame* c = onChip.value(f.line);
+            const compiler::ChipFrame* c = onChip[std::size_t(f.line)];
             const bool differ =
                 c && (c->card() != f.card || c->servo() != f.servo || c->position() != f.position);
             if (differ && c->position() >= 1 && c->position() <= 3 && f.position == 4 &&
@@ -385,13 +382,16 @@ private:
 
 std::vector<Diagnostic> checkProgram(QStringView programText, const CheckOptions& options)
 {
-    return checkProgram(programText, compiler::GenerateCode(programText), options);
+    // Cut once: the generator and the run share the lines (copies of a QString share its text).
+    std::vector<editor::ProgramLine> lines = editor::cutLines(programText);
+    const compiler::GeneratedCode code = compiler::GenerateCode(lines);
+    return Checker(runner::buildRunTables(std::move(lines), programText), code, options).run();
 }
 
 std::vector<Diagnostic> checkProgram(QStringView programText, const compiler::GeneratedCode& code,
                                      const CheckOptions& options)
 {
-    return Checker(programText, code, options).run();
+    return Checker(runner::buildRunTables(programText), code, options).run();
 }
 
 QString durationText(double ms)

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/runreport.h"
 
+#include "common/serialline.h"
+
 namespace movaldo::cli {
 
-namespace {
-
-constexpr qint64 kLineBytesPerSecond = 240;
-constexpr qint64 kFrameBytes = 4;
-
-} // namespace
+using common::kFrameBytes;
+using common::kLineBytesPerSecond;
 
 QString frameLine(double milliseconds, int card, int servo, int position)
 {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace movaldo::common {
@@ -53,10 +54,52 @@ double radixNumber(const std::string& s, std::size_t i, int radix)
     return value;
 }
 
+// The common case, a whole number of a few digits ("200", " 7"), read straight from the
+// text; nullopt whenever the full reading is needed (a point, an exponent, "&", no digit, a
+// value a double might not hold exactly), so both always agree.
+std::optional<double> plainInteger(QStringView text)
+{
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < text.size() && isSkipped(text[i]))
+            ++i;
+    };
+    skipBlanks();
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    std::uint64_t value = 0;
+    int digits = 0;
+    for (;; ++i) {
+        skipBlanks();
+        if (i == text.size())
+            break;
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        if (++digits > 18)
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    if (digits == 0 || value > (std::uint64_t(1) << 53))
+        return std::nullopt;
+    if (i < text.size()) {
+        const char16_t c = text[i].unicode();
+        if (c == u'.' || c == u'e' || c == u'E' || c == u'd' || c == u'D')
+            return std::nullopt;
+    }
+    const double magnitude = double(value);
+    return negative ? -magnitude : magnitude;
+}
+
 } // namespace
 
 double LeadingNumber(QStringView text)
 {
+    if (const auto value = plainInteger(text))
+        return *value;
     const std::string s = compact(text);
     if (s.size() >= 2 && s[0] == '&') {
         if (s[1] == 'H' || s[1] == 'h')
@@ -117,6 +160,9 @@ double LeadingNumber(QStringView text)
 
 std::optional<std::int16_t> toInt16(double value)
 {
+    // A whole number in range, the usual case, needs no rounding (nearbyint is slow).
+    if (value >= -32768.0 && value <= 32767.0 && value == double(int(value)))
+        return static_cast<std::int16_t>(value);
     if (!std::isfinite(value))
         return std::nullopt;
     const double rounded = std::nearbyint(value); // default rounding: half to even

@@ -94,7 +94,7 @@ struct Fixup {
 
 class Generator {
 public:
-    explicit Generator(QStringView programText) : m_lines(editor::cutLines(programText)) {}
+    explicit Generator(const std::vector<editor::ProgramLine>& lines) : m_lines(lines) {}
 
     GeneratedCode run()
     {
@@ -225,12 +225,12 @@ private:
         const int address = m_counter - 1;
         if (!write(i, {placeholder}))
             return;
-        m_fixups.push_back(
-            {fromColumn(m_lines[i].text, 6), m_records.size() + m_open.size(), address, i});
+        m_fixups.push_back({fromColumn(m_lines[i].text, 6).toString(),
+                            m_records.size() + m_open.size(), address, i});
     }
 
     // LeadingNumber as a 16-bit value; beyond that range it is reported and 0 is used.
-    static int number(const QString& text, bool& tooLarge)
+    static int number(QStringView text, bool& tooLarge)
     {
         const auto value = common::leadingInt16(text);
         if (!value) {
@@ -321,7 +321,7 @@ private:
         m_result.diagnostics.push_back(d);
     }
 
-    std::vector<editor::ProgramLine> m_lines;
+    const std::vector<editor::ProgramLine>& m_lines;
     std::vector<Label> m_labels;
     QHash<QString, int> m_labelIndex; // name -> first label of that name
     std::vector<Fixup> m_fixups;
@@ -339,9 +339,12 @@ private:
 
 GeneratedCode GenerateCode(QStringView programText)
 {
-    Generator generator(programText);
-    GeneratedCode result = generator.run();
-    return result;
+    return GenerateCode(editor::cutLines(programText));
+}
+
+GeneratedCode GenerateCode(const std::vector<editor::ProgramLine>& lines)
+{
+    return Generator(lines).run();
 }
 
 } // namespace movaldo::compiler

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "compiler/diagnostic.h"
+#include "editor/programtext.h"
 
 #include <QString>
 #include <QStringView>
@@ -23,5 +24,7 @@ struct GeneratedCode {
 };
 
 GeneratedCode GenerateCode(QStringView programText);
+// The same from the text already cut into lines.
+GeneratedCode GenerateCode(const std::vector<editor::ProgramLine>& lines);
 
 } // namespace movaldo::compiler

@@ -3,6 +3,7 @@
 // lines, the label test and name, and the keyword tests.
 #pragma once
 
+#include <algorithm>
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -22,7 +23,8 @@ std::vector<ProgramLine> cutLines(QStringView text);
 // A line that contains ":" anywhere is a label, whatever else it holds.
 inline bool isLabel(QStringView line)
 {
-    return line.contains(u':');
+    // A plain loop: program lines are short, and each is tested several times.
+    return std::find(line.begin(), line.end(), u':') != line.end();
 }
 
 // The label's name: the line without its last character.
@@ -34,21 +36,24 @@ inline QString labelName(QStringView line)
 // Exact, case-sensitive comparison of the line's first characters with a keyword.
 inline bool startsWithKeyword(QStringView line, QStringView keyword)
 {
-    return line.startsWith(keyword, Qt::CaseSensitive);
+    // Inline: every line is tested against several keywords in turn.
+    return line.size() >= keyword.size() &&
+           std::equal(keyword.begin(), keyword.end(), line.begin());
 }
 
 // The text of a line from 1-based column `column` to its end; empty when the line is shorter.
-inline QString fromColumn(QStringView line, qsizetype column)
+// A view into `line`: it lasts as long as the line's text does.
+inline QStringView fromColumn(QStringView line, qsizetype column)
 {
-    return column - 1 < line.size() ? line.sliced(column - 1).toString() : QString();
+    return column - 1 < line.size() ? line.sliced(column - 1) : QStringView();
 }
 
-// The characters at 1-based columns first..last, clipped to the line.
-inline QString columns(QStringView line, qsizetype first, qsizetype last)
+// The characters at 1-based columns first..last, clipped to the line; a view into `line`.
+inline QStringView columns(QStringView line, qsizetype first, qsizetype last)
 {
     if (first - 1 >= line.size() || last < first)
-        return QString();
-    return line.sliced(first - 1, std::min(last, line.size()) - first + 1).toString();
+        return QStringView();
+    return line.sliced(first - 1, std::min(last, line.size()) - first + 1);
 }
 
 } // namespace movaldo::editor

@@ -12,13 +12,8 @@ std::optional<CommandFrame> commandFrame(int card, int servo, int position)
     const auto fitsByte = [](int v) { return v >= 0 && v <= 255; };
     if (!fitsByte(card) || !fitsByte(servo) || !fitsByte(position))
         return std::nullopt;
-    CommandFrame frame{card, servo, position, {}};
-    frame.bytes.reserve(4);
-    frame.bytes.append(char(0xFF));
-    frame.bytes.append(char(card));
-    frame.bytes.append(char(servo));
-    frame.bytes.append(char(position));
-    return frame;
+    const char bytes[] = {char(0xFF), char(card), char(servo), char(position)};
+    return CommandFrame{card, servo, position, QByteArray(bytes, sizeof bytes)};
 }
 
 QString echoText(const CommandFrame& frame)

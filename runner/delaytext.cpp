@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runner/delaytext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace movaldo::runner {
@@ -32,9 +33,19 @@ std::optional<double> delayOperand(QStringView text, const QLocale& locale)
         ++first;
     while (last > first && isBlank(text[last - 1]))
         --last;
-    const QString operand = text.sliced(first, last - first).toString();
-    if (operand.isEmpty())
+    const QStringView digits = text.sliced(first, last - first);
+    if (digits.isEmpty())
         return std::nullopt;
+    // Plain digits, as the editor writes them, read the same in every locale: no need to ask
+    // the system's (which is slow, and RUN reads a wait at every line).
+    if (digits.size() <= 15 &&
+        std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        double value = 0;
+        for (const QChar c : digits)
+            value = value * 10 + (c.unicode() - u'0');
+        return value;
+    }
+    const QString operand = digits.toString();
     // The user's own separator first; "." is understood everywhere as well, as in every
     // other number the program reads.
     if (const auto value = strictNumber(operand, locale))

@@ -118,7 +118,7 @@ std::optional<RunAction> Interpreter::testLine(const RunSettings& settings)
         return nothing; // not found: an ordinary line
     }
     if (startsWithKeyword(line, u"CALL")) {
-        const QString name = fromColumn(line, 6);
+        const QString name = fromColumn(line, 6).toString();
         const qsizetype target = m_tables.findLabel(name);
         if (m_state.RunStackDepth() >= kMaxPendingCalls) {
             return fail(callCapMessage(lineQuote(), kMaxPendingCalls,

@@ -5,21 +5,17 @@
 #pragma once
 
 #include "common/clock.h"
+#include "common/serialline.h"
 
 #include <QString>
 #include <QtGlobal>
 
 namespace movaldo::runner {
 
-inline constexpr qint64 kLineBytesPerSecond = 240;
+using common::kLineBytesPerSecond;
+using common::lineTime;
 // Bytes waiting on the line beyond which the next frame waits: 0.25 s of line time.
 inline constexpr qint64 kMaxLineBacklog = kLineBytesPerSecond / 4;
-
-// The time `bytes` occupy the line.
-constexpr common::Time lineTime(qint64 bytes)
-{
-    return common::Time(bytes * 1'000'000'000 / kLineBytesPerSecond);
-}
 
 // How long the next frame must wait with `backlog` bytes waiting: zero when it may go now.
 common::Time pacingDelay(qint64 backlog);

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runner/runtables.h"
 
-#include "editor/programtext.h"
-
 #include <algorithm>
 
 namespace movaldo::runner {
 
-qsizetype RunTables::findLabel(const QString& name) const
+qsizetype RunTables::findLabel(QStringView name) const
 {
-    const auto it = m_firstLabel.constFind(name);
+    const auto it = m_firstLabel.constFind(name.toString());
     return it == m_firstLabel.cend() ? -1 : RunLabelLines[*it];
 }
 
@@ -21,8 +19,15 @@ qsizetype RunTables::selectionLength(qsizetype k) const
 
 RunTables buildRunTables(QStringView text)
 {
+    return buildRunTables(editor::cutLines(text), text);
+}
+
+RunTables buildRunTables(std::vector<editor::ProgramLine> lines, QStringView text)
+{
     RunTables t;
-    for (auto& line : editor::cutLines(text)) {
+    t.RunLineStarts.reserve(lines.size() + 1);
+    t.RunLines.reserve(lines.size());
+    for (auto& line : lines) {
         t.RunLineStarts.push_back(line.start);
         t.RunLines.push_back(std::move(line.text));
     }

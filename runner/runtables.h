@@ -3,6 +3,8 @@
 // the lines, where each starts in the text, and the labels in line order.
 #pragma once
 
+#include "editor/programtext.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -21,7 +23,7 @@ struct RunTables {
     qsizetype RunLabelCount = 0;
 
     // The line of the first label called `name`, or -1. Exact, case-sensitive.
-    qsizetype findLabel(const QString& name) const;
+    qsizetype findLabel(QStringView name) const;
 
     // Selection that shows line k: 0-based start and length (the line and its CR, or the
     // last line alone when the text ends with CR LF). Never negative.
@@ -29,10 +31,12 @@ struct RunTables {
     qsizetype selectionLength(qsizetype k) const;
 
 private:
-    friend RunTables buildRunTables(QStringView text);
+    friend RunTables buildRunTables(std::vector<editor::ProgramLine> lines, QStringView text);
     QHash<QString, qsizetype> m_firstLabel; // name -> index of its first entry
 };
 
 RunTables buildRunTables(QStringView text);
+// The same from `text` already cut into `lines`.
+RunTables buildRunTables(std::vector<editor::ProgramLine> lines, QStringView text);
 
 } // namespace movaldo::runner

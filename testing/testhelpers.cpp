@@ -16,7 +16,10 @@ QByteArray frameBytes(int card, int servo, int position)
 
 QString crlfLines(const QStringList& lines)
 {
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n"); // no line, no CR LF
+    return text;
 }
 
 ToolRun runTool(const QString& program, const QStringList& arguments, PseudoTerminal* line,

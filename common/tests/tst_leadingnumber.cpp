@@ -45,6 +45,11 @@ void TestLeadingNumber::reads_data()
     QTest::newRow("servo columns") << " 2" << 2.0;
     QTest::newRow("negative exponent huge") << "5E-9999999" << 0.0;
     QTest::newRow("non-ascii") << QStringLiteral("1é2") << 1.0;
+    QTest::newRow("blank after sign") << "- 3" << -3.0;
+    QTest::newRow("digits then point") << " 2 0.5" << 20.5;
+    QTest::newRow("digits then exponent") << "7e2" << 700.0;
+    QTest::newRow("twenty digits") << "12345678901234567890" << 12345678901234567890.0;
+    QTest::newRow("past 2^53 rounds") << "9007199254740993" << 9007199254740992.0;
 }
 
 void TestLeadingNumber::reads()

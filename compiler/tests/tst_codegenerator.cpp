@@ -3,21 +3,15 @@
 // long programs and the chip's memory limit.
 #include "compiler/codegenerator.h"
 #include "compiler/firmware.h"
+#include "testing/testhelpers.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
 using namespace movaldo::compiler;
+using movaldo::testing::crlfLines;
 
 namespace {
-
-QString program(const QStringList& lines)
-{
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text;
-}
 
 QString kindName(Diagnostic::Kind kind)
 {
@@ -155,14 +149,14 @@ void TestCodeGenerator::generate()
     QFETCH(QStringList, lines);
     QFETCH(QStringList, records);
     QFETCH(QStringList, diagnostics);
-    const GeneratedCode code = GenerateCode(program(lines));
+    const GeneratedCode code = GenerateCode(crlfLines(lines));
     QCOMPARE(summary(code), diagnostics);
-    QCOMPARE(code.records, program(records));
+    QCOMPARE(code.records, crlfLines(records));
 }
 
 void TestCodeGenerator::unknownFormMessage()
 {
-    const GeneratedCode code = GenerateCode(program({"START:", "", "DELAYS 3", "END"}));
+    const GeneratedCode code = GenerateCode(crlfLines({"START:", "", "DELAYS 3", "END"}));
     QCOMPARE(code.diagnostics.size(), std::size_t(2));
     QCOMPARE(code.diagnostics[0].boxText, QStringLiteral("fonction inconnu\r\n"));
     QCOMPARE(code.diagnostics[1].boxText, QStringLiteral("fonction inconnu\r\nDELAYS 3"));
@@ -172,7 +166,7 @@ void TestCodeGenerator::unknownFormMessage()
 
 void TestCodeGenerator::unknownLabelNamesLabelAndLine()
 {
-    const GeneratedCode code = GenerateCode(program({"START:", "RETURN", "CALL PROC7", "END"}));
+    const GeneratedCode code = GenerateCode(crlfLines({"START:", "RETURN", "CALL PROC7", "END"}));
     QCOMPARE(code.diagnostics.size(), std::size_t(1));
     const Diagnostic& d = code.diagnostics[0];
     QCOMPARE(d.line, 3);
@@ -190,7 +184,7 @@ void TestCodeGenerator::longProgramsHaveNoTableLimit()
     for (int i = 0; i < count; ++i)
         lines << QStringLiteral("L%1:").arg(i) << QStringLiteral("GOTO L%1").arg(count - 1 - i);
     lines << "END";
-    const GeneratedCode code = GenerateCode(program(lines));
+    const GeneratedCode code = GenerateCode(crlfLines(lines));
     QVERIFY(code.diagnostics.empty());
     QCOMPARE(code.wordsNeeded, count);
     const QString words =
@@ -237,7 +231,7 @@ void TestCodeGenerator::memoryLimit()
     for (int i = 0; i < 191; ++i)
         lines << servo(i % 8, (i / 8) % 8, 100 + i % 100);
     lines << tail << "END";
-    const GeneratedCode code = GenerateCode(program(lines));
+    const GeneratedCode code = GenerateCode(crlfLines(lines));
     QCOMPARE(summary(code), reports);
     QCOMPARE(code.wordsNeeded, needed);
     QCOMPARE(endOfCode(code.records), 2 * (kCodeStartWord + written));

@@ -8,6 +8,7 @@
 #include "link/frame.h"
 #include "runner/interpreter.h"
 #include "runner/runtables.h"
+#include "testing/testhelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,16 +18,9 @@
 using namespace movaldo;
 using namespace movaldo::compiler;
 using namespace movaldo::compiler::testing;
+using movaldo::testing::crlfLines;
 
 namespace {
-
-QString program(const QStringList& lines)
-{
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text;
-}
 
 QString compile(const QString& text, bool sortieInversee)
 {
@@ -147,7 +141,7 @@ void TestFirmware::framesMatchTheRunner()
     QFETCH(bool, sortieInversee);
     QFETCH(qint64, cycles);
     QFETCH(int, minimumFrames);
-    const QString text = program(lines);
+    const QString text = crlfLines(lines);
     QVERIFY(GenerateCode(text).diagnostics.empty());
 
     const ChipFrames chip = chipFrames(compile(text, sortieInversee), cycles, sortieInversee);
@@ -181,7 +175,7 @@ void TestFirmware::delays()
     QFETCH(qint64, tolerance);
     const auto period = [](const QStringList& lines, qint64 budget) -> qint64 {
         // Idle low: the first start edge is the first frame's own.
-        const ChipFrames chip = chipFrames(compile(program(lines), false), budget, false);
+        const ChipFrames chip = chipFrames(compile(crlfLines(lines), false), budget, false);
         if (!chip.error.isEmpty() || chip.starts.size() < 2) {
             qWarning("%s", qPrintable(chip.error + u' ' + hexDump(chip.frames)));
             return -1;
@@ -208,12 +202,12 @@ void TestFirmware::toolsReadEveryImage_data()
         QTest::newRow(qPrintable(QStringLiteral("golden ") + name))
             << QString::fromLatin1(file.readAll());
     }
-    QTest::newRow("unknown label") << compile(program({"START:", "GOTO NOWHERE", "END"}), true);
-    QTest::newRow("label after END") << compile(program({"START:", "CALL L", "END", "L:"}), true);
+    QTest::newRow("unknown label") << compile(crlfLines({"START:", "GOTO NOWHERE", "END"}), true);
+    QTest::newRow("label after END") << compile(crlfLines({"START:", "CALL L", "END", "L:"}), true);
     QStringList tooLong{"START:"};
     for (int i = 0; i < 200; ++i)
         tooLong << " 1  1  100";
-    QTest::newRow("program too long") << compile(program(tooLong), true);
+    QTest::newRow("program too long") << compile(crlfLines(tooLong), true);
 }
 
 void TestFirmware::toolsReadEveryImage()

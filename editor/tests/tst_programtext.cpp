@@ -55,10 +55,10 @@ void TestProgramText::labels()
     QCOMPARE(labelName(u"START: "), QStringLiteral("START:"));
     QVERIFY(startsWithKeyword(u"GOTO START", u"GOTO"));
     QVERIFY(!startsWithKeyword(u"goto START", u"GOTO"));
-    QCOMPARE(fromColumn(u"GOTO START", 6), QStringLiteral("START"));
-    QCOMPARE(fromColumn(u"GOTO", 6), QString());
-    QCOMPARE(columns(u" 2  5  200", 4, 5), QStringLiteral(" 5"));
-    QCOMPARE(columns(u" 2", 4, 5), QString());
+    QCOMPARE(fromColumn(u"GOTO START", 6).toString(), QStringLiteral("START"));
+    QCOMPARE(fromColumn(u"GOTO", 6).toString(), QString());
+    QCOMPARE(columns(u" 2  5  200", 4, 5).toString(), QStringLiteral(" 5"));
+    QCOMPARE(columns(u" 2", 4, 5).toString(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestProgramText)
