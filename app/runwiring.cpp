@@ -81,6 +81,8 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
 
 void RunWiring::showStopPending()
 {
+    // A held echo would clear the tooltip set below.
+    m_painter->catchUp();
     const qint64 left = m_driver->remainingUntilStopMs();
     if (!m_driver->isStopping() || left <= 0) {
         clearStopPending();

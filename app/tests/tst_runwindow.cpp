@@ -74,6 +74,7 @@ private Q_SLOTS:
     void panelEchoIsNotCoveredByTheRunsEarlierOne();
     void delayReturnsAtOnceAndCallsBackLater();
     void stopDuringAWaitSaysWhenItEnds();
+    void stopJustAfterAFrameKeepsTheStopText();
     void quitDuringAWaitEndsAtOnce(); // last: it ends every event loop
 
 private:
@@ -396,6 +397,25 @@ void TestRunWindow::stopDuringAWaitSaysWhenItEnds()
     QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
     QCOMPARE(ui().Label5->toolTip(), QString());
     QCOMPARE(ui().LMess->toolTip(), QStringLiteral("avant"));
+}
+
+// STOP between a frame and the pause after it: the frame's echo, shown once the pause begins,
+// leaves the stop text in the echo's tooltip.
+void TestRunWindow::stopJustAfterAFrameKeepsTheStopText()
+{
+    ui().Text3->setText("1500");
+    ui().Check2->setChecked(true);
+    QObject context;
+    connect(&driver(), &runner::RunDriver::frameRequested, &context,
+            [this] { QTest::mouseClick(ui().Command9, Qt::LeftButton); });
+    QString tip = QStringLiteral("(no wait)");
+    connect(&driver(), &runner::RunDriver::waitStarted, &context,
+            [&] { tip = ui().LMess->toolTip(); });
+    run(" 1  1  100\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(tip != QStringLiteral("(no wait)"), 5000);
+    QVERIFY2(tip.startsWith(QStringLiteral("arrêt à la fin de l'attente")), qPrintable(tip));
+    QCOMPARE(ui().LMess->text(), QStringLiteral("255, 1, 1, 100"));
+    QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
 }
 
 void TestRunWindow::quitDuringAWaitEndsAtOnce()
