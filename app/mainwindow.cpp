@@ -10,6 +10,7 @@
 #include "app/portwiring.h"
 #include "app/programview.h"
 #include "app/recoverywiring.h"
+#include "app/runninglinepainter.h"
 #include "app/runwiring.h"
 #include "app/settingsfile.h"
 #include "app/windowfonts.h"
@@ -146,6 +147,23 @@ void MainWindow::LoadSettings()
 
 bool MainWindow::PutPositionServo(int AdrCarte, int NumServo, int Position)
 {
+    if (m_run)
+        m_run->runningLine().drop(RunningLinePainter::Part::Echo);
+    showEcho(AdrCarte, NumServo, Position);
+    return writeFrame(AdrCarte, NumServo, Position);
+}
+
+bool MainWindow::writeFrame(int AdrCarte, int NumServo, int Position)
+{
+    const auto frame = link::commandFrame(AdrCarte, NumServo, Position);
+    if (!frame)
+        return false;
+    m_line.write(frame->bytes);
+    return true;
+}
+
+void MainWindow::showEcho(int AdrCarte, int NumServo, int Position)
+{
     const auto frame = link::commandFrame(AdrCarte, NumServo, Position);
     if (!frame) {
         m_ui->LMess->setText(QStringLiteral("hors limites"));
@@ -155,12 +173,10 @@ bool MainWindow::PutPositionServo(int AdrCarte, int NumServo, int Position)
                 .arg(AdrCarte)
                 .arg(NumServo)
                 .arg(Position));
-        return false;
+        return;
     }
     m_ui->LMess->setText(link::echoText(*frame));
     m_ui->LMess->setToolTip(QString());
-    m_line.write(frame->bytes);
-    return true;
 }
 
 void MainWindow::SetStrRecent(int Index, const QString& str)

@@ -3,54 +3,59 @@
 
 #include "runner/rundriver.h"
 
-#include <QWidget>
-
 namespace movaldo::app {
 
-RunningLinePainter::RunningLinePainter(QList<QWidget*> widgets, runner::RunDriver& driver,
-                                       QObject* parent)
-    : QObject(parent), m_widgets(std::move(widgets))
+RunningLinePainter::RunningLinePainter(runner::RunDriver& driver, QObject* parent) : QObject(parent)
 {
-    m_fallback.setInterval(kLongestHoldMs);
-    connect(&m_fallback, &QTimer::timeout, this, [this] {
-        if (m_held.isValid() && m_held.elapsed() >= kLongestHoldMs)
-            release();
-    });
+    m_fallback.setSingleShot(true);
+    connect(&m_fallback, &QTimer::timeout, this, &RunningLinePainter::onFallback);
     connect(&driver, &runner::RunDriver::runningChanged, this, [this](bool running) {
         m_running = running;
-        if (running) {
-            m_fallback.start();
-        } else {
-            m_fallback.stop();
-            release();
-        }
+        if (!running)
+            catchUp();
     });
-    connect(&driver, &runner::RunDriver::selectRequested, this, [this] {
-        if (m_running)
-            hold();
-    });
-    connect(&driver, &runner::RunDriver::waitStarted, this, &RunningLinePainter::release);
+    // Emitted once the wait's timer runs: what is made now no longer delays anything.
+    connect(&driver, &runner::RunDriver::waitStarted, this, &RunningLinePainter::catchUp);
 }
 
-void RunningLinePainter::hold()
+void RunningLinePainter::show(Part part, std::function<void()> update)
 {
-    if (m_held.isValid())
+    if (!m_running) {
+        update();
         return;
-    for (QWidget* widget : m_widgets)
-        widget->setUpdatesEnabled(false);
-    m_held.start();
-}
-
-void RunningLinePainter::release()
-{
-    if (!m_held.isValid())
-        return;
-    m_held.invalidate();
-    // Painted now: the run may hold them again before a posted repaint would come.
-    for (QWidget* widget : m_widgets) {
-        widget->setUpdatesEnabled(true);
-        widget->repaint();
     }
+    m_held[std::size_t(part)] = std::move(update);
+    if (m_heldSince.isValid())
+        return;
+    m_heldSince.start();
+    if (!m_fallback.isActive())
+        m_fallback.start(kLongestHoldMs);
+}
+
+void RunningLinePainter::catchUp()
+{
+    if (!m_heldSince.isValid())
+        return;
+    m_heldSince.invalidate();
+    for (std::function<void()>& update : m_held) {
+        if (!update)
+            continue;
+        // Moved out first: an update may lead back here.
+        const std::function<void()> now = std::move(update);
+        update = nullptr;
+        now();
+    }
+}
+
+void RunningLinePainter::onFallback()
+{
+    if (!m_heldSince.isValid())
+        return;
+    const qint64 left = kLongestHoldMs - m_heldSince.elapsed();
+    if (left > 0)
+        m_fallback.start(int(left));
+    else
+        catchUp();
 }
 
 } // namespace movaldo::app

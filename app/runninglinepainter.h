@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The running line (and the echo of its frame) is painted while the run waits, at most at
-// the screen's rate, rather than at the pumps between the end of a wait and the next frame,
-// where each repaint would delay the frame. Every selection and echo is still made at once;
-// only its paint waits.
+// What a run shows at each line (the running line's selection in Text1, the echo of its frame
+// in LMess) is held from the end of a wait until the next wait has begun, then shown at once:
+// in between, the run only writes its frames and arms its timer, so no widget work delays a
+// frame or lengthens a wait. What is held is shown too when the run stops on a message or
+// ends, and never later than about a screen refresh in a program that does not wait.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <QElapsedTimer>
-#include <QList>
 #include <QObject>
 #include <QTimer>
-
-class QWidget;
 
 namespace movaldo::runner {
 class RunDriver;
@@ -21,21 +21,29 @@ namespace movaldo::app {
 class RunningLinePainter : public QObject {
     Q_OBJECT
 public:
-    // `widgets`: what the run changes at each line (Text1's viewport, LMess). Make it before
-    // connecting whatever shows the selection, so that it holds the paints first.
-    RunningLinePainter(QList<QWidget*> widgets, runner::RunDriver& driver,
-                       QObject* parent = nullptr);
+    // Each part keeps only its last update: a later line replaces an earlier one.
+    enum class Part { Line, Echo };
 
-    // About the screen's refresh: paints never wait longer than this.
+    explicit RunningLinePainter(runner::RunDriver& driver, QObject* parent = nullptr);
+
+    // Makes `update` at once when no run goes on; during a run, once the run waits.
+    void show(Part part, std::function<void()> update);
+    // Makes what is held, now (before a message box, for one).
+    void catchUp();
+    // Something newer than the update held for `part` was shown directly (a frame from the
+    // panel, for the echo): the held one must not cover it.
+    void drop(Part part) { m_held[std::size_t(part)] = nullptr; }
+    bool holds() const { return m_heldSince.isValid(); }
+
+    // About the screen's refresh: nothing is held longer than this.
     static constexpr int kLongestHoldMs = 16;
 
 private:
-    void hold();
-    void release();
+    void onFallback();
 
-    QList<QWidget*> m_widgets;
+    std::array<std::function<void()>, 2> m_held;
     QTimer m_fallback; // for programs that never wait
-    QElapsedTimer m_held;
+    QElapsedTimer m_heldSince;
     bool m_running = false;
 };
 

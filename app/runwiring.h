@@ -22,6 +22,7 @@ namespace movaldo::app {
 class DiagnosticsWindow;
 class FrameSender;
 class ProgramView;
+class RunningLinePainter;
 
 class RunWiring : public QObject, public runner::RunSettings {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
               const link::Line& line, QWidget* window);
 
     runner::RunDriver& driver() { return *m_driver; }
+    RunningLinePainter& runningLine() { return *m_painter; }
     // "Vérification du programme": what the checks found at the last RUN, beside the window.
     DiagnosticsWindow& checkWindow() { return *m_checkWindow; }
 
@@ -66,6 +68,7 @@ private:
     const link::Line& m_line;
     QWidget* m_window = nullptr;
     runner::RunDriver* m_driver = nullptr;
+    RunningLinePainter* m_painter = nullptr; // the running line and its echo, while the run waits
     QTimer m_stopCountdown; // refreshes the stop text while a stopped run finishes its wait
     QString m_stopText;
     QString m_LMessTip; // LMess's tooltip before the stop text took its place

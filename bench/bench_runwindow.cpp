@@ -110,7 +110,7 @@ Figures measureDriver(link::SimulatedLine& card)
 }
 
 // The cost of showing a running line, apart: the selection call, then the event processing
-// that paints it; and the echo of a frame in LMess.
+// that paints it; and the echo of a frame in LMess. A run pays them once its wait has begun.
 void measureParts(app::MainWindow& window)
 {
     std::vector<double> select;

@@ -69,6 +69,9 @@ private Q_SLOTS:
     void windowStaysLiveDuringAWait();
     void runningLineIsPaintedWhileTheRunWaits_data();
     void runningLineIsPaintedWhileTheRunWaits();
+    void heldLineShowsOnceTheRunWaitsOrEnds_data();
+    void heldLineShowsOnceTheRunWaitsOrEnds();
+    void panelEchoIsNotCoveredByTheRunsEarlierOne();
     void delayReturnsAtOnceAndCallsBackLater();
     void stopDuringAWaitSaysWhenItEnds();
     void quitDuringAWaitEndsAtOnce(); // last: it ends every event loop
@@ -166,21 +169,28 @@ void TestRunWindow::messageBoxes_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("wasGreen");
+    QTest::addColumn<QString>("line"); // selected when the box shows
     QTest::newRow("Stack crash") << "START:\r\nCALL PROC1\r\nPROC1:\r\nRETURN\r\nEND\r\n"
-                                 << runner::kStackCrash << true;
+                                 << runner::kStackCrash << true << "RETURN";
     QTest::newRow("servo line outside 0-255")
         << "START:\r\n 2  5  300\r\n"
-        << runner::servoRangeMessage(runner::quoteLine(1, " 2  5  300")) << true;
-    QTest::newRow("no LF: nothing to run") << "START:" << runner::kNoLineMessage << false;
+        << runner::servoRangeMessage(runner::quoteLine(1, " 2  5  300")) << true << "2  5  300";
+    QTest::newRow("no LF: nothing to run") << "START:" << runner::kNoLineMessage << false << "";
 }
 
 // The box: title "Erreur", the text, one OK button, no icon, shown while the lamp is still
-// green; the lamp turns red and the run ends once it is closed. Nothing goes to the line.
+// green, the line it is about selected; the lamp turns red and the run ends once it is
+// closed. Nothing goes to the line.
 void TestRunWindow::messageBoxes()
 {
     QFETCH(QString, program);
     QFETCH(QString, text);
     QFETCH(bool, wasGreen);
+    QFETCH(QString, line);
+    QObject context;
+    QString selected = QStringLiteral("(no message)");
+    connect(&driver(), &runner::RunDriver::messageRequested, &context,
+            [&] { selected = ui().Text1->textCursor().selectedText().trimmed(); });
     run(program);
     QMessageBox* box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = m_window->findChild<QMessageBox*>("runError")), 5000);
@@ -190,6 +200,7 @@ void TestRunWindow::messageBoxes()
     QCOMPARE(box->buttons().size(), 1);
     QCOMPARE(box->icon(), QMessageBox::NoIcon);
     QCOMPARE(lamp() == common::kRed, !wasGreen);
+    QCOMPARE(selected, line);
     // The run holds while the box is shown, and ends once it is closed.
     QVERIFY(driver().isRunning());
     box->button(QMessageBox::Ok)->click();
@@ -238,9 +249,9 @@ void TestRunWindow::runningLineIsPaintedWhileTheRunWaits_data()
     QTest::newRow("the start beep") << QStringLiteral("START:\r\nEND\r\n") << true;
 }
 
-// The paints of the running line are held between the end of a wait and the next frame, but
-// never for long: they go through while the run waits, and at the screen's rate in a program
-// that never waits. The selection itself is made at once.
+// The running line is held between the end of a wait and the next frame, but never for long:
+// it is shown and painted while the run waits, and at the screen's rate in a program that
+// never waits.
 void TestRunWindow::runningLineIsPaintedWhileTheRunWaits()
 {
     QFETCH(QString, program);
@@ -263,6 +274,94 @@ void TestRunWindow::runningLineIsPaintedWhileTheRunWaits()
     QVERIFY(viewport->updatesEnabled());
     QVERIFY(ui().LMess->updatesEnabled());
     QVERIFY(!selected.isEmpty());
+}
+
+void TestRunWindow::heldLineShowsOnceTheRunWaitsOrEnds_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("beep");
+    // Looked at when this wait begins (not the first: a first run may be slow enough for
+    // the screen's refresh to show it anyway); 0: when the run ends, on STOP at `stopAt`.
+    QTest::addColumn<int>("wait");
+    QTest::addColumn<QString>("stopAt");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("echo");
+    QTest::newRow("a wait after a frame")
+        << " 1  1  100\r\nDELAYMS 50\r\n 1  1  200\r\nDELAYMS 60\r\n"
+        << false << 2 << ""
+        << "DELAYMS 60"
+        << "255, 1, 1, 200";
+    QTest::newRow("the start beep")
+        << " 2  3  50\r\nSTART:\r\n 2  3  60\r\nDELAYMS 50\r\nGOTO START\r\n"
+        << true << 3 << ""
+        << "START:"
+        << "255, 2, 3, 60";
+    QTest::newRow("STOP in a program that never waits") << " 4  4  44\r\nP1:\r\nP2:\r\nGOTO P1\r\n"
+                                                        << false << 0 << "P2:"
+                                                        << "P2:"
+                                                        << "255, 4, 4, 44";
+}
+
+// What the run shows of its lines is there as soon as the run waits, or the moment it ends:
+// the line in Text1 and its frame's echo in LMess, not earlier ones.
+void TestRunWindow::heldLineShowsOnceTheRunWaitsOrEnds()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, beep);
+    QFETCH(int, wait);
+    QFETCH(QString, stopAt);
+    QFETCH(QString, line);
+    QFETCH(QString, echo);
+    ui().Check3->setChecked(beep);
+    QObject context;
+    bool looked = false;
+    QString shownLine;
+    QString shownEcho;
+    const auto look = [&] {
+        if (looked)
+            return;
+        looked = true;
+        shownLine = ui().Text1->textCursor().selectedText().trimmed();
+        shownEcho = ui().LMess->text();
+    };
+    if (wait > 0) {
+        connect(&driver(), &runner::RunDriver::waitStarted, &context, [&, waits = 0]() mutable {
+            if (++waits == wait)
+                look();
+        });
+    } else {
+        const qsizetype at = program.indexOf(stopAt);
+        connect(&driver(), &runner::RunDriver::selectRequested, &context,
+                [this, at](qsizetype start) {
+                    if (start == at)
+                        driver().stop();
+                });
+        connect(&driver(), &runner::RunDriver::runningChanged, &context, [&](bool running) {
+            if (!running)
+                look();
+        });
+    }
+    run(program);
+    QTRY_VERIFY_WITH_TIMEOUT(looked, 5000);
+    QCOMPARE(shownLine, line);
+    QCOMPARE(shownEcho, echo);
+    stopAndWait();
+}
+
+// A slider moved just after a frame of the run: its echo stays, the run's earlier one does not
+// come over it when the run waits.
+void TestRunWindow::panelEchoIsNotCoveredByTheRunsEarlierOne()
+{
+    QObject context;
+    connect(&driver(), &runner::RunDriver::frameRequested, &context,
+            [this] { ui().HScroll1_4->setValue(90); });
+    QString shownEcho;
+    connect(&driver(), &runner::RunDriver::waitStarted, &context,
+            [&] { shownEcho = ui().LMess->text(); });
+    run(" 1  1  100\r\nDELAYMS 300\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!shownEcho.isEmpty(), 5000);
+    QCOMPARE(shownEcho, QStringLiteral("255, 0, 4, 90"));
+    stopAndWait();
 }
 
 void TestRunWindow::delayReturnsAtOnceAndCallsBackLater()
