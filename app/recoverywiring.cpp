@@ -15,7 +15,8 @@ namespace movaldo::app {
 RecoveryWiring::RecoveryWiring(ProgramView& view, QLabel* Label9, const QString& settingsFile,
                                QWidget* window)
     : QObject(window), m_view(view), m_Label9(Label9), m_window(window),
-      m_path(storage::recoveryFilePath(settingsFile))
+      m_settingsFile(settingsFile), m_slot(storage::RecoverySlot::claimFree(settingsFile)),
+      m_path(m_slot ? m_slot->path() : QString())
 {
     m_stored = m_view.text();
     m_timer.setInterval(kIntervalMs);
@@ -58,9 +59,17 @@ void RecoveryWiring::offerKept()
 {
     if (m_path.isEmpty())
         return;
-    const std::optional<QString> kept = storage::readRecoveryFile(m_path);
-    if (!kept)
-        return;
+    std::optional<QString> kept = storage::readRecoveryFile(m_path);
+    if (!kept) {
+        // None of its own: the work of a window that ended while another was open.
+        m_kept = storage::RecoverySlot::claimKept(m_settingsFile);
+        if (m_kept)
+            kept = storage::readRecoveryFile(m_kept->path());
+        if (!kept) {
+            m_kept.reset();
+            return;
+        }
+    }
     m_offered = *kept;
     auto* box = new QMessageBox(
         QMessageBox::NoIcon, QStringLiteral("Programme non enregistré"),
@@ -77,15 +86,23 @@ void RecoveryWiring::offerKept()
 
 void RecoveryWiring::onOfferClosed(int button)
 {
+    const std::unique_ptr<storage::RecoverySlot> kept = std::move(m_kept);
     if (button == QMessageBox::Yes) {
         m_view.setText(m_offered);
         panel::setBackground(m_Label9, common::kRed);
         // Kept on disk until it is saved: the timer's next write would only write it again.
-        m_written = m_offered;
+        // Another window's text moves into this one's file, never lost on the way.
+        if (!kept) {
+            m_written = m_offered;
+        } else if (storage::writeRecoveryFile(m_path, m_offered)) {
+            m_written = m_offered;
+            storage::removeRecoveryFile(kept->path());
+        }
         return;
     }
-    storage::removeRecoveryFile(m_path);
-    m_written = QString();
+    storage::removeRecoveryFile(kept ? kept->path() : m_path);
+    if (!kept)
+        m_written = QString();
 }
 
 } // namespace movaldo::app

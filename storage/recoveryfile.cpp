@@ -2,17 +2,83 @@
 #include "storage/recoveryfile.h"
 
 #include "storage/atomicfile.h"
+#include "storage/localnames.h"
 #include "storage/nativefile.h"
 #include "storage/programfile.h"
 #include "storage/wholefile.h"
 
+#include <QCryptographicHash>
+#include <QStandardPaths>
+
 namespace movaldo::storage {
 
-QString recoveryFilePath(const QString& settingsFile)
+namespace {
+
+QString slotName(int slot, const char* extension)
+{
+    const QString number = slot > 1 ? QStringLiteral("-%1").arg(slot) : QString();
+    return QStringLiteral("Zaruz-recuperation") + number + QLatin1String(extension);
+}
+
+// In the user's runtime folder, named after the settings folder, so that the settings folder
+// holds nothing more while a window is open and no lock outlives a restart of the machine.
+QString slotLockName(const QString& settingsFile, int slot)
+{
+    const QString folder = folderOf(settingsFile);
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return folder + u'/' + slotName(slot, ".lock");
+    const QByteArray key =
+        QCryptographicHash::hash(nativeFileName(folder), QCryptographicHash::Sha1).toHex().left(16);
+    return runtime + QStringLiteral("/movaldo-") + QString::fromLatin1(key) + u'-' +
+           slotName(slot, ".lock");
+}
+
+std::unique_ptr<FileLock> lockSlot(const QString& settingsFile, int slot)
+{
+    auto lock = std::make_unique<FileLock>(slotLockName(settingsFile, slot), 0, 0);
+    return lock->isLocked() ? std::move(lock) : nullptr;
+}
+
+} // namespace
+
+QString recoveryFilePath(const QString& settingsFile, int slot)
 {
     if (settingsFile.isEmpty())
         return QString();
-    return folderOf(settingsFile) + QStringLiteral("/Zaruz-recuperation.txt");
+    return folderOf(settingsFile) + u'/' + slotName(slot, ".txt");
+}
+
+RecoverySlot::RecoverySlot(const QString& path, std::unique_ptr<FileLock> lock)
+    : m_path(path), m_lock(std::move(lock))
+{
+}
+
+std::unique_ptr<RecoverySlot> RecoverySlot::claimFree(const QString& settingsFile)
+{
+    if (settingsFile.isEmpty())
+        return nullptr;
+    for (int slot = 1; slot <= kSlots; ++slot) {
+        if (auto lock = lockSlot(settingsFile, slot)) {
+            return std::unique_ptr<RecoverySlot>(
+                new RecoverySlot(recoveryFilePath(settingsFile, slot), std::move(lock)));
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<RecoverySlot> RecoverySlot::claimKept(const QString& settingsFile)
+{
+    if (settingsFile.isEmpty())
+        return nullptr;
+    for (int slot = 1; slot <= kSlots; ++slot) {
+        const QString path = recoveryFilePath(settingsFile, slot);
+        if (!entryInfo(path).isFile)
+            continue;
+        if (auto lock = lockSlot(settingsFile, slot))
+            return std::unique_ptr<RecoverySlot>(new RecoverySlot(path, std::move(lock)));
+    }
+    return nullptr;
 }
 
 bool writeRecoveryFile(const QString& path, const QString& text)

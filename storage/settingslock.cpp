@@ -1,16 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/settingslock.h"
 
-#include "storage/localnames.h"
-#include "storage/nativefile.h"
-
-#include <QLockFile>
-
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace movaldo::storage {
 
 namespace {
@@ -23,40 +13,8 @@ constexpr int kStaleMs = 10000;
 } // namespace
 
 SettingsLock::SettingsLock(const QString& settingsFile)
+    : m_lock(settingsFile + QStringLiteral(".lock"), kWaitMs, kStaleMs)
 {
-    QString lockName = settingsFile + QStringLiteral(".lock");
-#ifdef Q_OS_LINUX
-    // QLockFile cannot name a folder whose name is no UTF-8; the folder opened here can be
-    // named through the descriptor instead.
-    const QString folder = folderOf(settingsFile);
-    if (hasUndecodedBytes(folder)) {
-        m_folder = ::open(nativeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const QString fileName = nameOfPath(nativePath(lockName).filename());
-        if (m_folder < 0 || hasUndecodedBytes(fileName))
-            lockName.clear();
-        else
-            lockName = QStringLiteral("/proc/self/fd/%1/").arg(m_folder) + fileName;
-    }
-#endif
-    m_lock = std::make_unique<QLockFile>(lockName);
-    m_lock->setStaleLockTime(kStaleMs);
-    if (!lockName.isEmpty())
-        m_lock->tryLock(kWaitMs);
-}
-
-SettingsLock::~SettingsLock()
-{
-    // Unlocked before the folder it stands in is let go.
-    m_lock.reset();
-#ifdef Q_OS_LINUX
-    if (m_folder >= 0)
-        ::close(m_folder);
-#endif
-}
-
-bool SettingsLock::isLocked() const
-{
-    return m_lock->isLocked();
 }
 
 } // namespace movaldo::storage

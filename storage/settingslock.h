@@ -3,26 +3,21 @@
 // windows sharing the file never write it at once and each re-reads it under the lock.
 #pragma once
 
-#include <memory>
-#include <QString>
+#include "storage/filelock.h"
 
-class QLockFile;
+#include <QString>
 
 namespace movaldo::storage {
 
 class SettingsLock {
 public:
     explicit SettingsLock(const QString& settingsFile);
-    ~SettingsLock();
-    SettingsLock(const SettingsLock&) = delete;
-    SettingsLock& operator=(const SettingsLock&) = delete;
 
     // False when another process kept it for too long: the write must not go ahead.
-    bool isLocked() const;
+    bool isLocked() const { return m_lock.isLocked(); }
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
-    int m_folder = -1; // the folder's descriptor when its name is no UTF-8
+    FileLock m_lock;
 };
 
 } // namespace movaldo::storage

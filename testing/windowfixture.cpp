@@ -46,8 +46,10 @@ app::MainWindow* WindowFixture::start(const Options& options)
     }
     if (!ini.isNull() && !writeBytes(m_iniPath, ini))
         qFatal("the settings file %s cannot be written", qPrintable(m_iniPath));
-    if (!options.recovery)
-        QFile::remove(storage::recoveryFilePath(m_iniPath));
+    if (!options.recovery) {
+        for (int slot = 1; slot <= storage::RecoverySlot::kSlots; ++slot)
+            QFile::remove(storage::recoveryFilePath(m_iniPath, slot));
+    }
     m_line = std::make_unique<link::SwitchingLine>();
     m_window = std::make_unique<app::MainWindow>(app::WindowEnvironment{
         .line = *m_line, .settingsFile = m_iniPath, .device = options.device});

@@ -11,6 +11,7 @@
 #include "common/colours.h"
 #include "compiler/codegenerator.h"
 #include "compiler/heximage.h"
+#include "link/switchingline.h"
 #include "panel/lamp.h"
 #include "runner/interpreter.h"
 #include "runner/runtables.h"
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void browse();
     void recoveryAcrossARestart_data();
     void recoveryAcrossARestart();
+    void recoveryOfTwoWindowsOpenAtOnce();
 
 private:
     // Starts the window with `ini` as the settings file (no file when null).
@@ -673,6 +675,36 @@ void TestFileWindow::recoveryAcrossARestart()
     } else {
         QCOMPARE(m_window->programView().text(), QStringLiteral("START:\r\nEND\r\n"));
         QVERIFY(!QFileInfo::exists(recovery));
+    }
+    m_window = m_fixture.start(testing::WindowFixture::Options().withRecovery());
+    QTest::qWait(50);
+    QVERIFY(!m_window->findChild<QMessageBox*>(QStringLiteral("recoveryOffer")));
+}
+
+// Two windows open at once on the same settings keep their unsaved work apart; the next starts
+// offer each text once, the second through the window that takes it over.
+void TestFileWindow::recoveryOfTwoWindowsOpenAtOnce()
+{
+    start();
+    const QString first = QStringLiteral("START:\r\n 0  1  100\r\nEND\r\n");
+    const QString second = QStringLiteral("START:\r\n 0  2  200\r\nEND\r\n");
+    m_window->programView().setText(first);
+    {
+        link::SwitchingLine line;
+        app::MainWindow other(app::WindowEnvironment{.line = line, .settingsFile = iniPath()});
+        other.programView().setText(second);
+        QVERIFY(other.recovery().path() != m_window->recovery().path());
+        QTest::mouseClick(other.ui().Command1, Qt::LeftButton); // Quit
+        QTest::mouseClick(m_window->ui().Command1, Qt::LeftButton);
+    }
+    for (const QString& text : {first, second}) {
+        m_window = m_fixture.start(testing::WindowFixture::Options().withRecovery());
+        QMessageBox* offer = nullptr;
+        QTRY_VERIFY((offer = m_window->findChild<QMessageBox*>(QStringLiteral("recoveryOffer"))));
+        offer->button(QMessageBox::Yes)->click();
+        QCOMPARE(m_window->programView().text(), text);
+        save(path(QStringLiteral("%1.aut").arg(text == first ? "first" : "second")));
+        QCOMPARE(lamp(), common::kGreen);
     }
     m_window = m_fixture.start(testing::WindowFixture::Options().withRecovery());
     QTest::qWait(50);

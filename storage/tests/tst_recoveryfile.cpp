@@ -20,6 +20,7 @@ private Q_SLOTS:
     void roundTrip();
     void replacedThenRemoved();
     void unwritableFolder();
+    void slotsOfWindowsOpenAtOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -70,6 +71,41 @@ void TestRecoveryFile::replacedThenRemoved()
     QVERIFY(removeRecoveryFile(m_path));
     QVERIFY(!QFile::exists(m_path));
     QCOMPARE(readRecoveryFile(m_path), std::nullopt);
+}
+
+// Each window holds the first free slot; work left in a slot nobody holds can be claimed, the
+// slots still held never are.
+void TestRecoveryFile::slotsOfWindowsOpenAtOnce()
+{
+    const QString ini = m_dir.filePath(QStringLiteral("Zaruz.ini"));
+    QCOMPARE(recoveryFilePath(ini, 2), m_dir.filePath(QStringLiteral("Zaruz-recuperation-2.txt")));
+    QCOMPARE(RecoverySlot::claimFree(QString()), nullptr);
+    QCOMPARE(RecoverySlot::claimKept(ini), nullptr);
+
+    auto first = RecoverySlot::claimFree(ini);
+    auto second = RecoverySlot::claimFree(ini);
+    QVERIFY(first && second);
+    QCOMPARE(first->path(), m_path);
+    QCOMPARE(second->path(), recoveryFilePath(ini, 2));
+    QVERIFY(writeRecoveryFile(first->path(), QStringLiteral("A\r\n")));
+    QVERIFY(writeRecoveryFile(second->path(), QStringLiteral("B\r\n")));
+    QCOMPARE(RecoverySlot::claimKept(ini), nullptr); // both windows still open
+
+    first.reset(); // the first window ends: its slot and its work are free
+    const auto kept = RecoverySlot::claimKept(ini);
+    QVERIFY(kept);
+    QCOMPARE(kept->path(), m_path);
+    QCOMPARE(readRecoveryFile(kept->path()), std::optional<QString>(QStringLiteral("A\r\n")));
+    // Held by whoever claimed it: the next window takes the third slot.
+    const auto third = RecoverySlot::claimFree(ini);
+    QVERIFY(third);
+    QCOMPARE(third->path(), recoveryFilePath(ini, 3));
+
+    std::vector<std::unique_ptr<RecoverySlot>> more;
+    while (auto slot = RecoverySlot::claimFree(ini))
+        more.push_back(std::move(slot));
+    QCOMPARE(int(more.size()), RecoverySlot::kSlots - 3);
+    QFile::remove(recoveryFilePath(ini, 2));
 }
 
 void TestRecoveryFile::unwritableFolder()

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A lock between processes held through a lock file (QLockFile), also in a folder whose name is
+// no UTF-8. Unlocked when it goes.
+#pragma once
+
+#include <memory>
+#include <QString>
+
+class QLockFile;
+
+namespace movaldo::storage {
+
+class FileLock {
+public:
+    // Tries for `waitMs`. A lock file left by a process that died is taken over at once; one
+    // older than `staleMs` as well, unless `staleMs` is 0 (a lock held for as long as a window
+    // is open is never too old).
+    FileLock(const QString& lockFile, int waitMs, int staleMs);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool isLocked() const;
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+    int m_folder = -1; // the folder's descriptor when its name is no UTF-8
+};
+
+} // namespace movaldo::storage
