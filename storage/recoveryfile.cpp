@@ -8,6 +8,7 @@
 #include "storage/wholefile.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QStandardPaths>
 
 namespace movaldo::storage {
@@ -20,12 +21,17 @@ QString slotName(int slot, const char* extension)
     return QStringLiteral("Zaruz-recuperation") + number + QLatin1String(extension);
 }
 
-// In the user's runtime folder, named after the settings folder, so that the settings folder
-// holds nothing more while a window is open and no lock outlives a restart of the machine.
+// In the user's runtime folder (the temporary folder elsewhere than on Linux, where the runtime
+// one is the home folder), named after the settings folder, so that the settings folder holds
+// nothing more while a window is open and no lock outlives a restart of the machine.
 QString slotLockName(const QString& settingsFile, int slot)
 {
     const QString folder = folderOf(settingsFile);
+#ifdef Q_OS_LINUX
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#else
+    const QString runtime = QDir::tempPath();
+#endif
     if (runtime.isEmpty())
         return folder + u'/' + slotName(slot, ".lock");
     const QByteArray key =
