@@ -28,7 +28,10 @@ QString slotLockName(const QString& settingsFile, int slot)
 {
     const QString folder = folderOf(settingsFile);
 #ifdef Q_OS_LINUX
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Without XDG_RUNTIME_DIR (a session without login manager) Qt would warn on every start.
+    const QString runtime = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+                                ? QDir::tempPath()
+                                : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 #else
     const QString runtime = QDir::tempPath();
 #endif
