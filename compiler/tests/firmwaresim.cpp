@@ -105,6 +105,15 @@ void readLog(const QByteArray& data, bool idleHigh, Simulation& result)
     }
 }
 
+// GP0's level at a cycle: that of the last change at or before it.
+bool lineLevel(const std::vector<PinChange>& changes, double cycle, bool idleHigh)
+{
+    const auto it = std::upper_bound(
+        changes.begin(), changes.end(), cycle,
+        [](double c, const PinChange& change) { return c < double(change.cycle); });
+    return it == changes.begin() ? idleHigh : std::prev(it)->high;
+}
+
 } // namespace
 
 QString withCalibrationWord(const QString& image)
@@ -182,13 +191,7 @@ SerialDecode decodeSerial(const Simulation& simulation, bool idleHigh, double ba
     SerialDecode result;
     const std::vector<PinChange>& changes = simulation.gp0;
     const double bit = kInstructionCyclesPerSecond / baud;
-    // Line level at a cycle: the last change at or before it.
-    const auto levelAt = [&](double cycle) {
-        const auto it = std::upper_bound(
-            changes.begin(), changes.end(), cycle,
-            [](double c, const PinChange& change) { return c < double(change.cycle); });
-        return it == changes.begin() ? idleHigh : std::prev(it)->high;
-    };
+    const auto levelAt = [&](double cycle) { return lineLevel(changes, cycle, idleHigh); };
     double ready = 0; // the receiver looks for a start edge after this cycle
     for (const PinChange& change : changes) {
         if (change.high == idleHigh || double(change.cycle) < ready)
@@ -220,12 +223,7 @@ SerialDecode decodeWrites(const Simulation& simulation, bool idleHigh, double ba
     SerialDecode result;
     const std::vector<PinChange>& changes = simulation.gp0;
     const double bit = kInstructionCyclesPerSecond / baud;
-    const auto levelAt = [&](double cycle) {
-        const auto it = std::upper_bound(
-            changes.begin(), changes.end(), cycle,
-            [](double c, const PinChange& change) { return c < double(change.cycle); });
-        return it == changes.begin() ? idleHigh : std::prev(it)->high;
-    };
+    const auto levelAt = [&](double cycle) { return lineLevel(changes, cycle, idleHigh); };
     double ready = 0;
     for (const PinChange& write : simulation.gp0Writes) {
         if (write.high == idleHigh || double(write.cycle) < ready)
