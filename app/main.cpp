@@ -49,11 +49,12 @@ int main(int argc, char* argv[])
         return *status;
     const cli::WindowOptions& options = std::get<cli::WindowOptions>(answered);
 
+    // A logout, a closed terminal or Ctrl+C ends the program as Quit does; caught before the
+    // window is built, so that one sent meanwhile waits for the event loop.
+    app::EndSignals endSignals;
     link::SwitchingLine line;
     app::MainWindow window(
         {.line = line, .settingsFile = storage::settingsFilePath(), .device = options.port});
-    // A logout, a closed terminal or Ctrl+C ends the program as Quit does.
-    app::EndSignals endSignals;
     QObject::connect(&endSignals, &app::EndSignals::received, &window, [&window](int signal) {
         const storage::WriteOutcome kept = window.endOnSignal(signal);
         if (!kept.ok)
