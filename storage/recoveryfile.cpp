@@ -21,10 +21,10 @@ QString slotName(int slot, const char* extension)
     return QStringLiteral("Zaruz-recuperation") + number + QLatin1String(extension);
 }
 
-// Where a slot's lock may stand, the best first: the user's runtime folder (elsewhere than on
-// Linux, where the runtime one is the home folder, the temporary folder) goes with each
-// restart of the machine and leaves the settings folder as it was while a window is open; the
-// settings folder itself is the last resort, when neither takes a lock file.
+// Where a slot's lock may stand, the best first: the user's runtime folder on Linux (elsewhere
+// Qt's runtime folder is the home folder), then the temporary folder; both go with a restart
+// of the machine and leave the settings folder as it was while a window is open. The settings
+// folder itself is the last resort, when neither takes a lock file.
 QStringList slotLockNames(const QString& settingsFile, int slot)
 {
     const QString folder = folderOf(settingsFile);
