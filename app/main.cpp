@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Movaldo: drives, programs and compiles for the 8-servo serial interface.
+#include "app/endsignals.h"
 #include "app/mainwindow.h"
 #include "app/qtfrench.h"
 #include "cli/terminaltext.h"
@@ -48,9 +49,18 @@ int main(int argc, char* argv[])
         return *status;
     const cli::WindowOptions& options = std::get<cli::WindowOptions>(answered);
 
+    // A logout, a closed terminal or Ctrl+C ends the program as Quit does; caught before the
+    // window is built, so that one sent meanwhile waits for the event loop.
+    app::EndSignals endSignals;
     link::SwitchingLine line;
     app::MainWindow window(
         {.line = line, .settingsFile = storage::settingsFilePath(), .device = options.port});
+    QObject::connect(&endSignals, &app::EndSignals::received, &window, [&window](int signal) {
+        const storage::WriteOutcome kept = window.endOnSignal(signal);
+        if (!kept.ok)
+            cli::printError(QStringLiteral("movaldo : programme non enregistré perdu : ") +
+                            kept.reason);
+    });
     window.show();
     if (!options.program.isEmpty())
         window.openProgram(options.program);

@@ -76,8 +76,10 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     // Last, the settings loader.
     LoadSettings();
     // Unsaved work kept across the end of the program, offered back once the window shows.
-    m_recovery = new RecoveryWiring(*m_programView, m_ui->Label9, m_settings->path(), this);
+    m_recovery = new RecoveryWiring(*m_programView, m_ui->Label9, m_ui->Text4, m_ui->LMess,
+                                    m_settings->path(), this);
     connect(m_files, &FileWiring::stored, m_recovery, &RecoveryWiring::markStored);
+    connect(m_recovery, &RecoveryWiring::endAnyway, this, [] { QApplication::exit(0); });
     QTimer::singleShot(0, m_recovery, &RecoveryWiring::offerKept);
     // The "Carte simulée" window, whenever the simulated card is the line.
     m_cardWindows = new CardWindowLauncher(m_line, m_settings->path(), this, m_ui->LPort,
@@ -204,17 +206,29 @@ void MainWindow::openProgram(const QString& name)
 void MainWindow::Command1_Click()
 {
     // Ends at once: every window closes, a run or a wait under way is abandoned; unsaved
-    // text is kept for the next start.
-    m_recovery->keepUnsaved();
-    QApplication::exit(0);
+    // text is kept for the next start. Only when it cannot be kept does the window stay, and
+    // say so.
+    if (m_recovery->keepBeforeEnd())
+        QApplication::exit(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The close box ends the program like Quit, the Compile window with it.
+    if (!m_recovery->keepBeforeEnd()) {
+        event->ignore();
+        return;
+    }
     event->accept();
-    m_recovery->keepUnsaved();
     QApplication::exit(0);
+}
+
+storage::WriteOutcome MainWindow::endOnSignal(int signal)
+{
+    const storage::WriteOutcome kept = m_recovery->keepUnsaved();
+    // The status a shell gives a program ended by that signal.
+    QApplication::exit(128 + signal);
+    return kept;
 }
 
 } // namespace movaldo::app

@@ -5,6 +5,7 @@
 #include "storage/localnames.h"
 #include "storage/moduleini.h"
 #include "storage/nativefile.h"
+#include "storage/settingslock.h"
 
 #include <QStandardPaths>
 
@@ -18,10 +19,11 @@ QString recentKey(int n)
 }
 
 // Later writes replace the file through a temporary file beside it, so the folder must take
-// new files and an existing file must not be read-only.
+// new files and an existing file must not be read-only; each takes the lock first.
 bool canKeep(const QString& file)
 {
-    return checkReplaceable(file).ok && isWritableEntry(folderOf(file));
+    return checkReplaceable(file).ok && isWritableEntry(folderOf(file)) &&
+           SettingsLock::canBeTaken(file);
 }
 
 } // namespace
@@ -50,8 +52,9 @@ LoadedSettings LoadSettings(const QString& file)
     if (!FileExists(file)) {
         bool ok = !file.isEmpty() && makeFolders(folderOf(file));
         ok = ok && WriteIniSection(file, kRecentSection.toString(), QString());
-        for (int n = 1; n <= 4; ++n)
-            ok = WriteIniKey(file, kRecentSection.toString(), recentKey(n), QString()) && ok;
+        // Stopped at the first failure: each write may wait for the lock.
+        for (int n = 1; n <= 4 && ok; ++n)
+            ok = WriteIniKey(file, kRecentSection.toString(), recentKey(n), QString());
         out.created = ok;
     }
     out.keepable = !file.isEmpty() && FileExists(file) && canKeep(file);
