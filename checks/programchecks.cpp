@@ -283,9 +283,14 @@ private:
         }
         const bool chipSilent = chip.stop.kind == ChipStopKind::SilentLoop;
         const bool pcSilent = pc.loop && pc.loop->framesPerPass == 0;
+        if (pc.stoppedAtLine > 0)
+            add(pc.stoppedAtLine, Severity::Note, pcStopText(pc));
         if (chip.stop.kind != ChipStopKind::Horizon && (!chipSilent || !pcSilent)) {
-            add(chip.stop.line, chipSilent ? Severity::Warning : Severity::Error,
-                compiler::chipStopText(chip.stop));
+            // Giving up says nothing of the program: a note.
+            const Severity severity = chip.stop.kind == ChipStopKind::WorkLimit ? Severity::Note
+                                      : chipSilent                              ? Severity::Warning
+                                                                                : Severity::Error;
+            add(chip.stop.line, severity, compiler::chipStopText(chip.stop));
         }
         if (chip.maxStackDepth >= kStackNoteFrom && chip.stop.kind != ChipStopKind::StackOverflow) {
             add(chip.maxStackLine, Severity::Note,
