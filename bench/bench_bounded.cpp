@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The analyses on the programs that cost them most for their size (procedures nested to the
 // chip's stack depth, with and without a GOTO inside the innermost one, and 20,000 lines of
-// them): the time and the peak memory of each, every case in a process of its own.
+// them): the time and the peak memory of each, every case in a process of its own, and the
+// preview's PC lane on the virtual clock.
 #include "checks/pctimeline.h"
 #include "checks/programchecks.h"
 #include "compiler/chiptimeline.h"
 #include "compiler/codegenerator.h"
 #include "runner/runsettings.h"
+#include "runner/virtualrun.h"
 #include "testing/nestedprocedures.h"
 
 #include <cstdio>
@@ -63,7 +65,13 @@ int main()
     wide.callsPerLevel = 2854;
     testing::NestedProcedures wideGoto = wide;
     wideGoto.gotoInside = true;
+    // For comparison, what a dense show costs: servo lines back to back, a frame every 16.5 ms.
+    QString dense = QStringLiteral("START:\r\n");
+    for (int i = 0; i < 180; ++i)
+        dense += QStringLiteral(" %1  %2  %3\r\n").arg(i % 8).arg((i / 8) % 8).arg(4 + i);
+    dense += QStringLiteral("GOTO START\r\nEND\r\n");
     const std::pair<const char*, QString> programs[] = {
+        {"spectacle dense de servos (183 lignes)", dense},
         {"procédures imbriquées (774 lignes)", testing::nestedProcedures(plain)},
         {"les mêmes avec un GOTO dans la dernière", testing::nestedProcedures(withGoto)},
         {"procédures imbriquées de 20 000 lignes", testing::nestedProcedures(wide)},
@@ -87,6 +95,16 @@ int main()
             return QStringLiteral("%1 trames ; %2")
                 .arg(pc.frames.size())
                 .arg(pc.stoppedAtLine ? checks::pcStopText(pc) : QString());
+        });
+        // The preview's PC lane: the run driver itself on the virtual clock.
+        measure("RUN sur l'horloge virtuelle, 600 s", [&] {
+            const runner::FixedRunSettings settings;
+            runner::VirtualRun run(settings, QLocale::c());
+            const runner::VirtualRunResult result = run.run(text, std::chrono::seconds(600));
+            return QStringLiteral("%1 trames, %2 s, %3 événements")
+                .arg(result.frameCount)
+                .arg(std::chrono::duration<double>(result.time).count())
+                .arg(run.events());
         });
     }
     return 0;
