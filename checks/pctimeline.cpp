@@ -142,10 +142,9 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
 
 QString pcStopText(const PcTimeline& timeline)
 {
-    const QLocale french(QLocale::French);
-    return QStringLiteral("analyse arrêtée après %1 lignes de RUN (%2 s de marche du PC) : la "
-                          "suite n'est pas prévue")
-        .arg(french.toString(timeline.linesRun), french.toString(timeline.endMs / 1000, 'f', 1));
+    // No duration: the clock here moves only with the waits, not with the line's pace.
+    return QStringLiteral("analyse arrêtée après %1 lignes de RUN : la suite n'est pas prévue")
+        .arg(QLocale(QLocale::French).toString(timeline.linesRun));
 }
 
 } // namespace movaldo::checks

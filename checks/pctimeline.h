@@ -55,7 +55,7 @@ struct PcTimeline {
 inline constexpr qsizetype kMaxPcActions = 300000;
 inline constexpr qsizetype kMaxPcStateBytes = 16 * 1024 * 1024; // lines and pending CALLs kept
 
-// "analyse arrêtée après 100 000 lignes de RUN (…)": why `timeline` stopped early.
+// "analyse arrêtée après 120 170 lignes de RUN : …": why `timeline` stopped early.
 QString pcStopText(const PcTimeline& timeline);
 
 // Runs the interpreter over the program up to `horizonMs`. Once a pass repeats, later passes

@@ -246,6 +246,13 @@ void TestProgramChecks::givesUpOnNestedProcedures_data()
     shape.gotoInside = true;
     QTest::newRow("with a GOTO inside the innermost")
         << movaldo::testing::nestedProcedures(shape) << QStringList{"772 puce", "774 PC"};
+    // A pass of 216,000 frames: the chip's timeline finds it, the PC's gives up first.
+    movaldo::testing::NestedProcedures shallow;
+    shallow.depth = 3;
+    shallow.callsPerLevel = 60;
+    shallow.innermost = QStringLiteral(" 0  1  100");
+    QTest::newRow("a pass too long for the PC's timeline")
+        << movaldo::testing::nestedProcedures(shallow) << QStringList{"188 PC"};
     // 20,000 lines: too long for the chip, whose run stops at once.
     shape.callsPerLevel = 2854;
     QTest::newRow("20,000 lines of them")
@@ -265,6 +272,8 @@ void TestProgramChecks::givesUpOnNestedProcedures()
     for (const Diagnostic& d : found) {
         QVERIFY(d.line >= 1 && d.line <= lines);
         QVERIFY(!d.message.contains(u'\n'));
+        // Where one side gave up, nothing is said of what it does not do.
+        QVERIFY2(!d.message.contains(QStringLiteral("ne la refait pas")), qPrintable(d.message));
         if (!d.message.startsWith(QStringLiteral("analyse arrêtée après ")))
             continue;
         QCOMPARE(d.severity, Severity::Note);
