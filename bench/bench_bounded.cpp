@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The analyses on the programs that cost them most for their size (procedures nested to the
 // chip's stack depth, with and without a GOTO inside the innermost one, and 20,000 lines of
-// them): the time and the peak memory of each, every case in a process of its own, and the
-// preview's PC lane on the virtual clock.
+// them), beside a dense show: the time and the peak memory of each, every case in a process
+// of its own, and RUN on the virtual clock without a bound for comparison.
 #include "checks/pctimeline.h"
 #include "checks/programchecks.h"
 #include "compiler/chiptimeline.h"
@@ -96,8 +96,9 @@ int main()
                 .arg(pc.frames.size())
                 .arg(pc.stoppedAtLine ? checks::pcStopText(pc) : QString());
         });
-        // The preview's PC lane: the run driver itself on the virtual clock.
-        measure("RUN sur l'horloge virtuelle, 600 s", [&] {
+        // The run driver itself on the virtual clock, as movaldo-run --simulate drives it
+        // (the preview adds a line and a bound).
+        measure("RUN sur l'horloge virtuelle, sans ligne ni borne, 600 s", [&] {
             const runner::FixedRunSettings settings;
             runner::VirtualRun run(settings, QLocale::c());
             const runner::VirtualRunResult result = run.run(text, std::chrono::seconds(600));
