@@ -324,15 +324,16 @@ QString chipStopText(const ChipStop& stop)
     case ChipStopKind::WorkLimit: {
         const QLocale french(QLocale::French);
         const QString after = QStringLiteral(
-            "analyse arrêtée après %1 (%2 s de marche de la puce) : la suite n'est pas prévue");
+            "analyse arrêtée après %1, à %2 s de marche de la puce : la suite n'est pas prévue");
         switch (stop.limit) {
         case ChipLimit::Steps:
             return after.arg(french.toString(stop.steps) + QStringLiteral(" instructions"),
                              french.toString(double(stop.cycle) / kCyclesPerSecond, 'f', 1));
         case ChipLimit::States:
-            return after.arg(french.toString(kMaxChipStates) +
-                                 QStringLiteral(" états sans retour au même"),
-                             french.toString(double(stop.cycle) / kCyclesPerSecond, 'f', 1));
+            return after.arg(
+                french.toString(kMaxChipStates) +
+                    QStringLiteral(" états (ligne et CALL en attente) sans retour au même"),
+                french.toString(double(stop.cycle) / kCyclesPerSecond, 'f', 1));
         case ChipLimit::Frames:
             return after.arg(french.toString(kMaxChipFrames) + QStringLiteral(" trames"),
                              french.toString(double(stop.cycle) / kCyclesPerSecond, 'f', 1));
