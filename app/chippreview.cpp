@@ -34,7 +34,7 @@ constexpr double kMinSpanMs = 20;
 const QColor kPcColour(0x1f, 0x5f, 0xbf);
 const QColor kChipColour(0xd0, 0x6a, 0x00);
 // The PC lane's run on the virtual clock: some tens of milliseconds of work at most, whatever
-// the program (a 10-minute show of servo lines takes some 150,000).
+// the program (a 10-minute show of servo lines back to back takes some 110,000).
 constexpr qint64 kMaxPcEvents = 1000000;
 
 // How far the timelines go: a few passes of the longest loop, from 10 s to 10 minutes.

@@ -3,10 +3,12 @@
 // chip's stack depth, with and without a GOTO inside the innermost one, and 20,000 lines of
 // them), beside a dense show: the time and the peak memory of each, every case in a process
 // of its own, and RUN on the virtual clock without a bound for comparison.
+#include "card/linemodel.h"
 #include "checks/pctimeline.h"
 #include "checks/programchecks.h"
 #include "compiler/chiptimeline.h"
 #include "compiler/codegenerator.h"
+#include "link/frame.h"
 #include "runner/runsettings.h"
 #include "runner/virtualrun.h"
 #include "testing/nestedprocedures.h"
@@ -101,6 +103,29 @@ int main()
         measure("RUN sur l'horloge virtuelle, sans ligne ni borne, 600 s", [&] {
             const runner::FixedRunSettings settings;
             runner::VirtualRun run(settings, QLocale::c());
+            const runner::VirtualRunResult result = run.run(text, std::chrono::seconds(600));
+            return QStringLiteral("%1 trames, %2 s, %3 événements")
+                .arg(result.frameCount)
+                .arg(std::chrono::duration<double>(result.time).count())
+                .arg(run.events());
+        });
+        // The same paced by the line and bounded, as the preview runs it.
+        measure("RUN au rythme de la ligne, borné comme l'aperçu, 600 s", [&] {
+            const runner::FixedRunSettings settings;
+            runner::VirtualRun run(settings, QLocale::c());
+            run.setEventLimit(1000000);
+            card::LineModel line;
+            run.setLine([&line](int card, int servo, int position,
+                                common::Time written) -> std::optional<common::Time> {
+                const auto frame = link::commandFrame(card, servo, position);
+                if (!frame)
+                    return std::nullopt;
+                line.take(written);
+                line.write(frame->bytes, written);
+                return line.idleAt();
+            });
+            run.driver().setLineBacklog(
+                [&line, &run] { return qint64(line.bytesWaiting(run.clock().now())); });
             const runner::VirtualRunResult result = run.run(text, std::chrono::seconds(600));
             return QStringLiteral("%1 trames, %2 s, %3 événements")
                 .arg(result.frameCount)
