@@ -33,7 +33,7 @@ constexpr int kLaneHeight = 48;
 constexpr double kMinSpanMs = 20;
 const QColor kPcColour(0x1f, 0x5f, 0xbf);
 const QColor kChipColour(0xd0, 0x6a, 0x00);
-// The PC lane's run on the virtual clock: some tens of milliseconds of work at most, whatever
+// The PC lane's run on the virtual clock: a tenth of a second of work at most, whatever
 // the program (a 10-minute show of servo lines back to back takes some 110,000).
 constexpr qint64 kMaxPcEvents = 1000000;
 
