@@ -4,6 +4,7 @@
 
 #include "app/diagnosticslist.h"
 #include "app/programsource.h"
+#include "card/linemodel.h"
 #include "checks/pctimeline.h"
 #include "checks/programchecks.h"
 #include "link/frame.h"
@@ -32,6 +33,9 @@ constexpr int kLaneHeight = 48;
 constexpr double kMinSpanMs = 20;
 const QColor kPcColour(0x1f, 0x5f, 0xbf);
 const QColor kChipColour(0xd0, 0x6a, 0x00);
+// The PC lane's run on the virtual clock: a tenth of a second of work at most, whatever
+// the program (a 10-minute show of servo lines back to back takes some 110,000).
+constexpr qint64 kMaxPcEvents = 1000000;
 
 // How far the timelines go: a few passes of the longest loop, from 10 s to 10 minutes.
 double horizonMs(const QString& text, const compiler::GeneratedCode& code, bool sortieInversee)
@@ -241,18 +245,37 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     m_chip = compiler::chipTimeline(code, choices.sortieInversee,
                                     qint64(horizon) * compiler::kCyclesPerSecond / 1000);
 
-    // The PC's run on the run driver's virtual clock, with the settings of a fresh window.
+    // The PC's run on the run driver's virtual clock, with the settings of a fresh window,
+    // paced by the 2400-baud line as RUN is by the port: each frame where it begins on the line.
     runner::FixedRunSettings settings;
     runner::VirtualRun run(settings);
+    run.setEventLimit(kMaxPcEvents);
+    card::LineModel line;
+    run.setLine([&line](int card, int servo, int position,
+                        common::Time written) -> std::optional<common::Time> {
+        const auto frame = link::commandFrame(card, servo, position);
+        if (!frame)
+            return std::nullopt;
+        line.take(written); // lets go of the bytes that have arrived
+        line.write(frame->bytes, written);
+        return line.idleAt();
+    });
+    run.driver().setLineBacklog(
+        [&line, &run] { return qint64(line.bytesWaiting(run.clock().now())); });
     const runner::VirtualRunResult result =
         run.run(programText, std::chrono::duration_cast<common::Time>(
                                  std::chrono::duration<double, std::milli>(horizon)));
     std::vector<checks::TimedPosition> pc;
     pc.reserve(result.frames.size());
     for (const runner::TimedFrame& f : result.frames) {
-        if (const auto frame = link::commandFrame(f.card, f.servo, f.position))
-            pc.push_back({std::chrono::duration<double, std::milli>(f.written).count(), frame->card,
-                          frame->servo, frame->position});
+        const auto frame = link::commandFrame(f.card, f.servo, f.position);
+        if (!frame)
+            continue;
+        const double ms = f.arrival
+                              ? std::chrono::duration<double, std::milli>(*f.arrival).count() -
+                                    checks::kFrameLineMs
+                              : std::chrono::duration<double, std::milli>(f.written).count();
+        pc.push_back({ms, frame->card, frame->servo, frame->position});
     }
     std::vector<checks::TimedPosition> chip;
     chip.reserve(m_chip.frames.size());
@@ -269,8 +292,16 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     QStringList lines;
     for (const checks::Diagnostic& d : findings) {
         if (d.message.startsWith(QStringLiteral("une boucle")) ||
-            d.message.startsWith(QStringLiteral("boucle sans fin")))
+            d.message.startsWith(QStringLiteral("boucle sans fin")) ||
+            d.message.startsWith(QStringLiteral("analyse arrêtée après")))
             lines << QStringLiteral("Ligne %1 : %2").arg(d.line).arg(d.message);
+    }
+    if (result.end == runner::VirtualRunResult::End::WorkLimit) {
+        lines << QStringLiteral("Bleu : analyse arrêtée après %1 s de RUN, la suite n'est pas "
+                                "montrée")
+                     .arg(
+                         QLocale(QLocale::French)
+                             .toString(std::chrono::duration<double>(result.time).count(), 'f', 1));
     }
     lines << QStringLiteral("Bleu : le PC (RUN) ; orange : la puce. Molette : zoom ; glisser : "
                             "se déplacer.");

@@ -36,6 +36,8 @@ public:
     double viewFrom() const { return m_from; }
     double viewTo() const { return m_to; }
     int laneCount() const { return int(m_lanes.size()); }
+    // Ordered by card, then servo; each track's points in time order.
+    const std::vector<checks::ServoTrack>& pcTracks() const { return m_pc; }
     // Where playing has got to, drawn as a line; negative for none.
     void setPlayhead(double ms);
 

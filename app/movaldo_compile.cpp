@@ -67,7 +67,13 @@ int timeline(const QString& name, const compiler::GeneratedCode& code,
                                        "tension)")
                             .arg(name)
                             .arg(chip.frames.front().line));
-    if (chip.stop.kind != compiler::ChipStopKind::Horizon)
+    // Giving up is the analysis's own stop, not the chip's.
+    if (chip.stop.kind == compiler::ChipStopKind::WorkLimit)
+        cli::printError(QStringLiteral("%1:%2: note : %3")
+                            .arg(name)
+                            .arg(std::max(chip.stop.line, 1))
+                            .arg(compiler::chipStopText(chip.stop)));
+    else if (chip.stop.kind != compiler::ChipStopKind::Horizon)
         cli::printError(QStringLiteral("%1:%2: la puce s'arrête : %3")
                             .arg(name)
                             .arg(std::max(chip.stop.line, 1))

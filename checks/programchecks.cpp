@@ -283,9 +283,14 @@ private:
         }
         const bool chipSilent = chip.stop.kind == ChipStopKind::SilentLoop;
         const bool pcSilent = pc.loop && pc.loop->framesPerPass == 0;
+        if (pc.stoppedAtLine > 0)
+            add(pc.stoppedAtLine, Severity::Note, pcStopText(pc));
         if (chip.stop.kind != ChipStopKind::Horizon && (!chipSilent || !pcSilent)) {
-            add(chip.stop.line, chipSilent ? Severity::Warning : Severity::Error,
-                compiler::chipStopText(chip.stop));
+            // Giving up says nothing of the program: a note.
+            const Severity severity = chip.stop.kind == ChipStopKind::WorkLimit ? Severity::Note
+                                      : chipSilent                              ? Severity::Warning
+                                                                                : Severity::Error;
+            add(chip.stop.line, severity, compiler::chipStopText(chip.stop));
         }
         if (chip.maxStackDepth >= kStackNoteFrom && chip.stop.kind != ChipStopKind::StackOverflow) {
             add(chip.maxStackLine, Severity::Note,
@@ -363,10 +368,15 @@ private:
             text = QStringLiteral("une boucle : %1 sur le PC, %2 sur la puce")
                        .arg(durationText(pc.loop->periodMs), durationText(chipMs));
         } else if (pcLoops) {
-            text = QStringLiteral("une boucle : %1 sur le PC ; la puce ne la refait pas")
+            // Where the other side's analysis gave up, nothing is known of its loop.
+            text = (chip.stop.kind == ChipStopKind::WorkLimit
+                        ? QStringLiteral("une boucle : %1 sur le PC")
+                        : QStringLiteral("une boucle : %1 sur le PC ; la puce ne la refait pas"))
                        .arg(durationText(pc.loop->periodMs));
         } else {
-            text = QStringLiteral("une boucle : %1 sur la puce ; le PC ne la refait pas")
+            text = (pc.stoppedAtLine > 0
+                        ? QStringLiteral("une boucle : %1 sur la puce")
+                        : QStringLiteral("une boucle : %1 sur la puce ; le PC ne la refait pas"))
                        .arg(durationText(chipMs));
         }
         add(chipLoop ? chipLoop->line : pc.loop->line, Severity::Note, text);

@@ -10,6 +10,7 @@
 #include "app/programview.h"
 #include "app/runwiring.h"
 #include "link/line.h"
+#include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void runShowsTheChecksAndRunsAllTheSame();
     void previewShowsBothTimelines();
     void playAsTheChip();
+    void previewPacesThePcByTheLine();
+    void nestedProceduresAnswerAtOnce();
 };
 
 void TestChipWindows::compileListsEveryReport()
@@ -250,6 +253,72 @@ void TestChipWindows::playAsTheChip()
     QVERIFY(std::is_sorted(source.line.times.begin(), source.line.times.end()));
     const compiler::ChipTimeline& chip = preview->chipTimeline();
     QCOMPARE(chip.frames[2].startCycle - chip.frames[0].startCycle, passCycles);
+}
+
+// Servo lines back to back: RUN's frames leave one after the other at 2400 baud, as they do
+// through the port, not all at the same instant.
+void TestChipWindows::previewPacesThePcByTheLine()
+{
+    Source source;
+    // No "START:" to come back to: its beep would pace the loop.
+    source.text = program({"DEBUT:", " 0  1  100", " 0  2  200", "GOTO DEBUT", "END"});
+    CompileWindow window(source);
+    window.show();
+    QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
+    ChipPreviewWindow* preview = window.preview();
+    QVERIFY(preview);
+    const std::vector<checks::ServoTrack>& tracks = preview->chart().pcTracks();
+    QCOMPARE(tracks.size(), std::size_t(2));
+    for (const checks::ServoTrack& track : tracks) {
+        // A pass is two frames: 33.3 ms on the line; the preview shows 10 s.
+        QVERIFY2(track.points.size() >= 290 && track.points.size() <= 310,
+                 qPrintable(QString::number(track.points.size())));
+        for (std::size_t i = 1; i < track.points.size(); ++i)
+            QVERIFY(track.points[i].ms - track.points[i - 1].ms > 33.3);
+    }
+}
+
+// Procedures nested to the stack's depth, a GOTO inside the innermost: RUN starts, Compile
+// lists its reports and the preview opens, each analysis saying where it gave up.
+void TestChipWindows::nestedProceduresAnswerAtOnce()
+{
+    testing::NestedProcedures shape;
+    shape.gotoInside = true;
+    const QString text = testing::nestedProcedures(shape);
+    const auto startingWith = [](const QStringList& rows, const QString& start) {
+        return std::count_if(rows.begin(), rows.end(),
+                             [&](const QString& row) { return row.startsWith(start); });
+    };
+
+    testing::WindowFixture fixture;
+    MainWindow& main = *fixture.start();
+    main.programView().setText(text);
+    QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
+    QVERIFY(main.runWiring().driver().isRunning());
+    QCOMPARE(visibleMessageBoxes(), 0);
+    // Notes alone: the list does not come up for them.
+    QVERIFY(!main.runWiring().checkWindow().isVisible());
+    QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
+    QTRY_VERIFY(!main.runWiring().driver().isRunning());
+
+    Source source;
+    source.text = text;
+    CompileWindow window(source);
+    window.show();
+    QTest::mouseClick(window.ui().Command1, Qt::LeftButton);
+    QVERIFY(!window.hexText().isEmpty());
+    const QStringList rows = window.diagnostics().list().rowTexts();
+    QCOMPARE(startingWith(rows, QStringLiteral("Ligne 772 : note : analyse arrêtée après ")), 1);
+    QCOMPARE(startingWith(rows, QStringLiteral("Ligne 774 : note : analyse arrêtée après ")), 1);
+
+    QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
+    ChipPreviewWindow* preview = window.preview();
+    QVERIFY(preview);
+    QVERIFY(preview->isVisible());
+    const QStringList summary = preview->summary().split(u'\n');
+    QCOMPARE(startingWith(summary, QStringLiteral("Ligne 772 : analyse arrêtée après ")), 1);
+    QCOMPARE(startingWith(summary, QStringLiteral("Bleu : analyse arrêtée après ")), 1);
+    QCOMPARE(preview->chart().laneCount(), 0);
 }
 
 QTEST_MAIN(TestChipWindows)

@@ -2,6 +2,7 @@
 // movaldo-compile: the Compile window's images from program files, its reports on stderr and
 // its exit codes.
 #include "firmwaresim.h"
+#include "testing/nestedprocedures.h"
 #include "testing/testfiles.h"
 
 #include <QDir>
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void programOnStandardInput();
     void checkOnly();
     void timeline();
+    void givesUpOnNestedProcedures();
 
 private:
     QTemporaryDir m_dir;
@@ -299,6 +301,33 @@ void TestCompileCli::timeline()
     QCOMPARE(compileTool({past, QStringLiteral("--check"), QStringLiteral("--timeline")}).exitCode,
              2);
     QCOMPARE(compileTool({past, QStringLiteral("-d"), QStringLiteral("3")}).exitCode, 2);
+}
+
+// Procedures nested to the stack's depth, with a GOTO inside the innermost: the tool answers
+// at once, each analysis saying where it gave up, instead of filling the memory.
+void TestCompileCli::givesUpOnNestedProcedures()
+{
+    testing::NestedProcedures shape;
+    shape.gotoInside = true;
+    const QString program = m_dir.filePath(QStringLiteral("imbrique.aut"));
+    QVERIFY(testing::writeBytes(program, testing::nestedProcedures(shape).toLatin1()));
+    // French groups the digits with a narrow no-break space.
+    const QString chipGivesUp =
+        program + QStringLiteral(":772: note : analyse arrêtée après 100\u202F000 états");
+    const Run timeline = compileTool(
+        {program, QStringLiteral("--timeline"), QStringLiteral("-d"), QStringLiteral("600")});
+    QCOMPARE(timeline.exitCode, 0);
+    QCOMPARE(timeline.out, QByteArray());
+    QCOMPARE(timeline.err.count(u'\n'), 1);
+    QVERIFY2(timeline.err.startsWith(chipGivesUp), qPrintable(timeline.err));
+
+    const Run check = compileTool({program, QStringLiteral("--check")});
+    QCOMPARE(check.exitCode, 0);
+    const QStringList said = QString::fromUtf8(check.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(said.size(), 3);
+    QVERIFY2(said[0].startsWith(chipGivesUp), qPrintable(said[0]));
+    QVERIFY2(said[1].startsWith(program + QStringLiteral(":774: note : analyse arrêtée après ")),
+             qPrintable(said[1]));
 }
 
 QTEST_GUILESS_MAIN(TestCompileCli)

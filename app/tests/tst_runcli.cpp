@@ -215,6 +215,10 @@ void TestRunCli::errors_data()
         << "Erreur : Port /dev/null inutilisable (ce n'est pas un port série) : les trames "
            "n'atteignent pas la ligne."
         << 1;
+    // The checks put a pause refused after the last line on that line, not one past the end.
+    QTest::newRow("pause too long")
+        << QByteArray("START:\r\nGOTO START\r\n") << QStringList{"--pause", "9999999999"}
+        << ".aut:2: erreur : RUN s'arrête : Pause après chaque ligne « 9999999999 »" << 1;
     QTest::newRow("bad pause") << QByteArray("END\r\n") << QStringList{"--pause", "abc"}
                                << "--pause attend" << 2;
     QTest::newRow("unknown option")

@@ -2,8 +2,10 @@
 // The program checks as a table: a program, the findings as "LINE severity: message".
 #include "checks/programchecks.h"
 #include "compiler/codegenerator.h"
+#include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
 
+#include <algorithm>
 #include <QTest>
 
 using namespace movaldo;
@@ -43,6 +45,9 @@ private Q_SLOTS:
     void firstFrameOnSortieZarvane();
     void pcDurationsFollowTheRunSettings();
     void withTheCompilersReports();
+    void pauseTooLongOnTheLineItFollows();
+    void givesUpOnNestedProcedures_data();
+    void givesUpOnNestedProcedures();
 };
 
 void TestProgramChecks::findings_data()
@@ -214,6 +219,69 @@ void TestProgramChecks::withTheCompilersReports()
                           "6 note: une boucle : 17 ms sur le PC ; la puce ne la refait pas"}));
     QVERIFY(!hasWarnings({}));
     QVERIFY(hasWarnings(all));
+}
+
+void TestProgramChecks::pauseTooLongOnTheLineItFollows()
+{
+    CheckOptions o = options();
+    o.delayExec = true;
+    o.pauseText = QStringLiteral("9999999999");
+    // Its pause is refused after line 2, the last.
+    const QStringList found = summary(checkProgram(program({"START:", " 0  1  100"}), o));
+    const auto it = std::find_if(found.begin(), found.end(), [](const QString& f) {
+        return f.contains(QStringLiteral("RUN s'arrête"));
+    });
+    QVERIFY(it != found.end());
+    QVERIFY2(it->startsWith(QStringLiteral("2 erreur: RUN s'arrête : ")), qPrintable(*it));
+}
+
+void TestProgramChecks::givesUpOnNestedProcedures_data()
+{
+    QTest::addColumn<QString>("text");
+    // Each finding that says so: its line, and whose run it is about.
+    QTest::addColumn<QStringList>("givenUp");
+    movaldo::testing::NestedProcedures shape;
+    QTest::newRow("nested procedures")
+        << movaldo::testing::nestedProcedures(shape) << QStringList{"772 PC", "772 puce"};
+    shape.gotoInside = true;
+    QTest::newRow("with a GOTO inside the innermost")
+        << movaldo::testing::nestedProcedures(shape) << QStringList{"772 puce", "774 PC"};
+    // A pass of 216,000 frames: the chip's timeline finds it, the PC's gives up first.
+    movaldo::testing::NestedProcedures shallow;
+    shallow.depth = 3;
+    shallow.callsPerLevel = 60;
+    shallow.innermost = QStringLiteral(" 0  1  100");
+    QTest::newRow("a pass too long for the PC's timeline")
+        << movaldo::testing::nestedProcedures(shallow) << QStringList{"188 PC"};
+    // 20,000 lines: too long for the chip, whose run stops at once.
+    shape.callsPerLevel = 2854;
+    QTest::newRow("20,000 lines of them")
+        << movaldo::testing::nestedProcedures(shape) << QStringList{"19996 PC"};
+}
+
+// The checks give up where the work would take minutes and the memory gigabytes, say so as a
+// note on a line of the program, and keep every other finding.
+void TestProgramChecks::givesUpOnNestedProcedures()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, givenUp);
+    const std::vector<Diagnostic> found = checkProgram(text, options());
+    const int lines = int(text.count(QStringLiteral("\r\n")));
+    QVERIFY(lines <= 20000);
+    QStringList said;
+    for (const Diagnostic& d : found) {
+        QVERIFY(d.line >= 1 && d.line <= lines);
+        QVERIFY(!d.message.contains(u'\n'));
+        // Where one side gave up, nothing is said of what it does not do.
+        QVERIFY2(!d.message.contains(QStringLiteral("ne la refait pas")), qPrintable(d.message));
+        if (!d.message.startsWith(QStringLiteral("analyse arrêtée après ")))
+            continue;
+        QCOMPARE(d.severity, Severity::Note);
+        const bool chip = d.message.contains(QStringLiteral("de marche de la puce"));
+        QCOMPARE(chip, !d.message.contains(QStringLiteral("lignes de RUN")));
+        said << QStringLiteral("%1 %2").arg(d.line).arg(chip ? "puce" : "PC");
+    }
+    QCOMPARE(said, givenUp);
 }
 
 QTEST_GUILESS_MAIN(TestProgramChecks)

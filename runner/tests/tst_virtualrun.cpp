@@ -52,6 +52,7 @@ private Q_SLOTS:
     void messageEndsTheRun();
     void neverWaiting_data();
     void neverWaiting();
+    void stopsAtItsEventLimit();
     void lineModelGivesArrivals();
     void streamedFrames();
     void pacedOnTheSimulatedLine();
@@ -207,6 +208,28 @@ void TestVirtualRun::neverWaiting()
     const VirtualRunResult result = run.run(program, 600s);
     QCOMPARE(result.end, VirtualRunResult::End::Stalled);
     QCOMPARE(result.time, 0ns);
+}
+
+// A caller that must answer soon bounds the work: the run stops where the events ran out,
+// with the frames up to there, and goes no further when asked again.
+void TestVirtualRun::stopsAtItsEventLimit()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    run.setEventLimit(1000);
+    const VirtualRunResult result =
+        run.run(QStringLiteral("START:\r\n 1  2  3\r\nDELAYMS 10\r\nGOTO START\r\n"), 600s);
+    QCOMPARE(result.end, VirtualRunResult::End::WorkLimit);
+    QCOMPARE(run.events(), qint64(1000));
+    QVERIFY(result.time > 1s && result.time < 600s);
+    // One frame a pass of 10 ms, the pass under way counted or not.
+    const qint64 passes = result.time / 10ms;
+    QVERIFY(result.frameCount == passes || result.frameCount == passes + 1);
+    const VirtualRunResult again = run.runUntil(600s);
+    QCOMPARE(again.end, VirtualRunResult::End::WorkLimit);
+    QCOMPARE(again.time, result.time);
+    QCOMPARE(run.events(), qint64(1000));
 }
 
 // A line model the test stands in for: each frame occupies the line 16.67 ms behind those
