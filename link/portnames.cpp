@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <QDir>
+#include <QDirIterator>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 
 namespace movaldo::link {
 
@@ -53,18 +54,25 @@ QString defaultDeviceForPort(int number, const QStringList& presentDevices)
 
 QString defaultDeviceForPort(int number)
 {
-#ifdef Q_OS_WIN
-    return defaultDeviceForPort(number, {});
-#else
-    return defaultDeviceForPort(number, presentSerialDevices());
+#ifdef Q_OS_LINUX
+    // Only Com1 depends on what is plugged in.
+    if (number == 1)
+        return defaultDeviceForPort(number, presentAdapters());
 #endif
+    return defaultDeviceForPort(number, {});
 }
 
-QStringList presentSerialDevices()
+QStringList presentAdapters(const QString& root)
 {
     QStringList paths;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
-        paths.append(port.systemLocation());
+    QDirIterator nodes(QDir(root).filePath(QStringLiteral("dev")),
+                       {QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
+                       QDir::AllEntries | QDir::System);
+    while (nodes.hasNext()) {
+        const QString path = QStringLiteral("/dev/") + nodes.nextFileInfo().fileName();
+        if (adapterRank(path))
+            paths.append(path);
+    }
     return paths;
 }
 

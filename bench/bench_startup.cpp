@@ -1,0 +1,384 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Start-up of movaldo against a bare Qt window, on a private Xvfb: for each program, the time
+// from its process's start to its windows mapped, and its resident memory once shown. The two
+// are started in turns, each from a fresh home folder; movaldo starts on the simulated card,
+// so its "Carte simulée" window opens beside the main window.
+#include "link/line.h"
+#include "link/portnames.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTimeoutMs = 15000;
+// Time left to the program to paint its first frames before its memory is read.
+constexpr int kSettleMs = 300;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Starts `argv` with `env`; 0 on failure.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
+        return 0;
+    return pid;
+}
+
+// A private X server, found with -displayfd so that no display number is guessed.
+struct Xvfb {
+    pid_t pid = 0;
+    std::string display;
+
+    ~Xvfb()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    bool start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        // The write end must survive the exec; the read end must not.
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+        pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                     "-nolisten", "tcp", "-noreset"},
+                    env);
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto start = Clock::now();
+        while (pid > 0 && msSince(start) < kTimeoutMs) {
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char c = 0;
+            const ssize_t n = read(fds[0], &c, 1);
+            if (n <= 0 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty())
+            return false;
+        display = ":" + number;
+        return true;
+    }
+};
+
+// The top-level windows being mapped, as the X server reports them.
+class MapWatch {
+public:
+    explicit MapWatch(const std::string& display)
+        : m_connection(xcb_connect(display.c_str(), nullptr))
+    {
+        if (!ok())
+            return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+    ~MapWatch() { xcb_disconnect(m_connection); }
+
+    bool ok() const { return xcb_connection_has_error(m_connection) == 0; }
+
+    // The times (ms from `start`) of the next `count` maps of ordinary windows; fewer when
+    // `child` ends or nothing comes before the time-out.
+    std::vector<double> waitForMaps(int count, Clock::time_point start, pid_t child)
+    {
+        std::vector<double> times;
+        m_mapped.clear();
+        pollfd p{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        while (int(times.size()) < count && msSince(start) < kTimeoutMs) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event,
+                                                                                       &std::free);
+                if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY)
+                    continue;
+                // Menus and tool tips bypass the window manager; they are not the windows.
+                const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                if (!map->override_redirect) {
+                    times.push_back(msSince(start));
+                    m_mapped.push_back(map->window);
+                }
+            }
+            if (int(times.size()) >= count || waitpid(child, nullptr, WNOHANG) == child)
+                break;
+            poll(&p, 1, 20);
+        }
+        return times;
+    }
+
+    // Asks the windows last mapped to close, as their close box does, so that the program
+    // ends as a user ends it (and leaves no stale lock for the next start).
+    void closeMapped()
+    {
+        const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+        const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+        for (const xcb_window_t window : m_mapped) {
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = window;
+            message.type = protocols;
+            message.data.data32[0] = deleteWindow;
+            message.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&message));
+        }
+        xcb_flush(m_connection);
+    }
+
+    // Lets pending events go by for `ms`.
+    void drain(int ms)
+    {
+        const auto start = Clock::now();
+        pollfd p{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        while (msSince(start) < ms) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+                std::free(event);
+            poll(&p, 1, std::max(1, ms - int(msSince(start))));
+        }
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name);
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(m_connection, cookie, nullptr), &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    xcb_connection_t* m_connection;
+    std::vector<xcb_window_t> m_mapped;
+};
+
+// Resident memory of `pid` in MB, from /proc.
+double residentMb(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+struct Start {
+    std::vector<double> maps; // ms to each window mapped
+    double rssMb = 0;
+};
+
+// A home folder of its own, with the settings and runtime folders the programs look for.
+std::unique_ptr<QTemporaryDir> newHome()
+{
+    auto home = std::make_unique<QTemporaryDir>();
+    if (!home->isValid() || !QDir(home->path()).mkpath(QStringLiteral("run")))
+        return nullptr;
+    QFile::setPermissions(home->filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return home;
+}
+
+// Starts `argv` in `home` (a fresh one when null), waits for `windows` windows, reads its
+// memory, ends it.
+std::optional<Start> startOnce(MapWatch& watch, const std::string& display,
+                               const std::vector<std::string>& argv, int windows,
+                               const QTemporaryDir* home)
+{
+    std::unique_ptr<QTemporaryDir> fresh;
+    if (!home) {
+        fresh = newHome();
+        home = fresh.get();
+    }
+    if (!home)
+        return std::nullopt;
+    const std::vector<std::pair<std::string, std::string>> own{
+        {"DISPLAY", display},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"HOME", home->path().toStdString()},
+        {"XDG_CONFIG_HOME", home->filePath(QStringLiteral("config")).toStdString()},
+        {"XDG_RUNTIME_DIR", home->filePath(QStringLiteral("run")).toStdString()}};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        if (std::none_of(own.begin(), own.end(), [&](const auto& o) { return o.first == name; }))
+            env.push_back(entry);
+    }
+    for (const auto& [name, value] : own)
+        env.push_back(name + "=" + value);
+
+    watch.drain(0);
+    const auto start = Clock::now();
+    const pid_t pid = spawn(argv, env);
+    if (pid == 0)
+        return std::nullopt;
+    Start result;
+    result.maps = watch.waitForMaps(windows, start, pid);
+    watch.drain(kSettleMs);
+    result.rssMb = residentMb(pid);
+    watch.closeMapped();
+    const auto closing = Clock::now();
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (msSince(closing) > 3000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            break;
+        }
+        watch.drain(5);
+    }
+    // Its windows go with its connection; let the server report that before the next start.
+    watch.drain(50);
+    if (int(result.maps.size()) < windows)
+        return std::nullopt;
+    return result;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double lowest(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // [ROUNDS [MOVALDO]]: another movaldo executable may be measured against the same yardstick.
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    Xvfb server;
+    if (!server.start()) {
+        std::printf("Xvfb did not start (is it installed?)\n");
+        return 0;
+    }
+    MapWatch watch(server.display);
+    if (!watch.ok()) {
+        std::printf("no connection to Xvfb on %s\n", server.display.c_str());
+        return 0;
+    }
+    const std::vector<std::string> bare{MOVALDO_BARE_WINDOW};
+    std::vector<std::string> movaldo{argc > 2 ? argv[2] : MOVALDO_EXECUTABLE};
+    // With an adapter plugged in, Com1 would be that adapter and no card window would open.
+    if (!movaldo::link::presentAdapters().isEmpty()) {
+        movaldo.push_back("--port");
+        movaldo.push_back(movaldo::link::kSimulationDevice.toStdString());
+    }
+
+    // Every start of a program in the same home folder after its first, as a user starts it
+    // day after day; first starts (no settings file yet) in fresh folders, apart.
+    const std::unique_ptr<QTemporaryDir> bareHome = newHome();
+    const std::unique_ptr<QTemporaryDir> movaldoHome = newHome();
+    // Also puts both programs' libraries in the page cache.
+    const auto warmBare = startOnce(watch, server.display, bare, 1, bareHome.get());
+    const auto warmMovaldo = startOnce(watch, server.display, movaldo, 2, movaldoHome.get());
+    if (!warmBare || !warmMovaldo) {
+        std::printf("%s did not show its window%s within %d s\n",
+                    warmBare ? "movaldo" : "the bare window", warmBare ? "s" : "",
+                    kTimeoutMs / 1000);
+        return 0;
+    }
+
+    struct Figures {
+        std::vector<double> bareShown, bareRss, mainShown, bothShown, movaldoRss;
+        int failures = 0;
+    };
+    Figures later, first;
+    for (int round = 0; round < rounds; ++round) {
+        for (Figures* figures : {&later, &first}) {
+            const bool fresh = figures == &first;
+            // Each goes first every other round, so that neither always follows the other.
+            for (const bool isBare :
+                 round % 2 == 0 ? std::vector{true, false} : std::vector{false, true}) {
+                const QTemporaryDir* home =
+                    fresh ? nullptr : (isBare ? bareHome.get() : movaldoHome.get());
+                const auto s =
+                    startOnce(watch, server.display, isBare ? bare : movaldo, isBare ? 1 : 2, home);
+                if (!s) {
+                    ++figures->failures;
+                    continue;
+                }
+                if (isBare) {
+                    figures->bareShown.push_back(s->maps[0]);
+                    figures->bareRss.push_back(s->rssMb);
+                } else {
+                    figures->mainShown.push_back(s->maps[0]);
+                    figures->bothShown.push_back(s->maps[1]);
+                    figures->movaldoRss.push_back(s->rssMb);
+                }
+            }
+        }
+    }
+
+    std::printf("start-up under Xvfb %s, %d rounds, a bare Qt window and movaldo in turns "
+                "(medians; shown: every window mapped)\n",
+                server.display.c_str(), rounds);
+    for (const Figures* f : {&later, &first}) {
+        const double bareMs = median(f->bareShown);
+        const double movaldoMs = median(f->bothShown);
+        std::printf("%s\n", f == &later ? "later starts (settings file kept from the first)"
+                                        : "first starts (fresh home folder, no settings file)");
+        std::printf("  bare Qt window  shown %6.1f ms (fastest %6.1f)  RSS %5.1f MB\n", bareMs,
+                    lowest(f->bareShown), median(f->bareRss));
+        std::printf("  movaldo         shown %6.1f ms (fastest %6.1f)  RSS %5.1f MB   main "
+                    "window mapped at %.1f ms, then « Carte simulée »\n",
+                    movaldoMs, lowest(f->bothShown), median(f->movaldoRss), median(f->mainShown));
+        std::printf("  ratio %.2f (target at most 1.2)   RSS %+.1f MB (target at most +8)\n",
+                    bareMs > 0 ? movaldoMs / bareMs : 0.0,
+                    median(f->movaldoRss) - median(f->bareRss));
+        if (f->failures > 0)
+            std::printf("  %d starts showed no window within %d s and are left out\n", f->failures,
+                        kTimeoutMs / 1000);
+    }
+    return 0;
+}
