@@ -52,14 +52,16 @@ QString defaultDeviceForPort(int number, const QStringList& presentDevices)
 #endif
 }
 
-QString defaultDeviceForPort(int number)
+QString defaultDeviceNow(int number, const QString& root)
 {
 #ifdef Q_OS_LINUX
     // Only Com1 depends on what is plugged in.
     if (number == 1)
-        return defaultDeviceForPort(number, presentAdapters());
+        return defaultDeviceForPort(number, presentAdapters(root));
+#else
+    Q_UNUSED(root);
 #endif
-    return defaultDeviceForPort(number, {});
+    return defaultDeviceForPort(number, QStringList());
 }
 
 QStringList presentAdapters(const QString& root)
@@ -67,7 +69,7 @@ QStringList presentAdapters(const QString& root)
     QStringList paths;
     QDirIterator nodes(QDir(root).filePath(QStringLiteral("dev")),
                        {QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
-                       QDir::AllEntries | QDir::System);
+                       QDir::Files | QDir::System);
     while (nodes.hasNext()) {
         const QString path = QStringLiteral("/dev/") + nodes.nextFileInfo().fileName();
         if (adapterRank(path))

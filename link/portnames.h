@@ -13,8 +13,8 @@ namespace movaldo::link {
 // and the other systems: /dev/ttyS1../dev/ttyS3 (/dev/ttyS0 for Com1).
 QString defaultDeviceForPort(int number, const QStringList& presentDevices);
 
-// The same for the adapters present now.
-QString defaultDeviceForPort(int number);
+// The same for the adapters present now under `root` (see presentAdapters).
+QString defaultDeviceNow(int number, const QString& root = QStringLiteral("/"));
 
 // The USB-serial adapters present: the nodes /dev/ttyUSB<n> and /dev/ttyACM<n> under `root`
 // (the file system's root but in tests), named as the system names them ("/dev/ttyUSB0").
