@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Start-up of movaldo against a bare Qt window, on a private Xvfb: for each program, the time
-// from its process's start to its windows mapped, and its resident memory once shown. The two
-// are started in turns, each from a fresh home folder; movaldo starts on the simulated card,
-// so its "Carte simulée" window opens beside the main window.
+// Start-up of movaldo against a bare Qt window of the same build, on a private Xvfb: for each
+// program, the time from its process's start to its windows mapped, and its resident memory
+// once shown. The two are started in turns, every start in the home folder of the ones before
+// (the settings file kept) and, apart, every first start in a fresh one. movaldo starts on the
+// simulated card, so its "Carte simulée" window opens beside the main window.
+// Usage: bench_startup [ROUNDS [MOVALDO]], MOVALDO another movaldo executable to measure.
 #include "link/line.h"
 #include "link/portnames.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -42,7 +43,8 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Starts `argv` with `env`; 0 on failure.
+// Starts `argv` with `env`, its output thrown away (Xvfb's notes on the displays it tried,
+// the sanitizer build's reports on the system's libraries); 0 on failure.
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env)
 {
     std::vector<char*> args;
@@ -53,10 +55,14 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     for (const std::string& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
-        return 0;
-    return pid;
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : 0;
 }
 
 // A private X server, found with -displayfd so that no display number is guessed.
@@ -175,10 +181,13 @@ public:
     {
         const auto start = Clock::now();
         pollfd p{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-        while (msSince(start) < ms) {
+        for (;;) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
                 std::free(event);
-            poll(&p, 1, std::max(1, ms - int(msSince(start))));
+            const int left = ms - int(msSince(start));
+            if (left <= 0)
+                break;
+            poll(&p, 1, left);
         }
     }
 
@@ -295,7 +304,6 @@ double lowest(const std::vector<double>& values)
 
 int main(int argc, char* argv[])
 {
-    // [ROUNDS [MOVALDO]]: another movaldo executable may be measured against the same yardstick.
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     Xvfb server;
     if (!server.start()) {
