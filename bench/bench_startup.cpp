@@ -315,78 +315,85 @@ int main(int argc, char* argv[])
         std::printf("no connection to Xvfb on %s\n", server.display.c_str());
         return 0;
     }
-    const std::vector<std::string> bare{MOVALDO_BARE_WINDOW};
     std::vector<std::string> movaldo{argc > 2 ? argv[2] : MOVALDO_EXECUTABLE};
     // With an adapter plugged in, Com1 would be that adapter and no card window would open.
     if (!movaldo::link::presentAdapters().isEmpty()) {
         movaldo.push_back("--port");
         movaldo.push_back(movaldo::link::kSimulationDevice.toStdString());
     }
-
-    // Every start of a program in the same home folder after its first, as a user starts it
-    // day after day; first starts (no settings file yet) in fresh folders, apart.
-    const std::unique_ptr<QTemporaryDir> bareHome = newHome();
-    const std::unique_ptr<QTemporaryDir> movaldoHome = newHome();
-    // Also puts both programs' libraries in the page cache.
-    const auto warmBare = startOnce(watch, server.display, bare, 1, bareHome.get());
-    const auto warmMovaldo = startOnce(watch, server.display, movaldo, 2, movaldoHome.get());
-    if (!warmBare || !warmMovaldo) {
-        std::printf("%s did not show its window%s within %d s\n",
-                    warmBare ? "movaldo" : "the bare window", warmBare ? "s" : "",
-                    kTimeoutMs / 1000);
-        return 0;
-    }
-
+    // The bare window is the yardstick; the same with one line of text says what merely
+    // drawing text costs (the bare window never loads a font).
     struct Figures {
-        std::vector<double> bareShown, bareRss, mainShown, bothShown, movaldoRss;
+        std::vector<double> shown, firstMapped, rss;
         int failures = 0;
     };
-    Figures later, first;
+    struct Program {
+        const char* name;
+        std::vector<std::string> argv;
+        int windows;
+        // Every start after its first in the same home folder, as a user starts it day
+        // after day; first starts (no settings file yet) in fresh folders, apart.
+        std::unique_ptr<QTemporaryDir> home;
+        Figures later = {}, first = {};
+    };
+    Program programs[] = {{"bare Qt window", {MOVALDO_BARE_WINDOW}, 1, newHome()},
+                          {"bare, one label", {MOVALDO_BARE_WINDOW, "--label"}, 1, newHome()},
+                          {"movaldo", movaldo, 2, newHome()}};
+    constexpr int kPrograms = int(std::size(programs));
+    // Also puts the programs' libraries in the page cache.
+    for (Program& program : programs) {
+        if (!program.home ||
+            !startOnce(watch, server.display, program.argv, program.windows, program.home.get())) {
+            std::printf("%s did not show its window%s within %d s\n", program.name,
+                        program.windows > 1 ? "s" : "", kTimeoutMs / 1000);
+            return 0;
+        }
+    }
+
     for (int round = 0; round < rounds; ++round) {
-        for (Figures* figures : {&later, &first}) {
-            const bool fresh = figures == &first;
-            // Each goes first every other round, so that neither always follows the other.
-            for (const bool isBare :
-                 round % 2 == 0 ? std::vector{true, false} : std::vector{false, true}) {
-                const QTemporaryDir* home =
-                    fresh ? nullptr : (isBare ? bareHome.get() : movaldoHome.get());
-                const auto s =
-                    startOnce(watch, server.display, isBare ? bare : movaldo, isBare ? 1 : 2, home);
+        for (const bool fresh : {false, true}) {
+            // Each goes first in turn, so that none always follows the same one.
+            for (int i = 0; i < kPrograms; ++i) {
+                Program& program = programs[(round + i) % kPrograms];
+                Figures& figures = fresh ? program.first : program.later;
+                const auto s = startOnce(watch, server.display, program.argv, program.windows,
+                                         fresh ? nullptr : program.home.get());
                 if (!s) {
-                    ++figures->failures;
+                    ++figures.failures;
                     continue;
                 }
-                if (isBare) {
-                    figures->bareShown.push_back(s->maps[0]);
-                    figures->bareRss.push_back(s->rssMb);
-                } else {
-                    figures->mainShown.push_back(s->maps[0]);
-                    figures->bothShown.push_back(s->maps[1]);
-                    figures->movaldoRss.push_back(s->rssMb);
-                }
+                figures.firstMapped.push_back(s->maps.front());
+                figures.shown.push_back(s->maps.back());
+                figures.rss.push_back(s->rssMb);
             }
         }
     }
 
-    std::printf("start-up under Xvfb %s, %d rounds, a bare Qt window and movaldo in turns "
-                "(medians; shown: every window mapped)\n",
+    std::printf("start-up under Xvfb %s, %d rounds, the programs in turns (medians; shown: "
+                "every window mapped)\n",
                 server.display.c_str(), rounds);
-    for (const Figures* f : {&later, &first}) {
-        const double bareMs = median(f->bareShown);
-        const double movaldoMs = median(f->bothShown);
-        std::printf("%s\n", f == &later ? "later starts (settings file kept from the first)"
-                                        : "first starts (fresh home folder, no settings file)");
-        std::printf("  bare Qt window  shown %6.1f ms (fastest %6.1f)  RSS %5.1f MB\n", bareMs,
-                    lowest(f->bareShown), median(f->bareRss));
-        std::printf("  movaldo         shown %6.1f ms (fastest %6.1f)  RSS %5.1f MB   main "
-                    "window mapped at %.1f ms, then « Carte simulée »\n",
-                    movaldoMs, lowest(f->bothShown), median(f->movaldoRss), median(f->mainShown));
-        std::printf("  ratio %.2f (target at most 1.2)   RSS %+.1f MB (target at most +8)\n",
-                    bareMs > 0 ? movaldoMs / bareMs : 0.0,
-                    median(f->movaldoRss) - median(f->bareRss));
-        if (f->failures > 0)
-            std::printf("  %d starts showed no window within %d s and are left out\n", f->failures,
-                        kTimeoutMs / 1000);
+    for (const bool fresh : {false, true}) {
+        std::printf("%s\n", fresh ? "first starts (fresh home folder, no settings file)"
+                                  : "later starts (settings file kept from the first)");
+        const Figures& bare = fresh ? programs[0].first : programs[0].later;
+        for (const Program& program : programs) {
+            const Figures& f = fresh ? program.first : program.later;
+            std::printf("  %-16s shown %6.1f ms (fastest %6.1f)  RSS %5.1f MB", program.name,
+                        median(f.shown), lowest(f.shown), median(f.rss));
+            if (program.windows > 1)
+                std::printf("   main window mapped at %.1f ms, then « Carte simulée »",
+                            median(f.firstMapped));
+            if (&f != &bare)
+                std::printf("   ratio %.2f, RSS %+.1f MB",
+                            median(bare.shown) > 0 ? median(f.shown) / median(bare.shown) : 0.0,
+                            median(f.rss) - median(bare.rss));
+            std::printf("\n");
+            if (f.failures > 0)
+                std::printf("  %d starts showed no window within %d s and are left out\n",
+                            f.failures, kTimeoutMs / 1000);
+        }
     }
+    std::printf("target for movaldo against the bare Qt window: ratio at most 1.2, RSS at most "
+                "+8 MB\n");
     return 0;
 }
