@@ -4,9 +4,9 @@
 #include "link/line.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <QDir>
-#include <QDirIterator>
 #include <QRegularExpression>
 
 namespace movaldo::link {
@@ -66,13 +66,18 @@ QString defaultDeviceNow(int number, const QString& root)
 
 QStringList presentAdapters(const QString& root)
 {
+    // Names only: the entry types come with the listing, so no node is looked at one by one.
     QStringList paths;
-    QDirIterator nodes(QDir(root).filePath(QStringLiteral("dev")),
-                       {QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
-                       QDir::Files | QDir::System);
-    while (nodes.hasNext()) {
-        const QString path = QStringLiteral("/dev/") + nodes.nextFileInfo().fileName();
-        if (adapterRank(path))
+    std::error_code error;
+    std::filesystem::directory_iterator entry(
+        std::filesystem::path(QDir(root).filePath(QStringLiteral("dev")).toStdString()), error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!name.starts_with("ttyUSB") && !name.starts_with("ttyACM"))
+            continue;
+        const QString path = QStringLiteral("/dev/") + QString::fromStdString(name);
+        std::error_code typeError;
+        if (adapterRank(path) && !entry->is_directory(typeError))
             paths.append(path);
     }
     return paths;
