@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace movaldo::link {
@@ -70,7 +71,9 @@ QStringList presentAdapters(const QString& root)
     QStringList paths;
     std::error_code error;
     std::filesystem::directory_iterator entry(
-        std::filesystem::path(QDir(root).filePath(QStringLiteral("dev")).toStdString()), error);
+        std::filesystem::path(
+            QFile::encodeName(QDir(root).filePath(QStringLiteral("dev"))).toStdString()),
+        error);
     for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (!name.starts_with("ttyUSB") && !name.starts_with("ttyACM"))
