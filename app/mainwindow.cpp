@@ -53,7 +53,7 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
         m_controls.panel(),
         [this](int card, int servo, int position) { PutPositionServo(card, servo, position); },
         this);
-    m_ports = new PortWiring(m_controls, m_line, *m_settings, this);
+    m_ports = new PortWiring(m_controls, m_line, *m_settings, environment.systemRoot, this);
     m_files =
         new FileWiring(m_controls, *m_programView, m_editorState, *m_ports, *m_settings, this);
     m_editor = new EditorWiring(m_controls, *m_programView, m_editorState, this);

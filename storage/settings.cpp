@@ -5,6 +5,7 @@
 #include "storage/localnames.h"
 #include "storage/moduleini.h"
 #include "storage/nativefile.h"
+#include "storage/profiletext.h"
 #include "storage/settingslock.h"
 
 #include <QStandardPaths>
@@ -50,12 +51,19 @@ LoadedSettings LoadSettings(const QString& file)
 {
     LoadedSettings out;
     if (!FileExists(file)) {
-        bool ok = !file.isEmpty() && makeFolders(folderOf(file));
-        ok = ok && WriteIniSection(file, kRecentSection.toString(), QString());
-        // Stopped at the first failure: each write may wait for the lock.
-        for (int n = 1; n <= 4 && ok; ++n)
-            ok = WriteIniKey(file, kRecentSection.toString(), recentKey(n), QString());
-        out.created = ok;
+        // The section and its four keys in one write: each write waits for the disk, and a
+        // first start would wait for five.
+        const auto created = [](const QString& text) -> std::optional<QString> {
+            // Another window made it meanwhile: its file stays as it is.
+            if (!text.isEmpty())
+                return text;
+            std::optional<QString> made = withProfileSection(text, kRecentSection, QString());
+            for (int n = 1; n <= 4 && made; ++n)
+                made = withProfileKey(*made, kRecentSection, recentKey(n), QString());
+            return made;
+        };
+        out.created =
+            !file.isEmpty() && makeFolders(folderOf(file)) && rewriteSettings(file, created);
     }
     out.keepable = !file.isEmpty() && FileExists(file) && canKeep(file);
     for (int n = 1; n <= 4; ++n)

@@ -10,11 +10,21 @@
 #include "ui_form1.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 
 namespace movaldo::testing {
 
-WindowFixture::WindowFixture() : m_config(std::make_unique<QTemporaryDir>()) {}
+WindowFixture::WindowFixture()
+    : m_config(std::make_unique<QTemporaryDir>()), m_root(std::make_unique<QTemporaryDir>())
+{
+}
+
+bool WindowFixture::plugAdapter(const QString& name) const
+{
+    return QDir(m_root->path()).mkpath(QStringLiteral("dev")) &&
+           writeBytes(m_root->filePath(QStringLiteral("dev/") + name), QByteArray());
+}
 
 WindowFixture::~WindowFixture()
 {
@@ -50,9 +60,17 @@ app::MainWindow* WindowFixture::start(const Options& options)
         for (int slot = 1; slot <= storage::RecoverySlot::kSlots; ++slot)
             QFile::remove(storage::recoveryFilePath(m_iniPath, slot));
     }
+    m_root = std::make_unique<QTemporaryDir>();
+    for (const QString& name : options.adapters) {
+        if (!plugAdapter(name))
+            qFatal("the adapter %s cannot be made", qPrintable(name));
+    }
     m_line = std::make_unique<link::SwitchingLine>();
-    m_window = std::make_unique<app::MainWindow>(app::WindowEnvironment{
-        .line = *m_line, .settingsFile = m_iniPath, .device = options.device});
+    m_window =
+        std::make_unique<app::MainWindow>(app::WindowEnvironment{.line = *m_line,
+                                                                 .settingsFile = m_iniPath,
+                                                                 .device = options.device,
+                                                                 .systemRoot = m_root->path()});
     if (!options.beep)
         m_window->ui().Check3->setChecked(false);
     m_window->show();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "Carte simulée" window on the real widgets: frames that reach the simulated cards are
 // drawn and logged, the log pauses, clears and saves as CSV, repaints are coalesced, the
-// place is kept; and the main window opens it whenever the simulated card is the line.
+// place is kept; and the main window opens it whenever the simulated card is the line, which
+// is Com1 until a USB-serial adapter is plugged in.
 #include "app/cardview.h"
 #include "app/cardwindow.h"
 #include "app/cardwindowlauncher.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -45,6 +47,9 @@ private Q_SLOTS:
     void placeIsKept();
     void mainWindowOpensItForTheSimulatedCard();
     void simulatedCardChosenInThePortMenu();
+    void com1FollowsTheAdapters_data();
+    void com1FollowsTheAdapters();
+    void adapterPluggedInAfterTheStart();
 
 private:
     QString settingsFile() const { return m_dir.filePath(QStringLiteral("Zaruz.ini")); }
@@ -52,6 +57,8 @@ private:
     // Writes the frames, moves the fake clock past them and lets the window refresh.
     void deliver(const QByteArray& bytes);
     QColor pixelAt(const QPointF& point);
+    // The text of the port menu's "Par défaut" entry for button `index`, "" without one.
+    static QString defaultEntry(app::MainWindow& window, int index);
 
     QTemporaryDir m_dir;
     std::unique_ptr<card::ManualClock> m_clock;
@@ -314,6 +321,81 @@ void TestCardWindow::simulatedCardChosenInThePortMenu()
     QTest::mouseClick(ui.Check1_2, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(line.simulation()->cards().servo(0, 2).on, 5000);
     QCOMPARE(fixture.pty().read(1, 100), QByteArray());
+}
+
+QString TestCardWindow::defaultEntry(app::MainWindow& window, int index)
+{
+    QRadioButton* button = window.controls().Option1[index];
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                button->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(button, &menuEvent);
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("portMenu"));
+    if (!menu)
+        return QString();
+    QString text;
+    for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(QStringLiteral("Par défaut")))
+            text = action->text();
+    }
+    menu->close();
+    delete menu;
+    return text;
+}
+
+void TestCardWindow::com1FollowsTheAdapters_data()
+{
+    QTest::addColumn<QStringList>("adapters");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("none: the simulated card") << QStringList{} << "simulation";
+    QTest::newRow("a USB-serial adapter") << QStringList{"ttyS0", "ttyUSB0"} << "/dev/ttyUSB0";
+    QTest::newRow("USB-serial before ACM") << QStringList{"ttyACM0", "ttyUSB1"} << "/dev/ttyUSB1";
+}
+
+void TestCardWindow::com1FollowsTheAdapters()
+{
+    QFETCH(QStringList, adapters);
+    QFETCH(QString, device);
+    testing::WindowFixture fixture;
+    app::MainWindow& window =
+        *fixture.start(testing::WindowFixture::Options().withAdapters(adapters));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Ui::Form1& ui = window.ui();
+    const bool simulated = device == link::kSimulationDevice;
+    QCOMPARE(fixture.line().deviceName(), device);
+    QCOMPARE(fixture.line().isSimulated(), simulated);
+    QVERIFY2(ui.Option1_0->toolTip().startsWith(QStringLiteral("Com1 : %1,").arg(device)),
+             qPrintable(ui.Option1_0->toolTip()));
+    // The other buttons keep their own ports.
+    QVERIFY(ui.Option1_1->toolTip().startsWith(QStringLiteral("Com2 : /dev/ttyS1,")));
+    if (simulated)
+        QTRY_VERIFY(window.cardWindows().window() && window.cardWindows().window()->isVisible());
+    else
+        QVERIFY(!window.cardWindows().window());
+    QCOMPARE(defaultEntry(window, 0),
+             QStringLiteral("Par défaut : %1")
+                 .arg(simulated ? QStringLiteral("Carte simulée") : device));
+    QCOMPARE(defaultEntry(window, 1), QStringLiteral("Par défaut : /dev/ttyS1"));
+}
+
+void TestCardWindow::adapterPluggedInAfterTheStart()
+{
+    testing::WindowFixture fixture;
+    app::MainWindow& window = *fixture.start();
+    Ui::Form1& ui = window.ui();
+    QVERIFY(fixture.line().isSimulated());
+    QTRY_VERIFY(window.cardWindows().window() && window.cardWindows().window()->isVisible());
+
+    // Looked for again at the next look: the tooltip and the menu name it before any click.
+    QVERIFY(fixture.plugAdapter(QStringLiteral("ttyUSB0")));
+    QCOMPARE(defaultEntry(window, 0), QStringLiteral("Par défaut : /dev/ttyUSB0"));
+    QVERIFY(fixture.line().isSimulated());
+
+    // A click on Com1 opens it, and the card window goes.
+    QTest::mouseClick(ui.Option1_0, Qt::LeftButton);
+    QCOMPARE(fixture.line().deviceName(), QStringLiteral("/dev/ttyUSB0"));
+    QVERIFY(!fixture.line().isSimulated());
+    QVERIFY(!window.cardWindows().window()->isVisible());
+    QVERIFY(ui.Option1_0->toolTip().startsWith(QStringLiteral("Com1 : /dev/ttyUSB0,")));
 }
 
 QTEST_MAIN(TestCardWindow)
