@@ -7,6 +7,7 @@
 #include "runner/runmessages.h"
 #include "runner/timerscheduler.h"
 #include "runner/virtualrun.h"
+#include "testing/testhelpers.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -16,6 +17,7 @@ using namespace std::chrono_literals;
 using runner::TimedFrame;
 using runner::VirtualRun;
 using runner::VirtualRunResult;
+using testing::servoLines;
 
 namespace {
 
@@ -35,15 +37,6 @@ QStringList describe(const std::vector<TimedFrame>& frames)
     for (const TimedFrame& f : frames)
         out << describe(f);
     return out;
-}
-
-// `count` servo lines, each for a servo of its own (64 servos, then again).
-QString servoLines(int count)
-{
-    QString text;
-    for (int i = 0; i < count; ++i)
-        text += QStringLiteral(" %1  %2  %3\r\n").arg(i / 8 % 8).arg(i % 8).arg(4 + i);
-    return text;
 }
 
 const QString kLoop = QStringLiteral("START:\r\n 2  5  200\r\nDELAYMS 20\r\n 7  7  255\r\n"
