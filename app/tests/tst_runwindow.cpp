@@ -113,6 +113,7 @@ void TestRunWindow::init()
 
 void TestRunWindow::cleanup()
 {
+    m_fixture.watchWrites({});
     m_fixture.stop();
     m_window = nullptr;
 }
@@ -421,7 +422,6 @@ void TestRunWindow::eachLineIsShownBeforeItsFrameGoes()
     QTest::mouseClick(ui().Command8, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= expected.size(), 10000);
     stopAndWait();
-    m_fixture.watchWrites({});
     QCOMPARE(seen.mid(0, expected.size()), expected);
 }
 
