@@ -10,7 +10,6 @@
 #include "app/portwiring.h"
 #include "app/programview.h"
 #include "app/recoverywiring.h"
-#include "app/runninglinepainter.h"
 #include "app/runwiring.h"
 #include "app/settingsfile.h"
 #include "app/windowfonts.h"
@@ -149,23 +148,6 @@ void MainWindow::LoadSettings()
 
 bool MainWindow::PutPositionServo(int AdrCarte, int NumServo, int Position)
 {
-    if (m_run)
-        m_run->runningLine().drop(RunningLinePainter::Part::Echo);
-    showEcho(AdrCarte, NumServo, Position);
-    return writeFrame(AdrCarte, NumServo, Position);
-}
-
-bool MainWindow::writeFrame(int AdrCarte, int NumServo, int Position)
-{
-    const auto frame = link::commandFrame(AdrCarte, NumServo, Position);
-    if (!frame)
-        return false;
-    m_line.write(frame->bytes);
-    return true;
-}
-
-void MainWindow::showEcho(int AdrCarte, int NumServo, int Position)
-{
     const auto frame = link::commandFrame(AdrCarte, NumServo, Position);
     if (!frame) {
         m_ui->LMess->setText(QStringLiteral("hors limites"));
@@ -175,10 +157,13 @@ void MainWindow::showEcho(int AdrCarte, int NumServo, int Position)
                 .arg(AdrCarte)
                 .arg(NumServo)
                 .arg(Position));
-        return;
+        return false;
     }
+    // The echo is shown before the bytes are handed to the line.
     m_ui->LMess->setText(link::echoText(*frame));
     m_ui->LMess->setToolTip(QString());
+    m_line.write(frame->bytes);
+    return true;
 }
 
 void MainWindow::SetStrRecent(int Index, const QString& str)

@@ -57,8 +57,6 @@ public:
 
     // The public operations of the main window.
     bool PutPositionServo(int AdrCarte, int NumServo, int Position) override;
-    bool writeFrame(int AdrCarte, int NumServo, int Position) override;
-    void showEcho(int AdrCarte, int NumServo, int Position) override;
     void SetStrRecent(int Index, const QString& str);
     void SetCom(const QString& str);
     // Returns at once; `then` runs after at least tm ms, the window live all the while.

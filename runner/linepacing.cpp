@@ -9,9 +9,12 @@ namespace movaldo::runner {
 
 common::Time pacingDelay(qint64 backlog)
 {
-    if (backlog <= kMaxLineBacklog)
+    const qint64 over = backlog + kFrameBytes - kSendBufferBytes;
+    if (over <= 0)
         return common::Time(0);
-    return lineTime(backlog - kMaxLineBacklog);
+    // Rounded up: a wait that ends a nanosecond before the byte has left would find the buffer
+    // still full and wait a whole byte time more.
+    return common::Time((over * 1'000'000'000 + kLineBytesPerSecond - 1) / kLineBytesPerSecond);
 }
 
 double LineSaturation::slowdown() const

@@ -29,7 +29,8 @@ public:
     void setLocale(const QLocale& locale) { m_locale = locale; }
     Scheduler& scheduler() { return *m_scheduler; }
     // The bytes waiting on the line (the panel's frames included), read before each frame:
-    // beyond kMaxLineBacklog the frame waits for room. Unset, frames never wait.
+    // when the send buffer (kSendBufferBytes) has no room for it, the frame waits. Unset,
+    // frames never wait.
     void setLineBacklog(std::function<qint64()> bytesWaiting)
     {
         m_lineBacklog = std::move(bytesWaiting);

@@ -15,6 +15,23 @@
 
 namespace movaldo::testing {
 
+namespace {
+
+// The window's line, with a look at each write before the line takes it.
+class WatchedLine : public link::SwitchingLine {
+public:
+    std::function<void(const QByteArray&)> watcher;
+
+    bool write(const QByteArray& bytes) override
+    {
+        if (watcher)
+            watcher(bytes);
+        return SwitchingLine::write(bytes);
+    }
+};
+
+} // namespace
+
 WindowFixture::WindowFixture()
     : m_config(std::make_unique<QTemporaryDir>()), m_root(std::make_unique<QTemporaryDir>())
 {
@@ -65,7 +82,7 @@ app::MainWindow* WindowFixture::start(const Options& options)
         if (!plugAdapter(name))
             qFatal("the adapter %s cannot be made", qPrintable(name));
     }
-    m_line = std::make_unique<link::SwitchingLine>();
+    m_line = std::make_unique<WatchedLine>();
     m_window =
         std::make_unique<app::MainWindow>(app::WindowEnvironment{.line = *m_line,
                                                                  .settingsFile = m_iniPath,
@@ -77,6 +94,12 @@ app::MainWindow* WindowFixture::start(const Options& options)
     if (!options.program.isEmpty())
         m_window->openProgram(options.program);
     return m_window.get();
+}
+
+void WindowFixture::watchWrites(std::function<void(const QByteArray&)> watcher)
+{
+    if (m_line)
+        static_cast<WatchedLine&>(*m_line).watcher = std::move(watcher);
 }
 
 void WindowFixture::stop()

@@ -3,6 +3,7 @@
 // file, a real pseudo-terminal mapped to Com1, the serial line, and the window shown.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <QByteArray>
 #include <QString>
@@ -103,6 +104,9 @@ public:
     PseudoTerminal& pty() const { return *m_pty; }
     // The line the window was handed.
     link::SwitchingLine& line() const { return *m_line; }
+    // `watcher` sees the bytes of each write to the line just before the line takes them
+    // (what the window shows at that moment, for one); empty: none. Until the next start.
+    void watchWrites(std::function<void(const QByteArray&)> watcher);
     QString configFolder() const { return m_config->path(); }
     // The window's system root: its dev/ folder holds the adapters of the last start.
     QString systemRoot() const { return m_root->path(); }

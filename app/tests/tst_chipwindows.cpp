@@ -270,8 +270,9 @@ void TestChipWindows::previewPacesThePcByTheLine()
     const std::vector<checks::ServoTrack>& tracks = preview->chart().pcTracks();
     QCOMPARE(tracks.size(), std::size_t(2));
     for (const checks::ServoTrack& track : tracks) {
-        // A pass is two frames: 33.3 ms on the line; the preview shows 10 s.
-        QVERIFY2(track.points.size() >= 290 && track.points.size() <= 310,
+        // A pass is two frames: 33.3 ms on the line; the preview shows 10 s of RUN, which has
+        // also filled the 512-byte send buffer ahead of the line: 64 frames more per servo.
+        QVERIFY2(track.points.size() >= 354 && track.points.size() <= 374,
                  qPrintable(QString::number(track.points.size())));
         for (std::size_t i = 1; i < track.points.size(); ++i)
             QVERIFY(track.points[i].ms - track.points[i - 1].ms > 33.3);

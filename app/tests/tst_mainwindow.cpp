@@ -15,6 +15,7 @@
 #include "ui_form1.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -322,35 +324,54 @@ void TestMainWindow::missingPortIsShown()
     QCOMPARE(ui.Label6_1->text(), QStringLiteral("128"));
 }
 
-// Only a choice from the list changes the card: text typed into Combo1's edit field, Enter
-// or not, leaves CurrentCard as it was and never adds an item.
+// Only a choice from the list changes the card: text typed into Combo1's edit field, with the
+// keyboard as the user types (to the focus), leaves CurrentCard as it was and never adds an
+// item, whether Enter ends it, or the focus leaves the field for another control, by a click
+// or by Tab.
 void TestMainWindow::typedCardChoosesNothing_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("enter");
-    QTest::newRow("3 then Enter") << "3" << true;
-    QTest::newRow("9 then Enter") << "9" << true;
-    QTest::newRow("3 without Enter") << "3" << false;
-    QTest::newRow("12 then Enter") << "12" << true;
+    // Keys or a click once typed ("Text1": a click in the program text); the click on servo
+    // 1's box comes last in every row.
+    QTest::addColumn<QStringList>("then");
+    QTest::newRow("3 then Enter") << "3" << QStringList{"Enter"};
+    QTest::newRow("9 then Enter") << "9" << QStringList{"Enter"};
+    QTest::newRow("12 then Enter") << "12" << QStringList{"Enter"};
+    QTest::newRow("3, then a click on the box") << "3" << QStringList{};
+    QTest::newRow("3, then a click in the text") << "3" << QStringList{"Text1"};
+    QTest::newRow("3 then Tab") << "3" << QStringList{"Tab"};
+    QTest::newRow("7, Enter, then Tab") << "7" << QStringList{"Enter", "Tab"};
 }
 
 void TestMainWindow::typedCardChoosesNothing()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, enter);
+    QFETCH(QStringList, then);
     auto& ui = m_window->ui();
+    // The focus moves between controls only in the active window.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
     QLineEdit* edit = ui.Combo1->lineEdit();
     QVERIFY(edit);
-    edit->setFocus();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTRY_VERIFY(ui.Combo1->hasFocus());
     edit->selectAll();
-    QTest::keyClicks(edit, typed);
-    if (enter)
-        QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(ui.Combo1->currentText(), typed);
+    // Keys go where the keyboard sends them: to the widget that has the focus.
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    for (const QString& step : then) {
+        if (step == u"Text1")
+            QTest::mouseClick(ui.Text1->viewport(), Qt::LeftButton);
+        else
+            QTest::keyClick(QApplication::focusWidget(),
+                            step == u"Tab" ? Qt::Key_Tab : Qt::Key_Return);
+    }
+    QCOMPARE(ui.Combo1->hasFocus(), !then.contains("Tab") && !then.contains("Text1"));
     QCOMPARE(ui.Combo1->count(), 8);
     QCOMPARE(ui.Combo1->itemText(7), QStringLiteral("7"));
-    QCOMPARE(m_window->servoPanel().CurrentCard, 0);
     QTest::mouseClick(ui.Check1_1, Qt::LeftButton);
+    QVERIFY(ui.Check1_1->hasFocus());
+    QCOMPARE(m_window->servoPanel().CurrentCard, 0);
+    QCOMPARE(ui.Combo1->currentText(), typed);
     QCOMPARE(drain(4), frameBytes(0, 1, 128));
 }
 

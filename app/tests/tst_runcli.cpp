@@ -437,8 +437,9 @@ void TestRunCli::undeliveredFramesAreReported()
 void TestRunCli::saturatedRunOnA2400BaudReader()
 {
     QTemporaryDir dir;
-    const QByteArray text("START:\r\n 0  1  100\r\nDELAYMS 10\r\n 0  1  200\r\nDELAYMS 10\r\n"
-                          "GOTO START\r\n");
+    // 16 bytes each 10 ms: the send buffer is full well before the end, even on a busy machine.
+    const QByteArray text("START:\r\n 0  1  100\r\n 0  1  200\r\n 0  2  100\r\n 0  2  200\r\n"
+                          "DELAYMS 10\r\nGOTO START\r\n");
     const QString program = writeProgram(dir, text);
     testing::PseudoTerminal pty;
     testing::PacedReader card(pty, 240);
@@ -522,9 +523,10 @@ void TestRunCli::simulate_data()
            "   33.3 ms  255, 0, 1, 11\n"
            "   50.0 ms  255, 0, 2, 12\n"
         << QString() << 0;
-    // Frames wait for room (a quarter of a second of line) and leave back to back.
+    // 128 frames fill the send buffer (2.13 s of line) at once; the next ones wait for room,
+    // one each 16.7 ms in the 0.2 s; all leave back to back.
     QString paced;
-    for (int i = 1; i <= 27; ++i)
+    for (int i = 1; i <= 128 + 11; ++i)
         paced += QStringLiteral("%1 ms  255, 1, 1, %2\n")
                      .arg(i * 1000.0 / 60, 7, 'f', 1)
                      .arg(i % 2 ? 100 : 200);
