@@ -32,14 +32,10 @@ int check(const QString& name, const QString& text, const compiler::GeneratedCod
 {
     checks::CheckOptions options;
     options.choices = choices;
-    const std::vector<checks::Diagnostic> all = checks::withCompilerDiagnostics(
-        code.diagnostics, checks::checkProgram(text, code, options));
+    const std::vector<checks::Diagnostic> all = checks::checkProgram(text, code, options);
     QString out;
     for (const checks::Diagnostic& d : all)
-        out += QStringLiteral("%1:%2: %3 : %4\n")
-                   .arg(name)
-                   .arg(d.line)
-                   .arg(checks::severityText(d.severity), d.message);
+        out += checks::reportLine(name, d) + u'\n';
     if (!cli::printOut(out))
         return kFileFailure;
     return checks::hasWarnings(all) ? kReported : kOk;
@@ -61,12 +57,6 @@ int timeline(const QString& name, const compiler::GeneratedCode& code,
                u'\n';
     if (!cli::printOut(out))
         return kFileFailure;
-    if (chip.firstStartBitWithoutEdge())
-        cli::printError(QStringLiteral("%1:%2: note : Sortie Zarvane : le premier bit de départ "
-                                       "ne fait pas de front (GP0 est bas depuis la mise sous "
-                                       "tension)")
-                            .arg(name)
-                            .arg(chip.frames.front().line));
     if (chip.stop.kind != compiler::ChipStopKind::Horizon)
         cli::printError(QStringLiteral("%1:%2: la puce s'arrête : %3")
                             .arg(name)
@@ -107,9 +97,14 @@ int main(int argc, char* argv[])
     if (options.timeline)
         return timeline(shownName, code, choices, options.durationSeconds);
     const QByteArray image = compiler::BuildHexImage(code.records, choices).toLatin1();
-    for (const compiler::Diagnostic& diagnostic : code.diagnostics)
-        cli::printError(shownName + u':' + QString::number(diagnostic.line) + QStringLiteral(": ") +
-                        diagnostic.message);
+    // The errors and warnings of --check, the notes left out: a chip that will not do what the
+    // PC does is never made without a word.
+    checks::CheckOptions checkOptions;
+    checkOptions.choices = choices;
+    for (const checks::Diagnostic& d : checks::checkProgram(program.text, code, checkOptions)) {
+        if (d.severity != checks::Severity::Note)
+            cli::printError(checks::reportLine(shownName, d));
+    }
 
     // A program from standard input has no name to derive one from.
     const QString outputName = options.output.value_or(

@@ -355,10 +355,7 @@ int main(int argc, char* argv[])
         check.pauseText = QString::number(options.pauseMs.value_or(0));
         const QString name = cli::programDisplayName(options.program);
         for (const checks::Diagnostic& d : checks::checkProgram(loaded.text, check))
-            cli::printError(QStringLiteral("%1:%2: %3 : %4")
-                                .arg(name)
-                                .arg(d.line)
-                                .arg(checks::severityText(d.severity), d.message));
+            cli::printError(checks::reportLine(name, d));
     }
     // "simulation" is the simulated card on the machine's clock, any other name a serial port.
     if (options.simulate)

@@ -85,7 +85,15 @@ void TestCompileCli::goldenImages()
     const QString output = m_dir.filePath(image);
     const Run run =
         compileTool(QStringList{kGolden + u'/' + program, QStringLiteral("-o"), output} + options);
-    QCOMPARE(run.err, QString());
+    // The warnings and errors of --check, in its words; the exit status is the compiler's.
+    const Run check =
+        compileTool(QStringList{kGolden + u'/' + program, QStringLiteral("--check")} + options);
+    QStringList told;
+    for (const QString& line : QString::fromUtf8(check.out).split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.contains(QStringLiteral(": note : ")))
+            told << line;
+    }
+    QCOMPARE(run.err.split(u'\n', Qt::SkipEmptyParts), told);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(testing::readBytes(output), testing::readBytes(kGolden + u'/' + image));
     const QString complaint = movaldo::compiler::testing::toolsComplaint(output);
@@ -131,14 +139,26 @@ void TestCompileCli::reports()
     const Run run = compileTool({program, QStringLiteral("-o"), output});
     QCOMPARE(run.exitCode, 1);
     const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], program + QStringLiteral(":2: fonction inconnu : \"bouge\""));
-    QVERIFY2(lines[1].startsWith(program + QStringLiteral(":3: ")) &&
+    QVERIFY2(lines.size() >= 2, qPrintable(run.err));
+    QCOMPARE(lines[0], program + QStringLiteral(":2: erreur : fonction inconnu : \"bouge\" ; RUN "
+                                                "la passe sans rien faire"));
+    QVERIFY2(lines[1].startsWith(program + QStringLiteral(":3: erreur : ")) &&
                  lines[1].contains(QStringLiteral("\"NULLE_PART\"")),
              qPrintable(lines[1]));
     // The image is written all the same, and a programmer can read it.
     const QString complaint = movaldo::compiler::testing::toolsComplaint(output);
     QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+
+    // A chip that waits otherwise than the PC is not made without a word; nothing the
+    // compiler refuses, so the status stays 0.
+    const QString slow = m_dir.filePath(QStringLiteral("lent.aut"));
+    QVERIFY(
+        testing::writeBytes(slow, "START:\r\n 0  1  100\r\nDELAYMS 300\r\nGOTO START\r\nEND\r\n"));
+    const Run warned = compileTool({slow, QStringLiteral("-o"), QStringLiteral("-")});
+    QCOMPARE(warned.exitCode, 0);
+    QVERIFY(warned.out.startsWith(":"));
+    QCOMPARE(warned.err, slow + QStringLiteral(":3: avertissement : DELAYMS 300 : la puce attend "
+                                               "44 fois 1,282 ms (56 ms), le PC 300 ms\n"));
 }
 
 // A line holding an escape sequence reaches the terminal as visible text, not as a command
@@ -149,8 +169,9 @@ void TestCompileCli::controlCharactersShownAsEscapes()
     QVERIFY(testing::writeBytes(program, "START:\r\nbou\x1b]0;pris\x07\x1b[2J\r\nEND\r\n"));
     const Run run = compileTool({program, QStringLiteral("-o"), QStringLiteral("-")});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, program + QStringLiteral(":2: fonction inconnu : \"bou\\x1b]0;pris\\x07"
-                                               "\\x1b[2J\"\n"));
+    QCOMPARE(run.err.split(u'\n').value(0),
+             program + QStringLiteral(":2: erreur : fonction inconnu : \"bou\\x1b]0;pris\\x07"
+                                      "\\x1b[2J\" ; RUN la passe sans rien faire"));
 }
 
 void TestCompileCli::failures_data()
@@ -234,8 +255,10 @@ void TestCompileCli::programOnStandardInput()
     bad.closeWriteChannel();
     QVERIFY(bad.waitForFinished(60000));
     QCOMPARE(bad.exitCode(), 1);
-    QCOMPARE(QString::fromUtf8(bad.readAllStandardError()),
-             QStringLiteral("<entrée standard>:2: fonction inconnu : \"bouge\"\n"));
+    QVERIFY(QString::fromUtf8(bad.readAllStandardError())
+                .split(u'\n')
+                .contains(QStringLiteral("<entrée standard>:2: erreur : fonction inconnu : "
+                                         "\"bouge\" ; RUN la passe sans rien faire")));
 }
 
 // --check: the compiler's reports and the checks' on stdout, each with its line; no image.
@@ -247,7 +270,8 @@ void TestCompileCli::checkOnly()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, QString());
     QCOMPARE(QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts),
-             (QStringList{program + QStringLiteral(":2: erreur : fonction inconnu : \"bouge\""),
+             (QStringList{program + QStringLiteral(":2: erreur : fonction inconnu : \"bouge\" ; "
+                                                   "RUN la passe sans rien faire"),
                           program + QStringLiteral(":3: avertissement : position 2 : le PC envoie "
                                                    "4, la puce envoie 2"),
                           program + QStringLiteral(":4: note : une boucle : 100 ms sur le PC, 16 "
@@ -289,10 +313,7 @@ void TestCompileCli::timeline()
     QCOMPARE(end.exitCode, 0);
     QCOMPARE(QString::fromLatin1(end.out), QStringLiteral("   16.5 ms  255, 0, 1, 100\n"));
     QCOMPARE(end.err.split(u'\n', Qt::SkipEmptyParts),
-             (QStringList{past + QStringLiteral(":2: note : Sortie Zarvane : le premier bit de "
-                                                "départ ne fait pas de front (GP0 est bas depuis "
-                                                "la mise sous tension)"),
-                          past + QStringLiteral(":3: la puce s'arrête : la puce dépasse la fin du "
+             (QStringList{past + QStringLiteral(":3: la puce s'arrête : la puce dépasse la fin du "
                                                 "programme et exécute des mots vides : la suite "
                                                 "est imprévisible")}));
     // Options that do not go together.

@@ -66,10 +66,7 @@ QString checksText(const QString& name, const QByteArray& program, bool beep,
     options.pauseText = QString::number(pauseMs.value_or(0));
     QString text;
     for (const auto& d : movaldo::checks::checkProgram(QString::fromLatin1(program), options))
-        text += QStringLiteral("%1:%2: %3 : %4\n")
-                    .arg(name)
-                    .arg(d.line)
-                    .arg(movaldo::checks::severityText(d.severity), d.message);
+        text += movaldo::checks::reportLine(name, d) + u'\n';
     return text;
 }
 
@@ -476,9 +473,12 @@ void TestRunCli::checksBeforeTheRun()
     QCOMPARE(r.exitCode, 0);
     const QStringList said = r.err.split(u'\n', Qt::SkipEmptyParts);
     QVERIFY(said.size() >= 2);
-    QCOMPARE(said[0], program + QStringLiteral(":2: avertissement : « delayms » n'est pas DELAYMS "
-                                               "(les mots du langage s'écrivent en majuscules) : "
-                                               "RUN passe la ligne sans rien faire"));
+    // The words of the Compile list and of movaldo-compile --check.
+    QCOMPARE(said[0],
+             program + QStringLiteral(":2: erreur : fonction inconnu : \"delayms 100\" ; "
+                                      "« delayms » n'est pas DELAYMS (les mots du langage "
+                                      "s'écrivent en majuscules) : RUN passe la ligne sans "
+                                      "rien faire"));
     QCOMPARE(said[1], program + QStringLiteral(":3: avertissement : position 2 : le PC envoie 4, "
                                                "la puce envoie 2"));
     QVERIFY(printedFrames(r.out).startsWith(QByteArray("\xFF\x00\x01\x04", 4)));
