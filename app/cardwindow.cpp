@@ -4,6 +4,7 @@
 #include "app/cardview.h"
 #include "app/framelogmodel.h"
 #include "app/messagebox.h"
+#include "common/numbertext.h"
 #include "link/simulatedline.h"
 #include "storage/atomicfile.h"
 #include "storage/windowplace.h"
@@ -165,14 +166,15 @@ void CardWindow::updateLoad()
 {
     const card::Time now = m_line.clock().now();
     m_lineLoad.sample(now, m_line.lineModel().busyTime(now));
-    m_load->setText(QStringLiteral("Ligne : %1 octets en attente, occupée %2 %")
-                        .arg(m_line.bytesWaiting())
+    m_load->setText(QStringLiteral("Ligne : %1 en attente, occupée %2 %")
+                        .arg(common::countText(m_line.bytesWaiting(), QStringLiteral("octet"),
+                                               QStringLiteral("octets")))
                         .arg(qRound(m_lineLoad.share() * 100)));
 }
 
 void CardWindow::onPause(bool paused)
 {
-    m_model->log().setPaused(paused);
+    m_model->setPaused(paused);
     m_pause->setText(paused ? QStringLiteral("Reprendre") : QStringLiteral("Pause"));
 }
 

@@ -115,7 +115,7 @@ void TestCardWindow::framesAreDrawnAndLogged()
     QCOMPARE(logCell(1, 2), QStringLiteral("carte 2, servo 6 → désactivé"));
     QCOMPARE(logCell(2, 2), QStringLiteral("carte 9 : aucune carte"));
     QCOMPARE(m_window->loadLabel().text(),
-             QStringLiteral("Ligne : 0 octets en attente, occupée 5 %"));
+             QStringLiteral("Ligne : 0 octet en attente, occupée 5 %"));
 
     // Servo 5 of card 2 shows its horn towards 200 (right of up); servo 6, off, is grey with
     // nothing drawn at the place a horn would point to.
@@ -153,10 +153,16 @@ void TestCardWindow::logPausesAndClears()
     QCOMPARE(m_line->cards().servo(0, 1).position, 20);
     QTest::mouseClick(pause, Qt::LeftButton);
     QCOMPARE(pause->text(), QStringLiteral("Pause"));
-    deliver(link::commandFrame(0, 2, 30)->bytes);
+    // The gap is in the log, where it began, and so in the CSV.
     QCOMPARE(m_window->logModel().rowCount(), 2);
-    QCOMPARE(logCell(1, 1), QStringLiteral("255, 0, 2, 30"));
-    QCOMPARE(logCell(1, 0), QStringLiteral("2000,0"));
+    QCOMPARE(logCell(1, 2), QStringLiteral("pause : 1 trame non enregistrée"));
+    QCOMPARE(logCell(1, 1), QString());
+    QVERIFY(QString::fromUtf8(card::csvText(m_window->logModel().log()))
+                .contains(QStringLiteral(";;;;;pause : 1 trame non enregistrée\r\n")));
+    deliver(link::commandFrame(0, 2, 30)->bytes);
+    QCOMPARE(m_window->logModel().rowCount(), 3);
+    QCOMPARE(logCell(2, 1), QStringLiteral("255, 0, 2, 30"));
+    QCOMPARE(logCell(2, 0), QStringLiteral("2000,0"));
     QTest::mouseClick(clear, Qt::LeftButton);
     QCOMPARE(m_window->logModel().rowCount(), 0);
     deliver(link::commandFrame(0, 3, 40)->bytes);
