@@ -2,7 +2,7 @@
 // movaldo-run: plays a program file on the card without the window, as RUN does, printing
 // each frame as it is handed to the port. Ctrl-C stops as STOP; --duration, SIGTERM and a
 // second Ctrl-C end at once. Before exiting it lets the frames queued for the line leave.
-#include "card/simulatedcard.h"
+#include "checks/cardrun.h"
 #include "checks/programchecks.h"
 #include "cli/programinput.h"
 #include "cli/runoptions.h"
@@ -262,17 +262,8 @@ void LinePlayer::finish()
 int simulate(const cli::RunOptions& options, const QString& text)
 {
     const runner::FixedRunSettings settings = settingsFor(options);
-    runner::VirtualRun run(settings);
-    card::SimulatedCard cards;
-    run.setLine([&cards](int card, int servo, int position,
-                         common::Time written) -> std::optional<common::Time> {
-        const auto frame = link::commandFrame(card, servo, position);
-        if (!frame)
-            return std::nullopt;
-        cards.advance(written); // lets go of the bytes that have arrived
-        cards.write(frame->bytes, written);
-        return cards.line().idleAt();
-    });
+    checks::CardRun cardRun(settings);
+    runner::VirtualRun& run = cardRun.run();
     // A long show prints tens of thousands of lines: written in blocks, not one by one.
     QByteArray out;
     const auto flush = [&out] {
@@ -281,9 +272,6 @@ int simulate(const cli::RunOptions& options, const QString& text)
         std::fflush(stdout);
     };
     bool saturationTold = false;
-    // Paced to the line as a real run is, on the same virtual clock.
-    run.driver().setLineBacklog(
-        [&cards, &run] { return qint64(cards.line().bytesWaiting(run.clock().now())); });
     QObject::connect(&run.driver(), &runner::RunDriver::lineSaturated, &run.driver(),
                      [&](const runner::LineSaturation& figures) {
                          flush();
@@ -319,7 +307,9 @@ int simulate(const cli::RunOptions& options, const QString& text)
         cli::printError(
             QStringLiteral("Erreur : à %1 ms, le programme tourne sans jamais laisser "
                            "passer de temps (ni attente ni bip) : l'aperçu s'arrête.")
-                .arg(std::chrono::duration<double, std::milli>(result.time).count(), 0, 'f', 1));
+                .arg(QString::number(std::chrono::duration<double, std::milli>(result.time).count(),
+                                     'f', 1)
+                         .replace(u'.', u',')));
         exitCode = kFailed;
     }
     return exitCode;

@@ -22,13 +22,14 @@ struct Run {
     QString err;
 };
 
-Run compileTool(const QStringList& arguments, const QString& workDir = QString())
+Run compileTool(const QStringList& arguments, const QString& workDir = QString(),
+                const QString& tool = QStringLiteral(MOVALDO_COMPILE_CLI))
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
-    process.start(QStringLiteral(MOVALDO_COMPILE_CLI), arguments);
+    process.start(tool, arguments);
     Run run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void programOnStandardInput();
     void checkOnly();
     void timeline();
+    void compareWithThePc();
 
 private:
     QTemporaryDir m_dir;
@@ -299,11 +301,11 @@ void TestCompileCli::timeline()
     // Each frame when its last stop bit has reached the card: its first start bit 88 cycles
     // after power-up, 4 bytes of 4,100 cycles; a pass is the servo line (16,458 cycles),
     // DELAYMS 100 (128,208), the servo line and the GOTO (2).
-    QCOMPARE(QString::fromLatin1(run.out), QStringLiteral("   16.5 ms  255, 2, 5, 130\n"
-                                                          "  161.2 ms  255, 2, 5, 60\n"
-                                                          "  177.6 ms  255, 2, 5, 130\n"
-                                                          "  322.3 ms  255, 2, 5, 60\n"
-                                                          "  338.7 ms  255, 2, 5, 130\n"));
+    QCOMPARE(QString::fromLatin1(run.out), QStringLiteral("   16,5 ms  255, 2, 5, 130\n"
+                                                          "  161,2 ms  255, 2, 5, 60\n"
+                                                          "  177,6 ms  255, 2, 5, 130\n"
+                                                          "  322,3 ms  255, 2, 5, 60\n"
+                                                          "  338,7 ms  255, 2, 5, 130\n"));
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("chrono.HEX"))));
 
     // Sortie Zarvane, and a chip that runs past END.
@@ -311,7 +313,7 @@ void TestCompileCli::timeline()
     QVERIFY(testing::writeBytes(past, "START:\r\n 0  1  100\r\nEND\r\n"));
     const Run end = compileTool({past, QStringLiteral("--timeline")});
     QCOMPARE(end.exitCode, 0);
-    QCOMPARE(QString::fromLatin1(end.out), QStringLiteral("   16.5 ms  255, 0, 1, 100\n"));
+    QCOMPARE(QString::fromLatin1(end.out), QStringLiteral("   16,5 ms  255, 0, 1, 100\n"));
     QCOMPARE(end.err.split(u'\n', Qt::SkipEmptyParts),
              (QStringList{past + QStringLiteral(":3: la puce s'arrête : la puce dépasse la fin du "
                                                 "programme et exécute des mots vides : la suite "
@@ -320,6 +322,45 @@ void TestCompileCli::timeline()
     QCOMPARE(compileTool({past, QStringLiteral("--check"), QStringLiteral("--timeline")}).exitCode,
              2);
     QCOMPARE(compileTool({past, QStringLiteral("-d"), QStringLiteral("3")}).exitCode, 2);
+}
+
+// --compare: each frame once, its time as movaldo-run --simulate prints it and as --timeline
+// does, so the two tools' lines can be read side by side.
+void TestCompileCli::compareWithThePc()
+{
+    const QString program = m_dir.filePath(QStringLiteral("compare.aut"));
+    QVERIFY(testing::writeBytes(program, "START:\r\n 2  5  130\r\nDELAYMS 100\r\n 2  5  60\r\n"
+                                         "DELAYSEC 1\r\nGOTO START\r\nEND\r\n"));
+    const QStringList during{QStringLiteral("-d"), QStringLiteral("3")};
+    const Run pc = compileTool(QStringList{program, QStringLiteral("--simulate")} + during,
+                               QString(), QStringLiteral(MOVALDO_RUN_CLI));
+    const Run chip = compileTool(QStringList{program, QStringLiteral("--timeline")} + during);
+    const Run both = compileTool(
+        QStringList{program, QStringLiteral("--timeline"), QStringLiteral("--compare")} + during);
+    QCOMPARE(both.exitCode, 0);
+    const auto lines = [](const QByteArray& out) {
+        return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QStringList pcLines = lines(pc.out);
+    const QStringList chipLines = lines(chip.out);
+    const QStringList rows = lines(both.out);
+    QCOMPARE(rows.first(), QStringLiteral(" trame  PC (ms)  puce (ms)  écart (ms)  octets"));
+    QCOMPARE(rows.last(), QStringLiteral("Les 5 trames sont les mêmes sur le PC et sur la puce."));
+    // In 3 s, the PC sends 6 frames (a pass of 1,2 s, the beep included), the chip 5 (a pass
+    // of 1,44 s): the 5 that both had time for are compared.
+    QCOMPARE(pcLines.size(), 6);
+    QCOMPARE(chipLines.size(), 5);
+    QCOMPARE(rows.size(), 7);
+    for (int i = 0; i < 5; ++i) {
+        const QStringList row = rows[i + 1].split(u' ', Qt::SkipEmptyParts);
+        const QStringList onPc = pcLines[i].split(u' ', Qt::SkipEmptyParts);
+        const QStringList onChip = chipLines[i].split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(row[0], QString::number(i + 1));
+        QCOMPARE(row[1], onPc[0]);
+        QCOMPARE(row[2], onChip[0]);
+        QCOMPARE(row.mid(4).join(u' '), onPc.mid(2).join(u' '));
+    }
+    QCOMPARE(rows[1], QStringLiteral("     1    116,7       16,5      -100,2  255, 2, 5, 130"));
 }
 
 QTEST_GUILESS_MAIN(TestCompileCli)
