@@ -7,6 +7,7 @@
 #include "cli/programinput.h"
 #include "cli/runoptions.h"
 #include "cli/runreport.h"
+#include "cli/startupnoise.h"
 #include "cli/terminaltext.h"
 #include "link/frame.h"
 #include "link/switchingline.h"
@@ -45,17 +46,6 @@ void forwardSignal(int signal)
 {
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t n = ::write(g_signalFd, &byte, 1);
-}
-
-// Without a sound server the beep is silent; Qt says so on stderr, which is no news worth
-// printing among the frames.
-QtMessageHandler g_defaultHandler = nullptr;
-
-void quietAudio(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtWarningMsg && text.startsWith(u"PulseAudioService:"))
-        return;
-    g_defaultHandler(type, context, text);
 }
 
 runner::FixedRunSettings settingsFor(const cli::RunOptions& options)
@@ -320,7 +310,7 @@ int simulate(const cli::RunOptions& options, const QString& text)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    g_defaultHandler = qInstallMessageHandler(quietAudio);
+    cli::hideStartupNoise(); // a silent beep without a sound server is no news among frames
     const auto parsed = cli::parseRunOptions(
         // Decoded as file names are, so that a name that is no UTF-8 still opens.
         storage::commandLineArguments(argc, argv).mid(1));
