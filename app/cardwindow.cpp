@@ -2,6 +2,7 @@
 #include "app/cardwindow.h"
 
 #include "app/cardview.h"
+#include "app/filechooser.h"
 #include "app/framelogmodel.h"
 #include "app/messagebox.h"
 #include "common/numbertext.h"
@@ -202,6 +203,7 @@ void CardWindow::askCsvFile()
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     dialog->selectFile(QStringLiteral("trames.csv"));
     connect(dialog, &QFileDialog::fileSelected, this, &CardWindow::onCsvFile);
+    fitForFrench(dialog);
     dialog->open();
 }
 
