@@ -150,6 +150,13 @@ void CardWindow::refreshDrawing()
     updateLoad();
 }
 
+void CardWindow::markRun()
+{
+    refreshLog(); // the frames that came before RUN keep their times
+    m_model->markRun(m_line.clock().now());
+    m_logView->scrollToBottom();
+}
+
 void CardWindow::refreshLog()
 {
     m_lastLogRefresh.start();

@@ -38,6 +38,18 @@ void FrameLogModel::setPaused(bool paused)
     m_log.setPaused(paused);
 }
 
+void FrameLogModel::markRun(card::Time at)
+{
+    if (m_log.paused()) {
+        m_log.markRun(at);
+        return;
+    }
+    const int row = int(m_log.rows().size());
+    beginInsertRows({}, row, row);
+    m_log.markRun(at);
+    endInsertRows();
+}
+
 void FrameLogModel::clear()
 {
     beginResetModel();
@@ -68,7 +80,7 @@ QVariant FrameLogModel::data(const QModelIndex& index, int role) const
     case 0:
         return card::timeText(row.sinceFirst);
     case 1:
-        return row.missed > 0 ? QString() : card::bytesText(row.bytes);
+        return row.missed > 0 || row.runStart ? QString() : card::bytesText(row.bytes);
     default:
         return card::rowText(row);
     }

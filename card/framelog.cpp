@@ -39,6 +39,13 @@ bool FrameLog::setPaused(bool paused)
     return gap;
 }
 
+void FrameLog::markRun(Time at)
+{
+    m_first = at;
+    if (!m_paused)
+        m_rows.push_back({Time(0), {}, FrameEffect::Applied, 0, true});
+}
+
 void FrameLog::clear()
 {
     m_rows.clear();
@@ -79,6 +86,8 @@ QString frameText(const std::array<std::uint8_t, 4>& bytes, FrameEffect effect)
 
 QString rowText(const LogRow& row)
 {
+    if (row.runStart)
+        return QStringLiteral("RUN : les temps repartent de 0");
     if (row.missed > 0) {
         return QStringLiteral("pause : %1 non %2")
             .arg(common::countText(row.missed, QStringLiteral("trame"), QStringLiteral("trames")),
@@ -93,7 +102,8 @@ QByteArray csvText(const FrameLog& log)
     for (const LogRow& row : log.rows()) {
         text += millisecondsText(row.sinceFirst, 3);
         for (const std::uint8_t byte : row.bytes)
-            text += QLatin1Char(';') + (row.missed > 0 ? QString() : QString::number(byte));
+            text += QLatin1Char(';') +
+                    (row.missed > 0 || row.runStart ? QString() : QString::number(byte));
         text += QLatin1Char(';') + rowText(row) + QStringLiteral("\r\n");
     }
     return text.toUtf8();

@@ -115,9 +115,9 @@ QString compileHelpText()
         "a fini d'arriver à la carte ; « movaldo-run --simulate » écrit de même celles\n"
         "du PC, depuis RUN. --compare les met côte à côte, trame par trame.\n"
         "Les temps s'écrivent en millisecondes avec une virgule décimale.\n"
-        "Code de sortie : 0 sans problème ; 1 s'il y en a (l'image est écrite quand\n"
-        "même) ; 2 si le programme ne peut être lu, la sortie écrite, ou la commande est\n"
-        "mal formée.\n");
+        "Code de sortie : 0 quand le compilateur accepte tout ; 1 s'il refuse une ligne\n"
+        "ou le programme (l'image est écrite quand même) ; 2 si le programme ne peut\n"
+        "être lu, la sortie écrite, ou la commande est mal formée.\n");
     CommandLine line(kCompileProgram);
     addCompileOptions(line);
     return line.helpText(page);

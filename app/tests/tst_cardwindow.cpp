@@ -7,6 +7,8 @@
 #include "app/cardwindowlauncher.h"
 #include "app/framelogmodel.h"
 #include "app/mainwindow.h"
+#include "app/programview.h"
+#include "app/runwiring.h"
 #include "card/cardlayout.h"
 #include "card/clock.h"
 #include "common/colours.h"
@@ -14,6 +16,7 @@
 #include "link/simulatedline.h"
 #include "link/switchingline.h"
 #include "panel/lamp.h"
+#include "runner/rundriver.h"
 #include "storage/moduleini.h"
 #include "testing/pseudoterminal.h"
 #include "testing/windowfixture.h"
@@ -40,6 +43,7 @@ private Q_SLOTS:
     void cleanup();
     void framesAreDrawnAndLogged();
     void logPausesAndClears();
+    void logCountsFromRun();
     void logSavedAsCsv();
     void repaintsAreCoalesced();
     void placeIsKept();
@@ -169,6 +173,22 @@ void TestCardWindow::logPausesAndClears()
     QCOMPARE(logCell(0, 0), QStringLiteral("0,0"));
 }
 
+// After RUN a frame's time is counted from RUN: the same run shows the same times here and
+// in movaldo-run --simulate (the line time, 16,7 ms, for a first frame sent at once).
+void TestCardWindow::logCountsFromRun()
+{
+    deliver(link::commandFrame(0, 0, 10)->bytes);
+    m_window->markRun();
+    deliver(link::commandFrame(0, 1, 20)->bytes);
+    QCOMPARE(m_window->logModel().rowCount(), 3);
+    QCOMPARE(logCell(1, 0), QStringLiteral("0,0"));
+    QCOMPARE(logCell(1, 1), QString());
+    QCOMPARE(logCell(1, 2), QStringLiteral("RUN : les temps repartent de 0"));
+    QCOMPARE(logCell(2, 0), QStringLiteral("16,7"));
+    QVERIFY(QString::fromUtf8(card::csvText(m_window->logModel().log()))
+                .contains(QStringLiteral("0,000;;;;;RUN : les temps repartent de 0\r\n16,667;")));
+}
+
 void TestCardWindow::logSavedAsCsv()
 {
     deliver(link::commandFrame(2, 5, 200)->bytes + link::commandFrame(7, 7, 0)->bytes);
@@ -262,6 +282,17 @@ void TestCardWindow::mainWindowOpensItForTheSimulatedCard()
     QTRY_COMPARE_WITH_TIMEOUT(cards->logModel().rowCount(), 1, 5000);
     QCOMPARE(cards->logModel().data(cards->logModel().index(0, 2)).toString(),
              QStringLiteral("carte 0, servo 3 → 128"));
+
+    // RUN marks the log, and its frames count from there, as movaldo-run --simulate counts.
+    window.programView().setText(QStringLiteral("START:\r\n 0  4  90\r\nDELAYSEC 5\r\nEND\r\n"));
+    QTest::mouseClick(ui.Command8, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(cards->logModel().rowCount(), 3, 5000);
+    QCOMPARE(cards->logModel().data(cards->logModel().index(1, 2)).toString(),
+             QStringLiteral("RUN : les temps repartent de 0"));
+    QCOMPARE(cards->logModel().data(cards->logModel().index(2, 2)).toString(),
+             QStringLiteral("carte 0, servo 4 → 90"));
+    QTest::mouseClick(ui.Command9, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.runWiring().driver().isRunning(), 10000);
 
     // The card Combo1 addresses is highlighted.
     ui.Combo1->setCurrentIndex(2);

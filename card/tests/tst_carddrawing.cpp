@@ -186,6 +186,17 @@ void TestCardDrawing::logPausesClearsAndTrims()
     QVERIFY(log.rows().empty());
     QVERIFY(log.append(received(1, 1, 1, 9s)));
     QCOMPARE(log.rows().front().sinceFirst, Time(0));
+    // RUN: a mark, then the times count from it; paused, only the times change.
+    log.markRun(10s);
+    QVERIFY(log.rows().back().runStart);
+    QVERIFY(log.append(received(1, 1, 2, 10s + 16'666'666ns)));
+    QCOMPARE(timeText(log.rows().back().sinceFirst), QStringLiteral("16,7"));
+    log.setPaused(true);
+    log.markRun(20s);
+    QCOMPARE(log.rows().size(), 3u);
+    QVERIFY(!log.append(received(1, 1, 3, 21s)));
+    QVERIFY(log.setPaused(false));
+    QCOMPARE(log.rows().back().sinceFirst, 1s);
 }
 
 void TestCardDrawing::csv()
