@@ -2,6 +2,7 @@
 #include "checks/framecomparison.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace movaldo::checks {
 
@@ -98,6 +99,40 @@ QStringList comparisonLines(const FrameComparison& comparison)
                             .arg(comparison.pairs.size()));
     }
     return lines;
+}
+
+std::optional<qsizetype> nearestPair(const FrameComparison& comparison, double ms)
+{
+    std::optional<qsizetype> best;
+    double bestDistance = 0;
+    for (std::size_t i = 0; i < comparison.pairs.size(); ++i) {
+        const FramePair& p = comparison.pairs[i];
+        for (const auto& f : {p.pc, p.chip}) {
+            if (f && (!best || std::abs(f->ms - ms) < bestDistance)) {
+                best = qsizetype(i);
+                bestDistance = std::abs(f->ms - ms);
+            }
+        }
+    }
+    return best;
+}
+
+QString pairText(const FrameComparison& comparison, qsizetype index)
+{
+    const FramePair& p = comparison.pairs[std::size_t(index)];
+    const auto time = [](const std::optional<TimedPosition>& f) {
+        return f ? millisecondsText(f->ms) + QStringLiteral(" ms") : QStringLiteral("—");
+    };
+    QString text =
+        QStringLiteral("Trame %1 : PC %2, puce %3").arg(index + 1).arg(time(p.pc), time(p.chip));
+    if (const auto difference = p.differenceMs())
+        text += QStringLiteral(", écart %1%2 ms")
+                    .arg(*difference > 0.05 ? QStringLiteral("+") : QString(),
+                         millisecondsText(*difference));
+    if (p.pc && p.chip && !p.sameBytes())
+        text += QStringLiteral("\nLe PC envoie %1, la puce %2.")
+                    .arg(bytesText(*p.pc), bytesText(*p.chip));
+    return text;
 }
 
 QString millisecondsText(double ms)

@@ -35,6 +35,11 @@ FrameComparison compareFrames(const std::vector<TimedPosition>& pc,
 // ("     1      16,7      16,5     -0,2  255, 2, 5, 130"), then what differs first.
 QStringList comparisonLines(const FrameComparison& comparison);
 
+// The pair with a frame nearest to `ms` on either side; none when there is no pair.
+std::optional<qsizetype> nearestPair(const FrameComparison& comparison, double ms);
+// "Trame 3 : PC 1316,7 ms, puce 1459,8 ms, écart +143,1 ms", then the bytes when they differ.
+QString pairText(const FrameComparison& comparison, qsizetype index);
+
 // "-0,2": one decimal, a decimal comma, no thousands separator, as the tools write times.
 QString millisecondsText(double ms);
 

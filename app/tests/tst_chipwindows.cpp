@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using namespace movaldo;
 using namespace movaldo::app;
@@ -268,8 +269,24 @@ void TestChipWindows::previewShowsBothTimelines()
              qPrintable(preview->summary()));
     QVERIFY(preview->diagnostics().rowTexts().contains(
         QStringLiteral("Ligne 4 : avertissement : position 2 : le PC envoie 4, la puce envoie 2")));
-    // A few passes of the loop, shown whole; the wheel zooms in about the pointer.
-    QVERIFY(preview->chart().viewTo() >= 3 * 1440);
+    // The frame under the pointer in the words of movaldo-compile --compare: both times as
+    // the frame reaches the card, and how far apart.
+    ChipChart& chart = preview->chart();
+    QVERIFY(chart.viewTo() >= 3 * 1440); // a few passes of the loop, shown whole
+    const double shownFrom = chart.viewFrom(), shownTo = chart.viewTo();
+    QCOMPARE(chart.comparisonAt(0),
+             QStringLiteral("Trame 1 : PC 116,7 ms, puce 16,5 ms, écart -100,2 ms"));
+    QHelpEvent hover(QEvent::ToolTip, QPoint(1, 40), chart.mapToGlobal(QPoint(1, 40)));
+    QCoreApplication::sendEvent(&chart, &hover);
+    QTRY_COMPARE(QToolTip::text(), chart.comparisonAt(1));
+    QToolTip::hideText();
+    // The second frame differs in its bytes: the tooltip says how.
+    chart.setView(0, 300);
+    QVERIFY2(chart.comparisonAt(chart.width() - 1)
+                 .endsWith(QStringLiteral("Le PC envoie 255, 2, 6, 4, la puce 255, 2, 6, 2.")),
+             qPrintable(chart.comparisonAt(chart.width() - 1)));
+    // The wheel zooms in about the pointer.
+    chart.setView(shownFrom, shownTo);
     const double before = preview->chart().viewTo() - preview->chart().viewFrom();
     QWheelEvent wheel(QPointF(300, 40), preview->chart().mapToGlobal(QPointF(300, 40)), QPoint(),
                       QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
