@@ -72,11 +72,12 @@ CompileWindow::CompileWindow(ProgramSource& source, QWidget* parent)
             [this] { m_ui->Check1->setChecked(true); });
 
     // What the chip's output does on power-up: a matter of the choice, not of a program line.
-    const QString outputTip = QStringLiteral(
-        "Cochée : « Sortie Zarvane », niveaux directs, repos à l'état haut. GP0 reste bas de "
-        "la mise sous tension à la première trame : son bit de départ ne fait pas de front, et "
-        "la carte peut manquer cette première trame.\nDécochée : « Sortie RS232 PC », niveaux "
-        "inversés.");
+    const QString outputTip =
+        QStringLiteral("Cochée : « Sortie Zarvane », niveaux directs, repos à l'état haut.\n"
+                       "GP0 reste bas de la mise sous tension à la première trame :\n"
+                       "son bit de départ ne fait pas de front, et la carte peut manquer\n"
+                       "cette première trame.\n"
+                       "Décochée : « Sortie RS232 PC », niveaux inversés.");
     m_ui->Check5->setToolTip(outputTip);
     m_ui->Label1->setToolTip(outputTip);
     m_ui->Option2->setChecked(true);
