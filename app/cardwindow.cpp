@@ -2,8 +2,10 @@
 #include "app/cardwindow.h"
 
 #include "app/cardview.h"
+#include "app/filechooser.h"
 #include "app/framelogmodel.h"
 #include "app/messagebox.h"
+#include "common/numbertext.h"
 #include "link/simulatedline.h"
 #include "storage/atomicfile.h"
 #include "storage/windowplace.h"
@@ -148,6 +150,13 @@ void CardWindow::refreshDrawing()
     updateLoad();
 }
 
+void CardWindow::markRun()
+{
+    refreshLog(); // the frames that came before RUN keep their times
+    m_model->markRun(m_line.clock().now());
+    m_logView->scrollToBottom();
+}
+
 void CardWindow::refreshLog()
 {
     m_lastLogRefresh.start();
@@ -165,14 +174,15 @@ void CardWindow::updateLoad()
 {
     const card::Time now = m_line.clock().now();
     m_lineLoad.sample(now, m_line.lineModel().busyTime(now));
-    m_load->setText(QStringLiteral("Ligne : %1 octets en attente, occupée %2 %")
-                        .arg(m_line.bytesWaiting())
+    m_load->setText(QStringLiteral("Ligne : %1 en attente, occupée %2 %")
+                        .arg(common::countText(m_line.bytesWaiting(), QStringLiteral("octet"),
+                                               QStringLiteral("octets")))
                         .arg(qRound(m_lineLoad.share() * 100)));
 }
 
 void CardWindow::onPause(bool paused)
 {
-    m_model->log().setPaused(paused);
+    m_model->setPaused(paused);
     m_pause->setText(paused ? QStringLiteral("Reprendre") : QStringLiteral("Pause"));
 }
 
@@ -200,6 +210,7 @@ void CardWindow::askCsvFile()
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     dialog->selectFile(QStringLiteral("trames.csv"));
     connect(dialog, &QFileDialog::fileSelected, this, &CardWindow::onCsvFile);
+    fitForFrench(dialog);
     dialog->open();
 }
 

@@ -32,6 +32,8 @@ public:
     ~CardWindow() override;
 
     void setHighlightedCard(int card);
+    // RUN was pressed: the log's times count from now.
+    void markRun();
 
     // Writes the log as CSV; a French reason when it cannot be written.
     std::optional<QString> saveCsv(const QString& path) const;

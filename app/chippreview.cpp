@@ -4,11 +4,13 @@
 
 #include "app/diagnosticslist.h"
 #include "app/programsource.h"
-#include "card/linemodel.h"
+#include "checks/cardrun.h"
 #include "checks/pctimeline.h"
 #include "checks/programchecks.h"
+#include "compiler/firmware.h"
 #include "link/frame.h"
 #include "link/line.h"
+#include "runner/runsettings.h"
 #include "runner/virtualrun.h"
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -219,6 +222,32 @@ void ChipChart::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void ChipChart::setComparison(checks::FrameComparison comparison)
+{
+    m_comparison = std::move(comparison);
+}
+
+QString ChipChart::comparisonAt(double x) const
+{
+    const auto pair = checks::nearestPair(m_comparison, msAt(x));
+    return pair ? checks::pairText(m_comparison, *pair) : QString();
+}
+
+bool ChipChart::event(QEvent* event)
+{
+    // The frame under the pointer, with the PC's and the chip's times and how far apart.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = comparisonAt(help->pos().x());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void ChipChart::mousePressEvent(QMouseEvent* event)
 {
     m_dragX = event->position().x();
@@ -245,42 +274,40 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     m_chip = compiler::chipTimeline(code, choices.sortieInversee,
                                     qint64(horizon) * compiler::kCyclesPerSecond / 1000);
 
-    // The PC's run on the run driver's virtual clock, with the settings of a fresh window,
-    // paced by the 2400-baud line as RUN is by the port: each frame where it begins on the line.
+    // The PC's run on the run driver's virtual clock, with the settings of a fresh window, on
+    // the simulated card as movaldo-run --simulate plays it.
     runner::FixedRunSettings settings;
-    runner::VirtualRun run(settings);
-    run.setEventLimit(kMaxPcEvents);
-    card::LineModel line;
-    run.setLine([&line](int card, int servo, int position,
-                        common::Time written) -> std::optional<common::Time> {
-        const auto frame = link::commandFrame(card, servo, position);
-        if (!frame)
-            return std::nullopt;
-        line.take(written); // lets go of the bytes that have arrived
-        line.write(frame->bytes, written);
-        return line.idleAt();
-    });
-    run.driver().setLineBacklog(
-        [&line, &run] { return qint64(line.bytesWaiting(run.clock().now())); });
+    checks::CardRun run(settings);
+    run.run().setEventLimit(kMaxPcEvents);
     const runner::VirtualRunResult result =
-        run.run(programText, std::chrono::duration_cast<common::Time>(
-                                 std::chrono::duration<double, std::milli>(horizon)));
+        run.run().run(programText, std::chrono::duration_cast<common::Time>(
+                                       std::chrono::duration<double, std::milli>(horizon)));
+    // The tracks by when each frame is sent; the comparison by when it reaches the card, as
+    // movaldo-compile --compare gives it.
     std::vector<checks::TimedPosition> pc;
+    std::vector<checks::TimedPosition> pcArrived;
     pc.reserve(result.frames.size());
     for (const runner::TimedFrame& f : result.frames) {
-        const auto frame = link::commandFrame(f.card, f.servo, f.position);
-        if (!frame)
-            continue;
-        const double ms = f.arrival
-                              ? std::chrono::duration<double, std::milli>(*f.arrival).count() -
-                                    checks::kFrameLineMs
-                              : std::chrono::duration<double, std::milli>(f.written).count();
-        pc.push_back({ms, frame->card, frame->servo, frame->position});
+        if (const auto frame = link::commandFrame(f.card, f.servo, f.position)) {
+            const auto ms = [](common::Time t) {
+                return std::chrono::duration<double, std::milli>(t).count();
+            };
+            // Drawn where each frame begins on the line, as the port sends it.
+            pc.push_back({f.arrival ? ms(*f.arrival) - checks::kFrameLineMs : ms(f.written),
+                          frame->card, frame->servo, frame->position});
+            pcArrived.push_back(
+                {ms(f.arrival.value_or(f.written)), frame->card, frame->servo, frame->position});
+        }
     }
     std::vector<checks::TimedPosition> chip;
+    std::vector<checks::TimedPosition> chipArrived;
     chip.reserve(m_chip.frames.size());
-    for (const compiler::ChipFrame& f : m_chip.frames)
+    for (const compiler::ChipFrame& f : m_chip.frames) {
         chip.push_back({double(f.startCycle) / 1000, f.card(), f.servo(), f.position()});
+        chipArrived.push_back(
+            {double(f.startCycle + compiler::kFrameBytes * compiler::kByteCycles) / 1000, f.card(),
+             f.servo(), f.position()});
+    }
 
     checks::CheckOptions options;
     options.choices = choices;
@@ -309,6 +336,9 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
 
     m_chart = new ChipChart(this);
     m_chart->setTracks(checks::servoTracks(pc), checks::servoTracks(chip), horizon);
+    m_chart->setComparison(checks::compareFrames(
+        pcArrived, chipArrived, result.end != runner::VirtualRunResult::End::Limit,
+        m_chip.stop.kind != compiler::ChipStopKind::Horizon));
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setWidget(m_chart);

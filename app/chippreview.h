@@ -5,6 +5,7 @@
 #pragma once
 
 #include "checks/diagnostic.h"
+#include "checks/framecomparison.h"
 #include "checks/servotracks.h"
 #include "compiler/chiptimeline.h"
 #include "compiler/heximage.h"
@@ -40,8 +41,13 @@ public:
     const std::vector<checks::ServoTrack>& pcTracks() const { return m_pc; }
     // Where playing has got to, drawn as a line; negative for none.
     void setPlayhead(double ms);
+    // The frames side by side; the tooltip tells of the one nearest the pointer.
+    void setComparison(checks::FrameComparison comparison);
+    // That tooltip's text at `x`, in the chart's pixels.
+    QString comparisonAt(double x) const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -65,6 +71,7 @@ private:
     double m_from = 0;
     double m_to = 1000;
     double m_playhead = -1;
+    checks::FrameComparison m_comparison;
     double m_dragX = 0;
     double m_dragFrom = 0;
 };

@@ -3,6 +3,7 @@
 #include "app/endsignals.h"
 #include "app/mainwindow.h"
 #include "app/qtfrench.h"
+#include "cli/startupnoise.h"
 #include "cli/terminaltext.h"
 #include "cli/windowoptions.h"
 #include "link/switchingline.h"
@@ -34,6 +35,7 @@ std::variant<cli::WindowOptions, int> answer(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    cli::hideStartupNoise();
     // The help, the version and most usage errors need no display; the toolkit's own
     // options ("-style") are known only once it has taken them off the command line.
     if (!cli::mayHoldToolkitOptions(storage::commandLineArguments(argc, argv).mid(1))) {

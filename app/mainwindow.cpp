@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 
 #include "app/accessibletexts.h"
+#include "app/cardwindow.h"
 #include "app/cardwindowlauncher.h"
 #include "app/compilelauncher.h"
 #include "app/editorwiring.h"
@@ -19,6 +20,7 @@
 #include "link/line.h"
 #include "panel/lamp.h"
 #include "panel/servopanel.h"
+#include "runner/rundriver.h"
 #include "storage/settings.h"
 #include "ui_form1.h"
 
@@ -83,6 +85,11 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     // The "Carte simulée" window, whenever the simulated card is the line.
     m_cardWindows = new CardWindowLauncher(m_line, m_settings->path(), this, m_ui->LPort,
                                            m_ui->Combo1, *m_panel);
+    // The log counts from RUN, as movaldo-run --simulate does.
+    connect(&m_run->driver(), &runner::RunDriver::runningChanged, this, [this](bool running) {
+        if (running && m_cardWindows->window())
+            m_cardWindows->window()->markRun();
+    });
     // What a screen reader says, and the keys.
     describeForm1(m_controls);
     addShortcuts(

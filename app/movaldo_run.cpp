@@ -2,11 +2,12 @@
 // movaldo-run: plays a program file on the card without the window, as RUN does, printing
 // each frame as it is handed to the port. Ctrl-C stops as STOP; --duration, SIGTERM and a
 // second Ctrl-C end at once. Before exiting it lets the frames queued for the line leave.
-#include "card/simulatedcard.h"
+#include "checks/cardrun.h"
 #include "checks/programchecks.h"
 #include "cli/programinput.h"
 #include "cli/runoptions.h"
 #include "cli/runreport.h"
+#include "cli/startupnoise.h"
 #include "cli/terminaltext.h"
 #include "link/frame.h"
 #include "link/switchingline.h"
@@ -45,17 +46,6 @@ void forwardSignal(int signal)
 {
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t n = ::write(g_signalFd, &byte, 1);
-}
-
-// Without a sound server the beep is silent; Qt says so on stderr, which is no news worth
-// printing among the frames.
-QtMessageHandler g_defaultHandler = nullptr;
-
-void quietAudio(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtWarningMsg && text.startsWith(u"PulseAudioService:"))
-        return;
-    g_defaultHandler(type, context, text);
 }
 
 runner::FixedRunSettings settingsFor(const cli::RunOptions& options)
@@ -262,17 +252,8 @@ void LinePlayer::finish()
 int simulate(const cli::RunOptions& options, const QString& text)
 {
     const runner::FixedRunSettings settings = settingsFor(options);
-    runner::VirtualRun run(settings);
-    card::SimulatedCard cards;
-    run.setLine([&cards](int card, int servo, int position,
-                         common::Time written) -> std::optional<common::Time> {
-        const auto frame = link::commandFrame(card, servo, position);
-        if (!frame)
-            return std::nullopt;
-        cards.advance(written); // lets go of the bytes that have arrived
-        cards.write(frame->bytes, written);
-        return cards.line().idleAt();
-    });
+    checks::CardRun cardRun(settings);
+    runner::VirtualRun& run = cardRun.run();
     // A long show prints tens of thousands of lines: written in blocks, not one by one.
     QByteArray out;
     const auto flush = [&out] {
@@ -281,9 +262,6 @@ int simulate(const cli::RunOptions& options, const QString& text)
         std::fflush(stdout);
     };
     bool saturationTold = false;
-    // Paced to the line as a real run is, on the same virtual clock.
-    run.driver().setLineBacklog(
-        [&cards, &run] { return qint64(cards.line().bytesWaiting(run.clock().now())); });
     QObject::connect(&run.driver(), &runner::RunDriver::lineSaturated, &run.driver(),
                      [&](const runner::LineSaturation& figures) {
                          flush();
@@ -319,7 +297,9 @@ int simulate(const cli::RunOptions& options, const QString& text)
         cli::printError(
             QStringLiteral("Erreur : à %1 ms, le programme tourne sans jamais laisser "
                            "passer de temps (ni attente ni bip) : l'aperçu s'arrête.")
-                .arg(std::chrono::duration<double, std::milli>(result.time).count(), 0, 'f', 1));
+                .arg(QString::number(std::chrono::duration<double, std::milli>(result.time).count(),
+                                     'f', 1)
+                         .replace(u'.', u',')));
         exitCode = kFailed;
     }
     return exitCode;
@@ -330,7 +310,7 @@ int simulate(const cli::RunOptions& options, const QString& text)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    g_defaultHandler = qInstallMessageHandler(quietAudio);
+    cli::hideStartupNoise(); // a silent beep without a sound server is no news among frames
     const auto parsed = cli::parseRunOptions(
         // Decoded as file names are, so that a name that is no UTF-8 still opens.
         storage::commandLineArguments(argc, argv).mid(1));
@@ -355,10 +335,7 @@ int main(int argc, char* argv[])
         check.pauseText = QString::number(options.pauseMs.value_or(0));
         const QString name = cli::programDisplayName(options.program);
         for (const checks::Diagnostic& d : checks::checkProgram(loaded.text, check))
-            cli::printError(QStringLiteral("%1:%2: %3 : %4")
-                                .arg(name)
-                                .arg(d.line)
-                                .arg(checks::severityText(d.severity), d.message));
+            cli::printError(checks::reportLine(name, d));
     }
     // "simulation" is the simulated card on the machine's clock, any other name a serial port.
     if (options.simulate)

@@ -216,6 +216,9 @@ std::optional<double> decimalNumber(const QString& text)
 {
     bool ok = false;
     double value = QLocale::c().toDouble(text, &ok);
+    // The decimal comma the tools write their times with, whatever the system's language.
+    if (!ok && text.count(u',') == 1 && !text.contains(u'.'))
+        value = QLocale::c().toDouble(QString(text).replace(u',', u'.'), &ok);
     if (!ok)
         value = QLocale::system().toDouble(text, &ok);
     return ok ? std::optional<double>(value) : std::nullopt;

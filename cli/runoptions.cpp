@@ -104,11 +104,13 @@ QString runHelpText()
         "l'arrêt. Chaque trame est affichée au moment où elle est remise au port, sur\n"
         "une ligne : ce temps en millisecondes depuis le départ, puis ses quatre octets,\n"
         "par exemple :\n"
-        "    0.4 ms  255, 2, 5, 200\n"
-        "La trame atteint la carte 16,7 ms après (le temps de ses 4 octets à 2400\n"
+        "    0,4 ms  255, 2, 5, 200\n"
+        "La trame atteint la carte 16,67 ms après (le temps de ses 4 octets à 2400\n"
         "bauds), plus tard quand d'autres trames attendent devant elle : la ligne\n"
         "porte au plus 60 trames par seconde. Avec --simulate, le temps affiché est\n"
-        "celui où la trame atteint la carte simulée.\n");
+        "celui où la trame atteint la carte simulée, depuis RUN, comme dans le journal\n"
+        "de la fenêtre « Carte simulée ». Les temps s'écrivent en millisecondes avec\n"
+        "une virgule décimale.\n");
     page.arguments = {
         {QStringLiteral("PROGRAMME"),
          QStringLiteral("le fichier du programme, lu comme le fait le bouton Load ; « - » : "

@@ -10,8 +10,9 @@ using common::kLineBytesPerSecond;
 
 QString frameLine(double milliseconds, int card, int servo, int position)
 {
+    // The decimal comma of every number the tools write.
     return QStringLiteral("%1 ms  255, %2, %3, %4")
-        .arg(milliseconds, 7, 'f', 1)
+        .arg(QString::number(milliseconds, 'f', 1).replace(u'.', u',').rightJustified(7))
         .arg(card)
         .arg(servo)
         .arg(position);

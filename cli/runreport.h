@@ -8,7 +8,7 @@
 
 namespace movaldo::cli {
 
-// "    12.5 ms  255, 2, 5, 200": the time in ms, then the frame's four bytes.
+// "    12,5 ms  255, 2, 5, 200": the time in ms, then the frame's four bytes.
 QString frameLine(double milliseconds, int card, int servo, int position);
 
 // At the end of a run, the wait for the bytes still queued for the line: their line time at

@@ -8,6 +8,8 @@
 #include "app/cardwindowlauncher.h"
 #include "app/framelogmodel.h"
 #include "app/mainwindow.h"
+#include "app/programview.h"
+#include "app/runwiring.h"
 #include "card/cardlayout.h"
 #include "card/clock.h"
 #include "common/colours.h"
@@ -15,6 +17,7 @@
 #include "link/simulatedline.h"
 #include "link/switchingline.h"
 #include "panel/lamp.h"
+#include "runner/rundriver.h"
 #include "storage/moduleini.h"
 #include "testing/pseudoterminal.h"
 #include "testing/windowfixture.h"
@@ -42,6 +45,7 @@ private Q_SLOTS:
     void cleanup();
     void framesAreDrawnAndLogged();
     void logPausesAndClears();
+    void logCountsFromRun();
     void logSavedAsCsv();
     void repaintsAreCoalesced();
     void placeIsKept();
@@ -122,7 +126,7 @@ void TestCardWindow::framesAreDrawnAndLogged()
     QCOMPARE(logCell(1, 2), QStringLiteral("carte 2, servo 6 → désactivé"));
     QCOMPARE(logCell(2, 2), QStringLiteral("carte 9 : aucune carte"));
     QCOMPARE(m_window->loadLabel().text(),
-             QStringLiteral("Ligne : 0 octets en attente, occupée 5 %"));
+             QStringLiteral("Ligne : 0 octet en attente, occupée 5 %"));
 
     // Servo 5 of card 2 shows its horn towards 200 (right of up); servo 6, off, is grey with
     // nothing drawn at the place a horn would point to.
@@ -160,14 +164,36 @@ void TestCardWindow::logPausesAndClears()
     QCOMPARE(m_line->cards().servo(0, 1).position, 20);
     QTest::mouseClick(pause, Qt::LeftButton);
     QCOMPARE(pause->text(), QStringLiteral("Pause"));
-    deliver(link::commandFrame(0, 2, 30)->bytes);
+    // The gap is in the log, where it began, and so in the CSV.
     QCOMPARE(m_window->logModel().rowCount(), 2);
-    QCOMPARE(logCell(1, 1), QStringLiteral("255, 0, 2, 30"));
-    QCOMPARE(logCell(1, 0), QStringLiteral("2000,0"));
+    QCOMPARE(logCell(1, 2), QStringLiteral("pause : 1 trame non enregistrée"));
+    QCOMPARE(logCell(1, 1), QString());
+    QVERIFY(QString::fromUtf8(card::csvText(m_window->logModel().log()))
+                .contains(QStringLiteral(";;;;;pause : 1 trame non enregistrée\r\n")));
+    deliver(link::commandFrame(0, 2, 30)->bytes);
+    QCOMPARE(m_window->logModel().rowCount(), 3);
+    QCOMPARE(logCell(2, 1), QStringLiteral("255, 0, 2, 30"));
+    QCOMPARE(logCell(2, 0), QStringLiteral("2000,0"));
     QTest::mouseClick(clear, Qt::LeftButton);
     QCOMPARE(m_window->logModel().rowCount(), 0);
     deliver(link::commandFrame(0, 3, 40)->bytes);
     QCOMPARE(logCell(0, 0), QStringLiteral("0,0"));
+}
+
+// After RUN a frame's time is counted from RUN: the same run shows the same times here and
+// in movaldo-run --simulate (the line time, 16,7 ms, for a first frame sent at once).
+void TestCardWindow::logCountsFromRun()
+{
+    deliver(link::commandFrame(0, 0, 10)->bytes);
+    m_window->markRun();
+    deliver(link::commandFrame(0, 1, 20)->bytes);
+    QCOMPARE(m_window->logModel().rowCount(), 3);
+    QCOMPARE(logCell(1, 0), QStringLiteral("0,0"));
+    QCOMPARE(logCell(1, 1), QString());
+    QCOMPARE(logCell(1, 2), QStringLiteral("RUN : les temps repartent de 0"));
+    QCOMPARE(logCell(2, 0), QStringLiteral("16,7"));
+    QVERIFY(QString::fromUtf8(card::csvText(m_window->logModel().log()))
+                .contains(QStringLiteral("0,000;;;;;RUN : les temps repartent de 0\r\n16,667;")));
 }
 
 void TestCardWindow::logSavedAsCsv()
@@ -263,6 +289,17 @@ void TestCardWindow::mainWindowOpensItForTheSimulatedCard()
     QTRY_COMPARE_WITH_TIMEOUT(cards->logModel().rowCount(), 1, 5000);
     QCOMPARE(cards->logModel().data(cards->logModel().index(0, 2)).toString(),
              QStringLiteral("carte 0, servo 3 → 128"));
+
+    // RUN marks the log, and its frames count from there, as movaldo-run --simulate counts.
+    window.programView().setText(QStringLiteral("START:\r\n 0  4  90\r\nDELAYSEC 5\r\nEND\r\n"));
+    QTest::mouseClick(ui.Command8, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(cards->logModel().rowCount(), 3, 5000);
+    QCOMPARE(cards->logModel().data(cards->logModel().index(1, 2)).toString(),
+             QStringLiteral("RUN : les temps repartent de 0"));
+    QCOMPARE(cards->logModel().data(cards->logModel().index(2, 2)).toString(),
+             QStringLiteral("carte 0, servo 4 → 90"));
+    QTest::mouseClick(ui.Command9, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.runWiring().driver().isRunning(), 10000);
 
     // The card Combo1 addresses is highlighted.
     ui.Combo1->setCurrentIndex(2);

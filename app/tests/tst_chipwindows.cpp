@@ -18,11 +18,13 @@
 
 #include <algorithm>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using namespace movaldo;
 using namespace movaldo::app;
@@ -84,6 +86,8 @@ private Q_SLOTS:
     void compileListsEveryReport();
     void garbageGivesOneList();
     void aLaterCompileReplacesTheList();
+    void notesOnRequest();
+    void oneMessagePerProblem();
     void runShowsTheChecksAndRunsAllTheSame();
     void previewShowsBothTimelines();
     void playAsTheChip();
@@ -104,23 +108,22 @@ void TestChipWindows::compileListsEveryReport()
     QVERIFY(!pane.isModal());
     QCOMPARE(pane.windowTitle(), QStringLiteral("Messages de la compilation"));
     // The compiler's texts, each now with its line; the checks' findings among them.
-    QCOMPARE(pane.list().rowTexts(),
-             (QStringList{
-                 "Ligne 2 : note : Sortie Zarvane : GP0 est bas depuis la mise sous tension, le "
-                 "premier bit de départ ne fait pas de front ; la carte peut manquer "
-                 "cette première trame",
-                 "Ligne 3 : erreur : étiquette inconnue : \"NOWHERE\", le saut reste sur "
-                 "place",
-                 "Ligne 3 : avertissement : boucle sans fin qui n'envoie rien : la puce "
-                 "n'envoie plus aucune trame",
-                 "Ligne 4 : erreur : fonction inconnu : \"delayms 5\"",
-                 "Ligne 5 : note : une boucle : 100 ms sur le PC ; la puce ne la refait "
-                 "pas"}));
+    QCOMPARE(
+        pane.list().rowTexts(),
+        (QStringList{"Ligne 3 : erreur : étiquette inconnue : \"NOWHERE\", le saut reste sur "
+                     "place ; RUN passe la ligne, la puce y reste",
+                     "Ligne 3 : avertissement : boucle sans fin qui n'envoie rien : la puce "
+                     "n'envoie plus aucune trame",
+                     "Ligne 4 : erreur : fonction inconnu : \"delayms 5\" ; « delayms » n'est pas "
+                     "DELAYMS (les mots du langage s'écrivent en majuscules) : RUN passe la ligne "
+                     "sans rien faire",
+                     "Ligne 5 : note : une boucle : 100 ms sur le PC ; la puce ne la refait "
+                     "pas"}));
     // The image is there all the same.
     QVERIFY(window.hexText().contains(QStringLiteral(":00000001FF")));
     // A click on a row selects its line in the main window's editor.
     DiagnosticsList& list = pane.list();
-    const QRect row = list.visualItemRect(list.topLevelItem(3));
+    const QRect row = list.visualItemRect(list.topLevelItem(2));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
     QCOMPARE(source.selected, QList<int>{4});
 }
@@ -150,15 +153,71 @@ void TestChipWindows::aLaterCompileReplacesTheList()
     QVERIFY(window.diagnostics().isVisible());
     source.text = program({"START:", " 0  1  100", "DELAYMS 100", "GOTO START", "END"});
     window.Command1_Click();
-    // Only notes now: the first frame's start bit and the loop's durations (the start beep
-    // of a fresh window counted on the PC).
-    QCOMPARE(window.diagnostics().list().rowTexts(),
-             (QStringList{
-                 "Ligne 2 : note : Sortie Zarvane : GP0 est bas depuis la mise sous tension, le "
-                 "premier bit de départ ne fait pas de front ; la carte peut manquer "
-                 "cette première trame",
-                 "Ligne 4 : note : une boucle : 200 ms sur le PC, 145 ms sur la "
-                 "puce"}));
+    // Only a note now, the loop's durations (the start beep of a fresh window counted on the
+    // PC): the open list shows it in place of the old rows.
+    const QStringList notes{"Ligne 4 : note : une boucle : 200 ms sur le PC, 145 ms sur la puce"};
+    QCOMPARE(window.diagnostics().list().rowTexts(), notes);
+    QVERIFY(window.diagnostics().isVisible());
+}
+
+// Notes alone do not open the list; the Compile button's menu shows them.
+void TestChipWindows::notesOnRequest()
+{
+    Source source;
+    source.text = program({"START:", " 0  1  100", "DELAYMS 100", "GOTO START", "END"});
+    CompileWindow window(source);
+    window.show();
+    window.Command1_Click();
+    DiagnosticsWindow& pane = window.diagnostics();
+    QVERIFY(!pane.isVisible());
+    QPushButton* compile = window.ui().Command1;
+    QMetaObject::invokeMethod(
+        compile, [compile] { Q_EMIT compile->customContextMenuRequested(QPoint(4, 4)); },
+        Qt::QueuedConnection);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = compile->findChild<QMenu*>(QStringLiteral("compileMenu"))));
+    QAction* show = menu->actions().value(0);
+    QVERIFY(show && show->isEnabled());
+    QCOMPARE(show->text(), QStringLiteral("Afficher les messages"));
+    show->trigger();
+    QVERIFY(pane.isVisible());
+    QCOMPARE(pane.list().rowTexts(),
+             QStringList{"Ligne 4 : note : une boucle : 200 ms sur le PC, 145 ms sur la puce"});
+    menu->close();
+    // The output's power-up behaviour is the choice's, told where the choice is made.
+    for (QWidget* control :
+         {static_cast<QWidget*>(window.ui().Check5), static_cast<QWidget*>(window.ui().Label1)})
+        QVERIFY2(control->toolTip().contains(
+                     QStringLiteral("le premier bit de départ ne fait pas de front")) ||
+                     control->toolTip().contains(
+                         QStringLiteral("son bit de départ ne fait pas de front")),
+                 qPrintable(control->objectName()));
+}
+
+// The same mistake in the same words and severity at RUN, in the Compile list and the preview.
+void TestChipWindows::oneMessagePerProblem()
+{
+    testing::WindowFixture fixture;
+    MainWindow& main = *fixture.start();
+    const QString text = program({"START:", "delayms 100", " 0  1  100", "GOTO START", "END"});
+    main.programView().setText(text);
+    QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
+    const QString row = main.runWiring().checkWindow().list().rowTexts().value(0);
+    QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
+    QTRY_VERIFY(!main.runWiring().driver().isRunning());
+    QVERIFY(row.startsWith(QStringLiteral("Ligne 2 : erreur : fonction inconnu : ")));
+
+    Source source;
+    source.text = text;
+    CompileWindow window(source);
+    window.show();
+    window.Command1_Click();
+    QVERIFY(window.diagnostics().isVisible());
+    QCOMPARE(window.diagnostics().list().rowTexts().value(0), row);
+    window.ChipPreview_Click();
+    auto* list = window.preview()->findChild<DiagnosticsList*>();
+    QVERIFY(list);
+    QCOMPARE(list->rowTexts().value(0), row);
 }
 
 void TestChipWindows::runShowsTheChecksAndRunsAllTheSame()
@@ -175,9 +234,9 @@ void TestChipWindows::runShowsTheChecksAndRunsAllTheSame()
     QVERIFY(main.runWiring().driver().isRunning());
     QCOMPARE(visibleMessageBoxes(), 0);
     QCOMPARE(check.list().rowTexts().first(),
-             QStringLiteral("Ligne 2 : avertissement : « delayms » n'est pas DELAYMS (les mots "
-                            "du langage s'écrivent en majuscules) : RUN passe la ligne sans rien "
-                            "faire"));
+             QStringLiteral("Ligne 2 : erreur : fonction inconnu : \"delayms 100\" ; « delayms » "
+                            "n'est pas DELAYMS (les mots du langage s'écrivent en majuscules) : "
+                            "RUN passe la ligne sans rien faire"));
     // A click on the row selects the line in Text1, as RUN shows a line.
     DiagnosticsList& list = check.list();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
@@ -213,8 +272,24 @@ void TestChipWindows::previewShowsBothTimelines()
              qPrintable(preview->summary()));
     QVERIFY(preview->diagnostics().rowTexts().contains(
         QStringLiteral("Ligne 4 : avertissement : position 2 : le PC envoie 4, la puce envoie 2")));
-    // A few passes of the loop, shown whole; the wheel zooms in about the pointer.
-    QVERIFY(preview->chart().viewTo() >= 3 * 1440);
+    // The frame under the pointer in the words of movaldo-compile --compare: both times as
+    // the frame reaches the card, and how far apart.
+    ChipChart& chart = preview->chart();
+    QVERIFY(chart.viewTo() >= 3 * 1440); // a few passes of the loop, shown whole
+    const double shownFrom = chart.viewFrom(), shownTo = chart.viewTo();
+    QCOMPARE(chart.comparisonAt(0),
+             QStringLiteral("Trame 1 : PC 116,7 ms, puce 16,5 ms, écart -100,2 ms"));
+    QHelpEvent hover(QEvent::ToolTip, QPoint(1, 40), chart.mapToGlobal(QPoint(1, 40)));
+    QCoreApplication::sendEvent(&chart, &hover);
+    QTRY_COMPARE(QToolTip::text(), chart.comparisonAt(1));
+    QToolTip::hideText();
+    // The second frame differs in its bytes: the tooltip says how.
+    chart.setView(0, 300);
+    QVERIFY2(chart.comparisonAt(chart.width() - 1)
+                 .endsWith(QStringLiteral("Le PC envoie 255, 2, 6, 4, la puce 255, 2, 6, 2.")),
+             qPrintable(chart.comparisonAt(chart.width() - 1)));
+    // The wheel zooms in about the pointer.
+    chart.setView(shownFrom, shownTo);
     const double before = preview->chart().viewTo() - preview->chart().viewFrom();
     QWheelEvent wheel(QPointF(300, 40), preview->chart().mapToGlobal(QPointF(300, 40)), QPoint(),
                       QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);

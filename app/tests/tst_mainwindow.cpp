@@ -3,6 +3,7 @@
 // the port indication.
 #include "app/compilelauncher.h"
 #include "app/compilewindow.h"
+#include "app/filechooser.h"
 #include "app/mainwindow.h"
 #include "app/qtfrench.h"
 #include "app/runwiring.h"
@@ -10,6 +11,7 @@
 #include "panel/lamp.h"
 #include "panel/servopanel.h"
 #include "testing/pseudoterminal.h"
+#include "testing/testfiles.h"
 #include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
@@ -20,13 +22,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 
 using namespace movaldo;
 
@@ -50,6 +56,7 @@ private Q_SLOTS:
     void typedCardChoosesNothing();
     void cardChosenFromTheList();
     void qtSpeaksFrench();
+    void fileDialogInFrench();
     void keys_data();
     void keys();
 
@@ -396,6 +403,38 @@ void TestMainWindow::qtSpeaksFrench()
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("t"), QStringLiteral("x"),
                     QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Annuler"));
+}
+
+// Qt's file dialog, with the texts Qt's translations lack and every column title whole.
+void TestMainWindow::fileDialogInFrench()
+{
+    QVERIFY(app::installQtFrench(*qApp));
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("spectacles")));
+    QVERIFY(testing::writeBytes(dir.filePath(QStringLiteral("porte.aut")), "START:\r\nEND\r\n"));
+    QFileDialog* dialog =
+        app::openFileChooser(m_window, dir.filePath(QStringLiteral("porte.aut")),
+                             app::FileKind::Program, app::FileUse::Open, [](const QString&) {});
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    QVERIFY(details);
+    // The detail view, as a user who asks for it sees it.
+    dialog->findChild<QToolButton*>(QStringLiteral("detailModeButton"))->click();
+    QAbstractItemModel* model = details->model();
+    const QModelIndex root = details->rootIndex();
+    QTRY_COMPARE(model->rowCount(root), 2);
+    QStringList types;
+    for (int row = 0; row < 2; ++row)
+        types << model->index(row, 2, root).data().toString();
+    QVERIFY2(types.contains(QStringLiteral("Dossier")), qPrintable(types.join(u',')));
+    QHeaderView* header = details->header();
+    for (int section = 0; section < header->count(); ++section) {
+        const QString title = model->headerData(section, Qt::Horizontal).toString();
+        QVERIFY2(header->sectionSize(section) >= header->fontMetrics().horizontalAdvance(title) + 8,
+                 qPrintable(title));
+    }
+    if (qEnvironmentVariableIsSet("MOVALDO_SHOT"))
+        dialog->grab().save(qEnvironmentVariable("MOVALDO_SHOT"));
+    dialog->reject();
 }
 
 // Ctrl+O and Ctrl+Maj+S open the file dialogs of Load and save.

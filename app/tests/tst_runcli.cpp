@@ -37,18 +37,18 @@ QString writeProgram(const QTemporaryDir& dir, const QByteArray& bytes)
     return name;
 }
 
-// The frames of the output lines "    0.4 ms  255, 2, 5, 200", as bytes; their times in ms.
+// The frames of the output lines "    0,4 ms  255, 2, 5, 200", as bytes; their times in ms.
 QByteArray printedFrames(const QString& out, QList<double>* times = nullptr)
 {
     static const QRegularExpression line(
-        QStringLiteral("^ *(\\d+\\.\\d) ms  255, (\\d+), (\\d+), (\\d+)$"));
+        QStringLiteral("^ *(\\d+,\\d) ms  255, (\\d+), (\\d+), (\\d+)$"));
     QByteArray bytes;
     for (const QString& l : out.split(u'\n', Qt::SkipEmptyParts)) {
         const auto m = line.match(l);
         if (!m.hasMatch())
             return "unexpected line: " + l.toUtf8();
         if (times)
-            *times << m.captured(1).toDouble();
+            *times << m.captured(1).replace(u',', u'.').toDouble();
         bytes.append(char(0xFF));
         for (int i = 2; i <= 4; ++i)
             bytes.append(char(m.captured(i).toInt()));
@@ -66,10 +66,7 @@ QString checksText(const QString& name, const QByteArray& program, bool beep,
     options.pauseText = QString::number(pauseMs.value_or(0));
     QString text;
     for (const auto& d : movaldo::checks::checkProgram(QString::fromLatin1(program), options))
-        text += QStringLiteral("%1:%2: %3 : %4\n")
-                    .arg(name)
-                    .arg(d.line)
-                    .arg(movaldo::checks::severityText(d.severity), d.message);
+        text += movaldo::checks::reportLine(name, d) + u'\n';
     return text;
 }
 
@@ -419,7 +416,7 @@ void TestRunCli::undeliveredFramesAreReported()
     const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("Erreur : (\\d+) trames affichées n'ont pas atteint la "
-                                          "ligne, à partir de « [0-9.]+ ms  255, 1, 1, 100 »\\."))
+                                          "ligne, à partir de « [0-9,]+ ms  255, 1, 1, 100 »\\."))
             .match(err);
     QVERIFY2(m.hasMatch(), qPrintable(err));
     const QByteArray printed = printedFrames(QString::fromLocal8Bit(tool.readAllStandardOutput()));
@@ -481,16 +478,19 @@ void TestRunCli::checksBeforeTheRun()
     QCOMPARE(r.exitCode, 0);
     const QStringList said = r.err.split(u'\n', Qt::SkipEmptyParts);
     QVERIFY(said.size() >= 2);
-    QCOMPARE(said[0], program + QStringLiteral(":2: avertissement : « delayms » n'est pas DELAYMS "
-                                               "(les mots du langage s'écrivent en majuscules) : "
-                                               "RUN passe la ligne sans rien faire"));
+    // The words of the Compile list and of movaldo-compile --check.
+    QCOMPARE(said[0],
+             program + QStringLiteral(":2: erreur : fonction inconnu : \"delayms 100\" ; "
+                                      "« delayms » n'est pas DELAYMS (les mots du langage "
+                                      "s'écrivent en majuscules) : RUN passe la ligne sans "
+                                      "rien faire"));
     QCOMPARE(said[1], program + QStringLiteral(":3: avertissement : position 2 : le PC envoie 4, "
                                                "la puce envoie 2"));
     QVERIFY(printedFrames(r.out).startsWith(QByteArray("\xFF\x00\x01\x04", 4)));
 }
 
 // --simulate: the frames in virtual time, each with the time it reaches the card; frames
-// written together reach it one line time (16.7 ms) apart.
+// written together reach it one line time (16,67 ms) apart.
 void TestRunCli::simulate_data()
 {
     QTest::addColumn<QByteArray>("program");
@@ -502,44 +502,45 @@ void TestRunCli::simulate_data()
         << QByteArray(
                "START:\r\n 2  5  200\r\nDELAYMS 40\r\n 7  7  255\r\n 0  3  2\r\nGOTO START\r\n")
         << QStringList{"-n", "--duration", "0.1"}
-        << "   16.7 ms  255, 2, 5, 200\n"
-           "   56.7 ms  255, 7, 7, 255\n"
-           "   73.3 ms  255, 0, 3, 4\n"
-           "   90.0 ms  255, 2, 5, 200\n"
-           "  106.7 ms  255, 7, 7, 255\n"
-           "  123.3 ms  255, 0, 3, 4\n"
-           "  140.0 ms  255, 2, 5, 200\n"
+        << "   16,7 ms  255, 2, 5, 200\n"
+           "   56,7 ms  255, 7, 7, 255\n"
+           "   73,3 ms  255, 0, 3, 4\n"
+           "   90,0 ms  255, 2, 5, 200\n"
+           "  106,7 ms  255, 7, 7, 255\n"
+           "  123,3 ms  255, 0, 3, 4\n"
+           "  140,0 ms  255, 2, 5, 200\n"
         << QString() << 0;
     QTest::newRow("the beep and the pause take their time")
         << QByteArray("START:\r\n 1  1  100\r\nDELAYSEC 1\r\n")
         << QStringList{"--pause", "200", "--duration", "2.5"}
-        << "  116.7 ms  255, 1, 1, 100\n"
-           " 1616.7 ms  255, 1, 1, 100\n"
+        << "  116,7 ms  255, 1, 1, 100\n"
+           " 1616,7 ms  255, 1, 1, 100\n"
         << QString() << 0;
     QTest::newRow("frames queued behind a wait that ends the run")
         << QByteArray(" 0  0  10\r\n 0  1  11\r\n 0  2  12\r\nDELAYSEC 600\r\n")
         << QStringList{"-n", "-d", "0.001"}
-        << "   16.7 ms  255, 0, 0, 10\n"
-           "   33.3 ms  255, 0, 1, 11\n"
-           "   50.0 ms  255, 0, 2, 12\n"
+        << "   16,7 ms  255, 0, 0, 10\n"
+           "   33,3 ms  255, 0, 1, 11\n"
+           "   50,0 ms  255, 0, 2, 12\n"
         << QString() << 0;
     // 128 frames fill the send buffer (2.13 s of line) at once; the next ones wait for room,
     // one each 16.7 ms in the 0.2 s; all leave back to back.
     QString paced;
     for (int i = 1; i <= 128 + 11; ++i)
-        paced += QStringLiteral("%1 ms  255, 1, 1, %2\n")
-                     .arg(i * 1000.0 / 60, 7, 'f', 1)
-                     .arg(i % 2 ? 100 : 200);
+        paced +=
+            QStringLiteral("%1 ms  255, 1, 1, %2\n")
+                .arg(QString::number(i * 1000.0 / 60, 'f', 1).replace(u'.', u',').rightJustified(7))
+                .arg(i % 2 ? 100 : 200);
     QTest::newRow("more than the line carries: paced, and told")
         << QByteArray("START:\r\n 1  1  100\r\n 1  1  200\r\nGOTO START\r\n")
         << QStringList{"-n", "-d", "0.2"} << paced << "Ligne saturée" << 0;
     QTest::newRow("Stack crash") << QByteArray(" 3  3  33\r\nRETURN\r\n")
-                                 << QStringList{"-n", "-d", "10"} << "   16.7 ms  255, 3, 3, 33\n"
+                                 << QStringList{"-n", "-d", "10"} << "   16,7 ms  255, 3, 3, 33\n"
                                  << "Erreur : Stack crash\n"
                                  << 1;
     QTest::newRow("never lets time pass")
         << QByteArray("START:\r\nGOTO START\r\n") << QStringList{"-n", "-d", "10"} << QString()
-        << "Erreur : à 0.0 ms, le programme tourne sans jamais laisser passer de temps (ni "
+        << "Erreur : à 0,0 ms, le programme tourne sans jamais laisser passer de temps (ni "
            "attente ni bip) : l'aperçu s'arrête.\n"
         << 1;
 }

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void comClickEndsTheSessionPort();
     void answeredWithoutDisplay_data();
     void answeredWithoutDisplay();
+    void quietStartFromATerminal();
 
 private:
     QString path(const QString& name) const { return m_work.filePath(name); }
@@ -218,6 +219,33 @@ void TestStartOptions::answeredWithoutDisplay()
     QVERIFY2(out.isEmpty() ? shown.isEmpty() : shown.startsWith(out), qPrintable(shown));
     // Nothing of the window's start-up ran: no settings file was made.
     QVERIFY(!QFile::exists(m_fixture.configFolder() + "/Zaruz.ini"));
+}
+
+// Started from a terminal without a runtime folder or a sound server: the toolkit's notes on
+// that stay off stderr, a real problem (a style that does not exist) is still told.
+void TestStartOptions::quietStartFromATerminal()
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert("XDG_CONFIG_HOME", m_fixture.configFolder());
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(MOVALDO_WINDOW),
+                  {QStringLiteral("-style"), QStringLiteral("aucun-style")});
+    QVERIFY(process.waitForStarted(30000));
+    // The settings file is written once the window is up.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fixture.configFolder() + "/Zaruz.ini"), 30000);
+    QTest::qWait(500); // the sound output and the first paint, which are what complain
+    process.kill();
+    QVERIFY(process.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(!err.contains(QStringLiteral("XDG_RUNTIME_DIR")), qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("PulseAudioService")), qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("This plugin does not support")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("aucun-style")), qPrintable(err));
 }
 
 QTEST_MAIN(TestStartOptions)

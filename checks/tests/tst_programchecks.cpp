@@ -68,39 +68,41 @@ void TestProgramChecks::findings_data()
         << QStringList{"START:", "0 0 100", "delayms 100", "goto START", "DELAIMS 5", "RETRUN",
                        "hello",  "",        "end",         "END"}
         << QStringList{
-               "2 avertissement: ligne de servo sans le blanc du début : RUN la passe sans rien "
-               "envoyer",
-               "3 avertissement: « delayms » n'est pas DELAYMS (les mots du langage s'écrivent en "
-               "majuscules) : RUN passe la ligne sans rien faire",
-               "4 avertissement: « goto » n'est pas GOTO (les mots du langage s'écrivent en "
-               "majuscules) : RUN passe la ligne sans rien faire",
-               "5 avertissement: « DELAIMS » n'est pas un mot du langage (DELAYMS ?) : RUN passe "
-               "la ligne sans rien faire",
-               "6 avertissement: « RETRUN » n'est pas un mot du langage (RETURN ?) : RUN passe la "
-               "ligne sans rien faire",
-               "7 avertissement: ligne qui n'est pas une instruction : RUN la passe sans rien "
+               "2 erreur: fonction inconnu : \"0 0 100\" ; ligne de servo sans le blanc du "
+               "début : RUN la passe sans rien envoyer",
+               "3 erreur: fonction inconnu : \"delayms 100\" ; « delayms » n'est pas DELAYMS "
+               "(les mots du langage s'écrivent en majuscules) : RUN passe la ligne sans rien "
                "faire",
-               "9 avertissement: « end » n'est pas END : la compilation ne s'arrête pas ici",
+               "4 erreur: fonction inconnu : \"goto START\" ; « goto » n'est pas GOTO (les mots "
+               "du langage s'écrivent en majuscules) : RUN passe la ligne sans rien faire",
+               "5 erreur: fonction inconnu : \"DELAIMS 5\" ; « DELAIMS » n'est pas un mot du "
+               "langage (DELAYMS ?) : RUN passe la ligne sans rien faire",
+               "6 erreur: fonction inconnu : \"RETRUN\" ; « RETRUN » n'est pas un mot du langage "
+               "(RETURN ?) : RUN passe la ligne sans rien faire",
+               "7 erreur: fonction inconnu : \"hello\" ; RUN la passe sans rien faire",
+               "8 erreur: fonction inconnu : \"\"",
+               "9 erreur: fonction inconnu : \"end\" ; « end » n'est pas END : la compilation ne "
+               "s'arrête pas ici",
                "10 erreur: la puce dépasse la fin du programme et exécute des mots vides : la "
                "suite est imprévisible"};
     QTest::newRow("jumps to no label")
         << QStringList{"START:", " 0  1  100", "CALL PROC", "GOTO  START", "END"}
         << QStringList{
-               "3 avertissement: CALL vers une étiquette inconnue « PROC » : RUN passe la ligne "
-               "en gardant un retour en attente, la puce y reste",
+               "3 erreur: étiquette inconnue : \"PROC\", le saut reste sur place ; RUN passe la "
+               "ligne en gardant un retour en attente, la puce y reste",
                "3 erreur: RUN s'arrête : Ligne 3 « CALL PROC » : plus de 101 CALL attendent leur "
                "RETURN ; le programme appelle sans jamais revenir. L'étiquette « PROC » n'existe "
                "pas : chaque passage sur ce CALL laisse un retour en attente.",
                "3 erreur: la pile de la puce déborde (9 niveaux pour 8) : la suite est "
                "imprévisible",
-               "4 avertissement: GOTO vers une étiquette inconnue «  START » : RUN passe la "
-               "ligne, la puce y reste"};
+               "4 erreur: étiquette inconnue : \" START\", le saut reste sur place ; RUN passe "
+               "la ligne, la puce y reste"};
     QTest::newRow("labels")
         << QStringList{"START:", " 0  1  100", "L: 0 1 5", "START:", "GOTO START", "END"}
-        << QStringList{"3 avertissement: le « : » n'est pas à la fin : la ligne est l'étiquette « "
-                       "L: 0 1  » et ne fait rien d'autre",
-                       "4 avertissement: étiquette « START » déjà définie ligne 1 : GOTO et CALL "
-                       "vont à la première",
+        << QStringList{"3 erreur: le « : » n'est pas le dernier caractère : la ligne est prise "
+                       "pour une étiquette et ne fait rien",
+                       "4 erreur: étiquette \"START\" déjà définie ligne 1 : les sauts vont à la "
+                       "première",
                        "5 note: une boucle : 17 ms sur le PC, 16 ms sur la puce"};
     QTest::newRow("delays the chip counts otherwise")
         << QStringList{"START:",       " 0  1  100",  "DELAYMS 300", "DELAYSEC 0",
@@ -157,11 +159,13 @@ void TestProgramChecks::findings_data()
             << "END";
     QStringList huge{"START:"};
     for (int i = 0; i < 20001; ++i)
-        huge << "delayms 1";
+        huge << "DELAYMS 1";
     QTest::newRow("too long to be checked")
         << huge
         << QStringList{"1 note: programme de 20002 lignes : les vérifications s'arrêtent à 20000 "
-                       "lignes"};
+                       "lignes",
+                       "385 erreur: programme trop long : 40002 mots nécessaires, la puce en offre "
+                       "767 (adresses 0x100 à 0x3FE)"};
     QTest::newRow("too long for the chip")
         << tooLong
         << QStringList{"193 erreur: programme trop long : 801 mots nécessaires, la puce en offre "
@@ -178,14 +182,12 @@ void TestProgramChecks::findings()
     QCOMPARE(summary(checkProgram(program(lines), options())), expected);
 }
 
+// What the chip's output does on power-up is the same for every program: no finding of a line.
 void TestProgramChecks::firstFrameOnSortieZarvane()
 {
     const QString text = program({"START:", "DELAYMS 1", " 0  1  100", "GOTO START", "END"});
     QCOMPARE(summary(checkProgram(text, options(true))),
-             (QStringList{"3 note: Sortie Zarvane : GP0 est bas depuis la mise sous tension, le "
-                          "premier bit de départ ne fait pas de front ; la carte peut manquer "
-                          "cette première trame",
-                          "4 note: une boucle : 17 ms sur le PC, 18 ms sur la puce"}));
+             QStringList{"4 note: une boucle : 17 ms sur le PC, 18 ms sur la puce"});
 }
 
 // The run settings count on the PC only: the beep and the pause after each line.
@@ -201,22 +203,19 @@ void TestProgramChecks::pcDurationsFollowTheRunSettings()
              QStringList{"4 note: une boucle : 500 ms sur le PC, 337 ms sur la puce"});
 }
 
-// The Compile window's list: the compiler's reports with their texts, and the checks that
-// say more, never a check that repeats what the compiler says of the same line.
+// Past END the compiler reads nothing: a check there speaks alone, with its own words.
 void TestProgramChecks::withTheCompilersReports()
 {
     const QString text =
-        program({"START:", "delayms 5", "GOTO NOWHERE", "START:", " 0  1  2", "END"});
-    const std::vector<Diagnostic> all = withCompilerDiagnostics(
-        compiler::GenerateCode(text).diagnostics, checkProgram(text, options()));
+        program({"START:", " 0  1  2", "GOTO START", "END", "delayms 5", "GOTO NOWHERE"});
+    const std::vector<Diagnostic> all = checkProgram(text, options());
     QCOMPARE(summary(all),
-             (QStringList{"2 erreur: fonction inconnu : \"delayms 5\"",
-                          "3 erreur: étiquette inconnue : \"NOWHERE\", le saut reste sur place",
-                          "3 avertissement: boucle sans fin qui n'envoie rien : la puce n'envoie "
-                          "plus aucune trame",
-                          "4 erreur: étiquette \"START\" déjà définie ligne 1 : les sauts vont à "
-                          "la première",
-                          "6 note: une boucle : 17 ms sur le PC ; la puce ne la refait pas"}));
+             (QStringList{"2 avertissement: position 2 : le PC envoie 4, la puce envoie 2",
+                          "3 note: une boucle : 17 ms sur le PC, 16 ms sur la puce",
+                          "5 avertissement: « delayms » n'est pas DELAYMS (les mots du langage "
+                          "s'écrivent en majuscules) : RUN passe la ligne sans rien faire",
+                          "6 avertissement: GOTO vers une étiquette inconnue « NOWHERE » : RUN "
+                          "passe la ligne, la puce y reste"}));
     QVERIFY(!hasWarnings({}));
     QVERIFY(hasWarnings(all));
 }

@@ -57,6 +57,12 @@ void TestCompileOptions::parsed_data()
                                 << choices;
     QTest::newRow("short forms") << QStringList{"-x", "-p", "-r", "show.aut"} << choices;
     QTest::newRow("short forms together") << QStringList{"-xpr", "show.aut"} << choices;
+    CompileOptions compare = compiled("show.aut");
+    compare.timeline = true;
+    compare.compare = true;
+    compare.durationSeconds = 2.5;
+    QTest::newRow("--timeline --compare")
+        << QStringList{"show.aut", "-t", "--compare", "-d", "2.5"} << compare;
 
     CompileOptions help;
     help.request = Request::Help;
@@ -101,6 +107,8 @@ void TestCompileOptions::refused_data()
     QTest::newRow("no program") << QStringList{"-x"} << "aucun programme donné.";
     QTest::newRow("two programs") << QStringList{"a.aut", "b.aut"}
                                   << "un seul programme à la fois.";
+    QTest::newRow("--compare alone")
+        << QStringList{"show.aut", "--compare"} << "--compare ne sert qu'avec --timeline.";
 }
 
 void TestCompileOptions::refused()

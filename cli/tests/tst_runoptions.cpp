@@ -55,6 +55,8 @@ void TestRunOptions::parsed_data()
                                  << all;
     QTest::newRow("short forms together")
         << QStringList{"show.aut", "-p", "/dev/ttyUSB0", "-nw", "120", "-d0.5"} << all;
+    QTest::newRow("a decimal comma")
+        << QStringList{"show.aut", "-p", "/dev/ttyUSB0", "-nw", "120", "-d", "0,5"} << all;
 
     RunOptions longest = plain;
     longest.pauseMs = 2147483647;

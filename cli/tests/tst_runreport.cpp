@@ -19,8 +19,8 @@ private Q_SLOTS:
 
 void TestRunReport::frameLineFormat()
 {
-    QCOMPARE(frameLine(0.44, 2, 5, 200), QStringLiteral("    0.4 ms  255, 2, 5, 200"));
-    QCOMPARE(frameLine(600016.66, 7, 0, 0), QStringLiteral("600016.7 ms  255, 7, 0, 0"));
+    QCOMPARE(frameLine(0.44, 2, 5, 200), QStringLiteral("    0,4 ms  255, 2, 5, 200"));
+    QCOMPARE(frameLine(600016.66, 7, 0, 0), QStringLiteral("600016,7 ms  255, 7, 0, 0"));
 }
 
 void TestRunReport::drainLimit_data()
@@ -28,7 +28,7 @@ void TestRunReport::drainLimit_data()
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<qint64>("ms");
     QTest::newRow("nothing queued") << qint64(0) << qint64(1000);
-    QTest::newRow("one frame: 16.7 ms, rounded up") << qint64(4) << qint64(1017);
+    QTest::newRow("one frame: 16,7 ms, rounded up") << qint64(4) << qint64(1017);
     QTest::newRow("a second of line") << qint64(240) << qint64(2000);
     QTest::newRow("the port's 4 KB") << qint64(4100) << qint64(18084);
 }
@@ -46,11 +46,11 @@ void TestRunReport::undelivered_data()
     QTest::addColumn<int>("printed");
     QTest::addColumn<QString>("message");
     QTest::newRow("one frame") << qint64(4) << 3
-                               << "Erreur : 1 trame affichée n'a pas atteint la ligne : « 2.0 ms  "
+                               << "Erreur : 1 trame affichée n'a pas atteint la ligne : « 2,0 ms  "
                                   "255, 1, 2, 2 ».";
     QTest::newRow("a frame partly sent counts")
         << qint64(6) << 3
-        << "Erreur : 2 trames affichées n'ont pas atteint la ligne, à partir de « 1.0 ms  255, 1, "
+        << "Erreur : 2 trames affichées n'ont pas atteint la ligne, à partir de « 1,0 ms  255, 1, "
            "1, 1 ».";
     QTest::newRow("more than were kept")
         << qint64(40) << 3 << "Erreur : 10 trames affichées n'ont pas atteint la ligne.";
