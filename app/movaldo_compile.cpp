@@ -35,12 +35,14 @@ int check(const QString& name, const QString& text, const compiler::GeneratedCod
     const std::vector<checks::Diagnostic> all = checks::withCompilerDiagnostics(
         code.diagnostics, checks::checkProgram(text, code, options));
     QString out;
+    // The name and the program's words as on stderr: an ESC in them reaches no terminal.
     for (const checks::Diagnostic& d : all)
-        out += QStringLiteral("%1:%2: %3 : %4\n")
-                   .arg(name)
-                   .arg(d.line)
-                   .arg(checks::severityText(d.severity), d.message);
-    if (!cli::printOut(out))
+        out += cli::shownLine(QStringLiteral("%1:%2: %3 : %4")
+                                  .arg(name)
+                                  .arg(d.line)
+                                  .arg(checks::severityText(d.severity), d.message)) +
+               u'\n';
+    if (!cli::printOutAs(cli::kCompileProgram, out))
         return kFileFailure;
     return checks::hasWarnings(all) ? kReported : kOk;
 }
@@ -59,7 +61,7 @@ int timeline(const QString& name, const compiler::GeneratedCode& code,
                                   1000,
                               f.card(), f.servo(), f.position()) +
                u'\n';
-    if (!cli::printOut(out))
+    if (!cli::printOutAs(cli::kCompileProgram, out))
         return kFileFailure;
     if (chip.firstStartBitWithoutEdge())
         cli::printError(QStringLiteral("%1:%2: note : Sortie Zarvane : le premier bit de départ "
@@ -87,9 +89,11 @@ int main(int argc, char* argv[])
         return cli::reportUsageError(cli::kCompileProgram, *error);
     const cli::CompileOptions& options = std::get<cli::CompileOptions>(parsed);
     if (options.request == cli::Request::Help)
-        return cli::printOut(cli::compileHelpText()) ? kOk : kFileFailure;
+        return cli::printOutAs(cli::kCompileProgram, cli::compileHelpText()) ? kOk : kFileFailure;
     if (options.request == cli::Request::Version)
-        return cli::printOut(cli::versionText(cli::kCompileProgram) + u'\n') ? kOk : kFileFailure;
+        return cli::printOutAs(cli::kCompileProgram, cli::versionText(cli::kCompileProgram) + u'\n')
+                   ? kOk
+                   : kFileFailure;
 
     const QString shownName = cli::programDisplayName(options.program);
     const storage::LoadResult program = cli::loadProgram(options.program);
@@ -119,8 +123,7 @@ int main(int argc, char* argv[])
         if (std::fwrite(image.constData(), 1, std::size_t(image.size()), stdout) !=
                 std::size_t(image.size()) ||
             std::fflush(stdout) != 0) {
-            cli::printError(
-                QStringLiteral("movaldo-compile : la sortie standard ne peut être écrite."));
+            cli::reportOutputFailure(cli::kCompileProgram);
             return kFileFailure;
         }
     } else if (storage::isSameFile(outputName, options.program)) {
