@@ -258,9 +258,10 @@ void LinePlayer::finish()
     if (waiting > 0) {
         cli::printError(cli::undeliveredMessage(waiting, m_printed));
         m_exitCode = kFailed;
-    } else if (!m_line.isSimulated() && m_handedFrames > 0) {
+    } else if (m_line.isOpen() && !m_line.isSimulated() && m_handedFrames > 0) {
         // A port's queue emptying says only that the system took the bytes (a pseudo-terminal
-        // takes kilobytes that no one reads): what is known is told, no more.
+        // takes kilobytes that no one reads): what is known is told, no more. A port that
+        // failed has said so already.
         cli::printError(cli::handedMessage(m_handedFrames, m_line.deviceName()));
     }
     QCoreApplication::exit(m_exitCode);
