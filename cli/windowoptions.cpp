@@ -98,8 +98,8 @@ QString windowHelpText()
                                       "le bouton Load")}};
     page.closing = QStringLiteral(
         "Les options de Qt (-style, -platform...) sont acceptées aussi.\n"
-        "Code de sortie : 0 à la fermeture de la fenêtre ; 2 si la commande est mal\n"
-        "formée.\n");
+        "Code de sortie : 0 à la fermeture de la fenêtre ; 1 si l'aide ou la version ne\n"
+        "peuvent être écrites ; 2 si la commande est mal formée.\n");
     CommandLine line(kWindowProgram);
     addWindowOptions(line);
     return line.helpText(page);
