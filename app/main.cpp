@@ -25,9 +25,11 @@ std::variant<cli::WindowOptions, int> answer(int argc, char* argv[])
         return cli::reportUsageError(cli::kWindowProgram, *error);
     const cli::WindowOptions& options = std::get<cli::WindowOptions>(parsed);
     if (options.request == cli::Request::Help)
-        return cli::printOut(cli::windowHelpText()) ? 0 : 1;
+        return cli::printOutAs(cli::kWindowProgram, cli::windowHelpText()) ? 0 : 1;
     if (options.request == cli::Request::Version)
-        return cli::printOut(cli::versionText(cli::kWindowProgram) + u'\n') ? 0 : 1;
+        return cli::printOutAs(cli::kWindowProgram, cli::versionText(cli::kWindowProgram) + u'\n')
+                   ? 0
+                   : 1;
     return options;
 }
 

@@ -38,9 +38,10 @@ int check(const QString& name, const QString& text, const compiler::GeneratedCod
     options.choices = choices;
     const std::vector<checks::Diagnostic> all = checks::checkProgram(text, code, options);
     QString out;
+    // The name and the program's words as on stderr: an ESC in them reaches no terminal.
     for (const checks::Diagnostic& d : all)
-        out += checks::reportLine(name, d) + u'\n';
-    if (!cli::printOut(out))
+        out += cli::shownLine(checks::reportLine(name, d)) + u'\n';
+    if (!cli::printOutAs(cli::kCompileProgram, out))
         return kFileFailure;
     return checks::hasWarnings(all) ? kReported : kOk;
 }
@@ -84,7 +85,7 @@ int timeline(const QString& name, const QString& text, const compiler::Generated
         for (const checks::TimedPosition& f : chipFrames)
             out += cli::frameLine(f.ms, f.card, f.servo, f.position) + u'\n';
     }
-    if (!cli::printOut(out))
+    if (!cli::printOutAs(cli::kCompileProgram, out))
         return kFileFailure;
     // Giving up is the analysis's own stop, not the chip's.
     if (chip.stop.kind == compiler::ChipStopKind::WorkLimit)
@@ -112,9 +113,11 @@ int main(int argc, char* argv[])
         return cli::reportUsageError(cli::kCompileProgram, *error);
     const cli::CompileOptions& options = std::get<cli::CompileOptions>(parsed);
     if (options.request == cli::Request::Help)
-        return cli::printOut(cli::compileHelpText()) ? kOk : kFileFailure;
+        return cli::printOutAs(cli::kCompileProgram, cli::compileHelpText()) ? kOk : kFileFailure;
     if (options.request == cli::Request::Version)
-        return cli::printOut(cli::versionText(cli::kCompileProgram) + u'\n') ? kOk : kFileFailure;
+        return cli::printOutAs(cli::kCompileProgram, cli::versionText(cli::kCompileProgram) + u'\n')
+                   ? kOk
+                   : kFileFailure;
 
     const QString shownName = cli::programDisplayName(options.program);
     const storage::LoadResult program = cli::loadProgram(options.program);
@@ -150,8 +153,7 @@ int main(int argc, char* argv[])
         if (std::fwrite(image.constData(), 1, std::size_t(image.size()), stdout) !=
                 std::size_t(image.size()) ||
             std::fflush(stdout) != 0) {
-            cli::printError(
-                QStringLiteral("movaldo-compile : la sortie standard ne peut être écrite."));
+            cli::reportOutputFailure(cli::kCompileProgram);
             return kFileFailure;
         }
     } else if (storage::isSameFile(outputName, options.program)) {

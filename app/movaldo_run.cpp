@@ -84,6 +84,7 @@ private:
     int m_exitCode = 0;
     QElapsedTimer m_clock;
     cli::RecentFrames m_printed;
+    qint64 m_handedFrames = 0;
     bool m_saturationTold = false;
 
     QTimer m_drainTimer;
@@ -160,12 +161,17 @@ void LinePlayer::onFrame(int card, int servo, int position)
         endRun();
         return;
     }
+    ++m_handedFrames;
     // The time the frame is handed to the port; it reaches the card once the bytes queued
     // before it have left.
     const QString line =
         cli::frameLine(m_clock.nsecsElapsed() / 1e6, frame->card, frame->servo, frame->position);
     m_printed.add(line);
-    cli::printOut(line + u'\n');
+    // Frames sent but printed nowhere would leave no trace of the run: it ends here.
+    if (!cli::printOutAs(cli::kRunProgram, line + u'\n')) {
+        m_exitCode = kFailed;
+        endRun();
+    }
 }
 
 void LinePlayer::onSignal(int signal)
@@ -242,6 +248,11 @@ void LinePlayer::finish()
     if (waiting > 0) {
         cli::printError(cli::undeliveredMessage(waiting, m_printed));
         m_exitCode = kFailed;
+    } else if (m_line.isOpen() && !m_line.isSimulated() && m_handedFrames > 0) {
+        // A port's queue emptying says only that the system took the bytes (a pseudo-terminal
+        // takes kilobytes that no one reads): what is known is told, no more. A port that
+        // failed has said so already.
+        cli::printError(cli::handedMessage(m_handedFrames, m_line.deviceName()));
     }
     QCoreApplication::exit(m_exitCode);
 }
@@ -256,10 +267,22 @@ int simulate(const cli::RunOptions& options, const QString& text)
     runner::VirtualRun& run = cardRun.run();
     // A long show prints tens of thousands of lines: written in blocks, not one by one.
     QByteArray out;
-    const auto flush = [&out] {
-        std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
+    int exitCode = 0;
+    bool outputFailed = false;
+    const auto flush = [&] {
+        if (outputFailed || out.isEmpty())
+            return;
+        const bool written = std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout) ==
+                                 std::size_t(out.size()) &&
+                             std::fflush(stdout) == 0;
         out.clear();
-        std::fflush(stdout);
+        if (written)
+            return;
+        // The preview is all the user gets: without it there is nothing left to do.
+        outputFailed = true;
+        cli::reportOutputFailure(cli::kRunProgram);
+        exitCode = kFailed;
+        run.driver().stop();
     };
     bool saturationTold = false;
     QObject::connect(&run.driver(), &runner::RunDriver::lineSaturated, &run.driver(),
@@ -270,7 +293,7 @@ int simulate(const cli::RunOptions& options, const QString& text)
                      });
     run.setFrameHandler([&](const runner::TimedFrame& timed) {
         const auto frame = link::commandFrame(timed.card, timed.servo, timed.position);
-        if (!frame)
+        if (!frame || outputFailed)
             return;
         const double ms =
             std::chrono::duration<double, std::milli>(timed.arrival.value_or(timed.written))
@@ -279,7 +302,6 @@ int simulate(const cli::RunOptions& options, const QString& text)
         if (out.size() > 1 << 16)
             flush();
     });
-    int exitCode = 0;
     QObject::connect(&run.driver(), &runner::RunDriver::messageRequested, &run.driver(),
                      [&](const QString& message) {
                          flush();
@@ -290,7 +312,6 @@ int simulate(const cli::RunOptions& options, const QString& text)
         run.run(text, std::chrono::round<common::Time>(
                           std::chrono::duration<double>(options.durationSeconds.value_or(0))));
     flush();
-    std::fflush(stdout);
     if (!saturationTold && run.driver().wasHeldByTheLine())
         cli::printError(runner::saturationMessage(run.driver().saturation()));
     if (result.end == runner::VirtualRunResult::End::Stalled) {
@@ -318,9 +339,11 @@ int main(int argc, char* argv[])
         return cli::reportUsageError(cli::kRunProgram, *error);
     const cli::RunOptions& options = std::get<cli::RunOptions>(parsed);
     if (options.request == cli::Request::Help)
-        return cli::printOut(cli::runHelpText()) ? 0 : kFailed;
+        return cli::printOutAs(cli::kRunProgram, cli::runHelpText()) ? 0 : kFailed;
     if (options.request == cli::Request::Version)
-        return cli::printOut(cli::versionText(cli::kRunProgram) + u'\n') ? 0 : kFailed;
+        return cli::printOutAs(cli::kRunProgram, cli::versionText(cli::kRunProgram) + u'\n')
+                   ? 0
+                   : kFailed;
 
     const storage::LoadResult loaded = cli::loadProgram(options.program);
     if (!loaded.ok()) {

@@ -75,6 +75,11 @@ std::variant<CompileOptions, UsageError> parseCompileOptions(const QStringList& 
         return UsageError{QStringLiteral("--check et --timeline ne vont pas ensemble.")};
     if (options.compare && !options.timeline)
         return UsageError{QStringLiteral("--compare ne sert qu'avec --timeline.")};
+    // Neither writes an image: an -o given with them would be dropped without a word.
+    if (options.output && (options.check || options.timeline))
+        return UsageError{
+            QStringLiteral("-o ne sert pas avec %1 : aucune image n'est écrite.")
+                .arg(options.check ? QStringLiteral("--check") : QStringLiteral("--timeline"))};
     if (line.isSet(kDuration)) {
         const auto seconds = decimalNumber(line.value(kDuration));
         if (!options.timeline)

@@ -120,11 +120,13 @@ QString runHelpText()
         "programme s'arrête. Un second Ctrl-C, --duration ou SIGTERM finissent aussitôt.\n"
         "Avant de quitter, movaldo-run attend que les trames remises au port soient\n"
         "parties (au plus leur temps sur la ligne et une seconde) ; celles qui ne le\n"
-        "sont pas sont signalées.\n"
+        "sont pas sont signalées. Sinon il dit combien de trames il a remises au port :\n"
+        "la ligne ne dit pas si elles ont été lues (un pseudo-terminal que personne ne\n"
+        "lit en prend des kilo-octets).\n"
         "Code de sortie : 0 après l'arrêt ; 1 sur une erreur, écrite sur la sortie\n"
         "d'erreur (« Stack crash », fichier ou port impossible à ouvrir, ligne refusée,\n"
-        "port perdu, trames non parties) ; 2 si la commande est mal formée ; 130 après\n"
-        "un second Ctrl-C.\n");
+        "port perdu ou bloqué, trames non parties, sortie standard impossible à\n"
+        "écrire) ; 2 si la commande est mal formée ; 130 après un second Ctrl-C.\n");
     CommandLine line(kRunProgram);
     addRunOptions(line);
     return line.helpText(page);

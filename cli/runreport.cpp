@@ -32,6 +32,17 @@ void RecentFrames::add(const QString& line)
         m_lines.pop_front();
 }
 
+QString handedMessage(qint64 frames, const QString& device)
+{
+    if (frames == 1)
+        return QStringLiteral("1 trame remise au port %1 ; la ligne ne dit pas si elle a été lue.")
+            .arg(device);
+    return QStringLiteral("%1 trames remises au port %2 ; la ligne ne dit pas si elles ont été "
+                          "lues.")
+        .arg(frames)
+        .arg(device);
+}
+
 QString undeliveredMessage(qint64 bytesWaiting, const RecentFrames& printed)
 {
     // Frames are written whole, so the bytes still queued are those of the last frames;

@@ -27,6 +27,10 @@ private:
     std::deque<QString> m_lines;
 };
 
+// What a run on a port says once its queue is empty: the frames handed to `device`, and
+// that no port tells whether they were read ("4515 trames remises au port /dev/ttyUSB0 ; …").
+QString handedMessage(qint64 frames, const QString& device);
+
 // The frames whose bytes were still queued when the run ended: how many, and the first
 // of them as printed ("Erreur : 3 trames n'ont pas atteint la ligne …").
 QString undeliveredMessage(qint64 bytesWaiting, const RecentFrames& printed);

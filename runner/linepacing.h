@@ -28,7 +28,10 @@ common::Time pacingDelay(qint64 backlog);
 struct LineSaturation {
     common::Time observed{0}; // since the first frame that waited
     common::Time held{0};     // of which frames waited for room
-    qint64 bytes = 0;         // the run's frame bytes written meanwhile
+    // of which the program's own waits ran (DELAYMS, DELAYSEC, the pause, the beep): its own
+    // time, which the processor's speed does not change
+    common::Time waited{0};
+    qint64 bytes = 0; // the run's frame bytes written meanwhile
 
     // How many times longer the program takes than its own waits say: 1 when never held,
     // infinite when it never waited itself (the line alone sets its pace).

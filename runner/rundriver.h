@@ -102,6 +102,8 @@ private:
     bool holdForLine(const RunAction& a);
     void sendFrame(const RunAction& a);
     void reportSaturation();
+    // The program's own wait that just ended counts into the saturation figures.
+    void countOwnWait();
 
     const RunSettings& m_settings;
     Scheduler* m_scheduler = nullptr;
@@ -118,6 +120,8 @@ private:
     LineSaturation m_saturation;
     bool m_saturationTold = false;
     bool m_waitIsPause = false; // the wait under way is the pause after the line
+    // Start of the program's own wait under way (not a frame waiting for the line).
+    std::optional<common::Time> m_ownWaitSince;
 };
 
 } // namespace movaldo::runner

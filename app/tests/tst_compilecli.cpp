@@ -52,6 +52,8 @@ private Q_SLOTS:
     void loadedAsTheLoadButtonDoes();
     void reports();
     void controlCharactersShownAsEscapes();
+    void outputThatCannotBeWritten_data();
+    void outputThatCannotBeWritten();
     void failures_data();
     void failures();
     void help();
@@ -176,6 +178,44 @@ void TestCompileCli::controlCharactersShownAsEscapes()
     QCOMPARE(run.err.split(u'\n').value(0),
              program + QStringLiteral(":2: erreur : fonction inconnu : \"bou\\x1b]0;pris\\x07"
                                       "\\x1b[2J\" ; RUN la passe sans rien faire"));
+    // The same on standard output with --check, the file's name included.
+    const QString named = m_dir.filePath(QStringLiteral("esc\x1b[2J.aut"));
+    QVERIFY(testing::writeBytes(named, testing::readBytes(program)));
+    const Run checked = compileTool({named, QStringLiteral("--check")});
+    QCOMPARE(checked.exitCode, 1);
+    const QString out = QString::fromUtf8(checked.out);
+    QVERIFY2(!out.contains(u'\x1b') && !out.contains(u'\x07'), qPrintable(out));
+    const QString shownName = m_dir.filePath(QStringLiteral("esc\\x1b[2J.aut"));
+    QVERIFY2(out.startsWith(shownName + QStringLiteral(":2: erreur : fonction inconnu : \"bou"
+                                                       "\\x1b]0;pris\\x07\\x1b[2J\" ; ")),
+             qPrintable(out));
+}
+
+// Standard output that cannot be written is said in French, with the status of an output not
+// written, whatever was to be printed.
+void TestCompileCli::outputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QString program = kGolden + QStringLiteral("/servo_goto.prog");
+    QTest::newRow("the image") << QStringList{program, QStringLiteral("-o"), QStringLiteral("-")};
+    QTest::newRow("--check") << QStringList{program, QStringLiteral("-c")};
+    QTest::newRow("--timeline") << QStringList{program, QStringLiteral("-t")};
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")};
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")};
+}
+
+void TestCompileCli::outputThatCannotBeWritten()
+{
+    QFETCH(QStringList, arguments);
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(MOVALDO_COMPILE_CLI), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QStringLiteral("movaldo-compile : la sortie standard ne peut être écrite.\n"));
 }
 
 void TestCompileCli::failures_data()
@@ -195,6 +235,13 @@ void TestCompileCli::failures_data()
     QTest::newRow("value for a choice")
         << QStringList{program, QStringLiteral("--rs232=non")} << "--rs232 ne prend pas";
     QTest::newRow("two programs") << QStringList{program, program} << "un seul programme";
+    // Neither writes an image: the file named would be left as it is.
+    QTest::newRow("-o with --check")
+        << QStringList{program, QStringLiteral("-c"), QStringLiteral("-o"), QStringLiteral("x.hex")}
+        << "-o ne sert pas avec --check";
+    QTest::newRow("-o with --timeline")
+        << QStringList{program, QStringLiteral("-t"), QStringLiteral("-o"), QStringLiteral("-")}
+        << "-o ne sert pas avec --timeline";
 }
 
 void TestCompileCli::failures()

@@ -70,6 +70,19 @@ QString checksText(const QString& name, const QByteArray& program, bool beep,
     return text;
 }
 
+// What a run on a port says last, once its queue is empty.
+QString handedText(qsizetype frames, const QString& device)
+{
+    return frames == 1
+               ? QStringLiteral("1 trame remise au port %1 ; la ligne ne dit pas si elle a été "
+                                "lue.\n")
+                     .arg(device)
+               : QStringLiteral("%1 trames remises au port %2 ; la ligne ne dit pas si elles ont "
+                                "été lues.\n")
+                     .arg(frames)
+                     .arg(device);
+}
+
 } // namespace
 
 class TestRunCli : public QObject {
@@ -90,6 +103,10 @@ private Q_SLOTS:
     void queuedFramesLeaveBeforeExit();
     void undeliveredFramesAreReported();
     void saturatedRunOnA2400BaudReader();
+    void unreadLineIsNotTakenForDelivery();
+    void lineThatTakesNothingIsStuck();
+    void outputThatCannotBeWritten_data();
+    void outputThatCannotBeWritten();
     void simulatedCardAsPort();
     void checksBeforeTheRun();
     void simulate_data();
@@ -314,9 +331,10 @@ void TestRunCli::durationCutsAWait()
     const Result r =
         runTool(QStringList{name, "-p", pty.deviceName(), "-n"} + options, &pty, &line);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    // Nothing but the checks, said before the run.
+    // The checks, said before the run, and what is known of the one frame.
     QCOMPARE(r.err, checksText(name, program, false,
-                               pause < 0 ? std::nullopt : std::optional<qint64>(pause)));
+                               pause < 0 ? std::nullopt : std::optional<qint64>(pause)) +
+                        handedText(1, pty.deviceName()));
     QCOMPARE(line, QByteArray("\xFF\x01\x01\x64", 4));
     QCOMPARE(printedFrames(r.out), line);
 }
@@ -390,7 +408,8 @@ void TestRunCli::queuedFramesLeaveBeforeExit()
     QByteArray line = pty.read(32, 10000);
     QVERIFY(tool.waitForFinished(20000));
     QCOMPARE(tool.exitCode(), 0);
-    QCOMPARE(QString::fromLocal8Bit(tool.readAllStandardError()), checksText(name, text, false));
+    QCOMPARE(QString::fromLocal8Bit(tool.readAllStandardError()),
+             checksText(name, text, false) + handedText(8, pty.deviceName()));
     line += pty.read(1, 200);
     QCOMPARE(line.size(), 32);
     QCOMPARE(printedFrames(QString::fromLocal8Bit(tool.readAllStandardOutput())), line);
@@ -442,16 +461,101 @@ void TestRunCli::saturatedRunOnA2400BaudReader()
     testing::PacedReader card(pty, 240);
     const Result r = runTool({program, "--port", pty.deviceName(), "-n", "-d", "3"});
     QCOMPARE(r.exitCode, 0);
-    // The checks first, then the saturation, once.
+    // The checks first, then the saturation, once, and the frames handed to the port.
+    const QByteArray printed = printedFrames(r.out);
     const QString checks = checksText(program, text, false);
     QVERIFY2(r.err.startsWith(checks), qPrintable(r.err));
     const QString rest = r.err.mid(checks.size());
-    QVERIFY2(rest.startsWith(QStringLiteral("Ligne saturée")) && rest.count(u'\n') == 1,
+    QVERIFY2(rest.startsWith(QStringLiteral("Ligne saturée")) && rest.count(u'\n') == 2,
              qPrintable(r.err));
-    const QByteArray printed = printedFrames(r.out);
+    QVERIFY2(rest.endsWith(u'\n' + handedText(printed.size() / 4, pty.deviceName())),
+             qPrintable(r.err));
     QVERIFY(printed.size() > 4 * 100);
     QTRY_COMPARE_WITH_TIMEOUT(card.count(), qint64(printed.size()), 20000);
     QCOMPARE(card.received(), printed);
+}
+
+// A pseudo-terminal that no one reads takes kilobytes and says its queue is empty: the tool
+// says the frames were handed to the port, not that they arrived. A program that never waits
+// gets no figures (they would be the machine's speed), as in --simulate.
+void TestRunCli::unreadLineIsNotTakenForDelivery()
+{
+    QTemporaryDir dir;
+    const QByteArray text("START:\r\n 0  1  100\r\nGOTO START\r\n");
+    const QString program = writeProgram(dir, text);
+    testing::PseudoTerminal pty;
+    const Result r = runTool({program, "--port", pty.deviceName(), "-n", "-d", "1.5"});
+    QCOMPARE(r.exitCode, 0);
+    const QByteArray printed = printedFrames(r.out);
+    QVERIFY(printed.size() > 4 * 60);
+    QCOMPARE(r.err, checksText(program, text, false) +
+                        QStringLiteral("Ligne saturée : le programme envoie ses trames sans "
+                                       "attendre, plus vite que les 240 octets par seconde de la "
+                                       "ligne à 2400 bauds. Aucune trame n'est sautée : elles "
+                                       "partent au rythme de la ligne.\n") +
+                        handedText(printed.size() / 4, pty.deviceName()));
+    // All of them wait in the pseudo-terminal, read by no one until now.
+    QByteArray line;
+    for (QByteArray chunk; !(chunk = pty.read(1 << 16, 300)).isEmpty();)
+        line += chunk;
+    QCOMPARE(line, printed);
+}
+
+// A line on which nothing leaves is « bloqué »: the run ends on it with status 1, and the
+// frames that never left are told, not taken for handed.
+void TestRunCli::lineThatTakesNothingIsStuck()
+{
+    QTemporaryDir dir;
+    const QString program = writeProgram(dir, "START:\r\n 1  1  100\r\nGOTO START\r\n");
+    testing::PseudoTerminal pty;
+    HeldLine held(pty.deviceName());
+    QVERIFY(held.isHeld());
+    const Result r = runTool({program, "--port", pty.deviceName(), "-n", "-d", "60"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("Erreur : Port %1 bloqué").arg(pty.deviceName())),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("n'ont pas atteint la ligne")), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("remises au port")), qPrintable(r.err));
+}
+
+// Standard output that cannot be written: said in French, status 1; a run with nowhere to
+// print its frames ends at the first one.
+void TestRunCli::outputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("onThePort");
+    QTest::newRow("frames of a run") << QStringList{"-n", "-d", "60"} << true;
+    // 2,000,000 s of a show in virtual time would print for hours.
+    QTest::newRow("frames of --simulate") << QStringList{"-s", "-n", "-d", "2000000"} << false;
+    QTest::newRow("--help") << QStringList{"--help"} << false;
+    QTest::newRow("--version") << QStringList{"-v"} << false;
+}
+
+void TestRunCli::outputThatCannotBeWritten()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, onThePort);
+    QTemporaryDir dir;
+    const QByteArray text("START:\r\n 1  1  100\r\nDELAYMS 20\r\nGOTO START\r\n");
+    const QString program = writeProgram(dir, text);
+    testing::PseudoTerminal pty;
+    QStringList args{program};
+    if (onThePort)
+        args << "--port" << pty.deviceName();
+    QProcess tool;
+    tool.setStandardInputFile(QProcess::nullDevice());
+    tool.setStandardOutputFile(QStringLiteral("/dev/full"));
+    tool.start(QStringLiteral(MOVALDO_RUN), args + options);
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
+    const QString said = QStringLiteral("movaldo-run : la sortie standard ne peut être écrite.\n");
+    QVERIFY2(err.count(said) == 1, qPrintable(err));
+    // The frame that did go out is told as any other.
+    QVERIFY2(err.endsWith(onThePort ? said + handedText(1, pty.deviceName()) : said),
+             qPrintable(err));
+    QCOMPARE(pty.read(1 << 16, 300), onThePort ? QByteArray("\xFF\x01\x01\x64", 4) : QByteArray());
 }
 
 // "--port simulation": the simulated card takes the frames at the pace of a real line; the

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void delayReturnsAtOnceAndCallsBackLater();
     void stopDuringAWaitSaysWhenItEnds();
     void stopJustAfterAFrameKeepsTheStopText();
+    void saturationWithoutWaitsHasNoFigures();
     void quitDuringAWaitEndsAtOnce(); // last: it ends every event loop
 
 private:
@@ -515,6 +516,21 @@ void TestRunWindow::stopJustAfterAFrameKeepsTheStopText()
     QVERIFY2(tip.startsWith(QStringLiteral("arrêt à la fin de l'attente")), qPrintable(tip));
     QCOMPARE(ui().LMess->text(), QStringLiteral("255, 1, 1, 100"));
     QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
+}
+
+// A program that never waits, paced by the real line: the port label's tooltip says the line
+// alone sets its pace, with no figure (the machine's own speed would be all it measured).
+void TestRunWindow::saturationWithoutWaitsHasNoFigures()
+{
+    run("START:\r\n 0  1  100\r\nGOTO START\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(ui().LPort->toolTip().contains(u"Ligne saturée"), 10000);
+    QCOMPARE(ui().LPort->toolTip(),
+             m_window->line().statusText() +
+                 QStringLiteral("\nLigne saturée : le programme envoie ses trames sans attendre, "
+                                "plus vite que les 240 octets par seconde de la ligne à 2400 "
+                                "bauds. Aucune trame n'est sautée : elles partent au rythme de "
+                                "la ligne."));
+    stopAndWait();
 }
 
 void TestRunWindow::quitDuringAWaitEndsAtOnce()

@@ -105,6 +105,11 @@ void TestCompileOptions::refused_data()
     QTest::newRow("a value for --quartz")
         << QStringList{"show.aut", "--quartz=oui"} << "l'option --quartz ne prend pas de valeur.";
     QTest::newRow("no program") << QStringList{"-x"} << "aucun programme donné.";
+    QTest::newRow("-o with --check") << QStringList{"show.aut", "-c", "-o", "x.hex"}
+                                     << "-o ne sert pas avec --check : aucune image n'est écrite.";
+    QTest::newRow("-o - with --timeline")
+        << QStringList{"show.aut", "--output=-", "-t"}
+        << "-o ne sert pas avec --timeline : aucune image n'est écrite.";
     QTest::newRow("two programs") << QStringList{"a.aut", "b.aut"}
                                   << "un seul programme à la fois.";
     QTest::newRow("--compare alone")

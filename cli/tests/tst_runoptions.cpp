@@ -127,6 +127,8 @@ void TestRunOptions::refused_data()
         << QStringList{"show.aut", "-p", "x", "-z"} << "option inconnue « -z ».";
     QTest::newRow("unknown letter among short options")
         << QStringList{"show.aut", "-p", "x", "-nz"} << "option inconnue « -z ».";
+    QTest::newRow("unknown word after one dash")
+        << QStringList{"show.aut", "-p", "x", "-zoom"} << "option inconnue « -zoom ».";
     QTest::newRow("--port without its value")
         << QStringList{"show.aut", "--port"} << "l'option --port attend une valeur (PÉRIPHÉRIQUE).";
     QTest::newRow("-d without its value")

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What movaldo-run prints about frames: the frame line, the bound on the wait for the queue
-// at exit, and the report of frames that never left.
+// at exit, the report of frames that never left and of those handed to the port.
 #include "cli/runreport.h"
 
 #include <QTest>
@@ -15,6 +15,8 @@ private Q_SLOTS:
     void drainLimit();
     void undelivered_data();
     void undelivered();
+    void handed_data();
+    void handed();
 };
 
 void TestRunReport::frameLineFormat()
@@ -65,6 +67,25 @@ void TestRunReport::undelivered()
     for (int i = 0; i < printed; ++i)
         frames.add(frameLine(i, 1, i, i));
     QCOMPARE(undeliveredMessage(bytes, frames), message);
+}
+
+void TestRunReport::handed_data()
+{
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one frame") << qint64(1)
+                               << "1 trame remise au port /dev/ttyUSB0 ; la ligne ne dit pas si "
+                                  "elle a été lue.";
+    QTest::newRow("many") << qint64(4515)
+                          << "4515 trames remises au port /dev/ttyUSB0 ; la ligne ne dit pas si "
+                             "elles ont été lues.";
+}
+
+void TestRunReport::handed()
+{
+    QFETCH(qint64, frames);
+    QFETCH(QString, message);
+    QCOMPARE(handedMessage(frames, QStringLiteral("/dev/ttyUSB0")), message);
 }
 
 QTEST_GUILESS_MAIN(TestRunReport)
