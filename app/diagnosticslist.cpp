@@ -1,11 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/diagnosticslist.h"
 
+#include "app/helperplace.h"
+
 #include <QHeaderView>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace movaldo::app {
+
+namespace {
+
+constexpr QSize kSize(520, 220);
+// A few wrapped rows still readable.
+constexpr QSize kMinimumSize(320, 140);
+
+} // namespace
 
 DiagnosticsList::DiagnosticsList(QWidget* parent) : QTreeWidget(parent)
 {
@@ -63,7 +73,7 @@ DiagnosticsWindow::DiagnosticsWindow(const QString& title, QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_list);
-    resize(520, 220);
+    resize(kSize);
 }
 
 void DiagnosticsWindow::showDiagnostics(const std::vector<checks::Diagnostic>& diagnostics)
@@ -74,15 +84,8 @@ void DiagnosticsWindow::showDiagnostics(const std::vector<checks::Diagnostic>& d
         return;
     }
     if (!isVisible()) {
-        // Beside the owner, to its right, or below it when the screen has no room there.
-        const QWidget* owner = parentWidget();
-        const QRect frame = owner->frameGeometry();
-        QPoint place = frame.topRight() + QPoint(8, 0);
-        if (const QScreen* screen = owner->screen()) {
-            if (place.x() + width() > screen->availableGeometry().right())
-                place = frame.bottomLeft() + QPoint(0, 8);
-        }
-        move(place);
+        resize(kSize);
+        placeHelperWindow(*this, *parentWidget(), kMinimumSize);
     }
     show();
 }

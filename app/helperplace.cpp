@@ -1,0 +1,316 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/helperplace.h"
+
+#include <algorithm>
+#include <optional>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <vector>
+
+namespace movaldo::app {
+
+namespace {
+
+enum class Side { Right, Left, Below, Above };
+
+// The screen the anchor stands on most; the first one when it stands on none.
+QRect anchorScreen(const PlaceRequest& request)
+{
+    QRect best = request.screens.isEmpty() ? request.anchor : request.screens.front();
+    qint64 bestArea = -1;
+    for (const QRect& screen : request.screens) {
+        const QRect shared = screen.intersected(request.anchor);
+        const qint64 area = shared.isEmpty() ? 0 : qint64(shared.width()) * shared.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+// The part of the screen on one side of the anchor, the gap left out.
+QRect strip(const QRect& screen, const QRect& anchor, Side side)
+{
+    switch (side) {
+    case Side::Right:
+        return QRect(QPoint(anchor.right() + 1 + kWindowGap, screen.top()), screen.bottomRight())
+            .intersected(screen);
+    case Side::Left:
+        return QRect(screen.topLeft(), QPoint(anchor.left() - 1 - kWindowGap, screen.bottom()))
+            .intersected(screen);
+    case Side::Below:
+        return QRect(QPoint(screen.left(), anchor.bottom() + 1 + kWindowGap), screen.bottomRight())
+            .intersected(screen);
+    case Side::Above:
+        return QRect(screen.topLeft(), QPoint(screen.right(), anchor.top() - 1 - kWindowGap))
+            .intersected(screen);
+    }
+    return {};
+}
+
+QPoint preferred(const QRect& area, const QRect& anchor, Side side, const QSize& size)
+{
+    switch (side) {
+    case Side::Right:
+        return {area.left(), anchor.top()};
+    case Side::Left:
+        return {area.right() + 1 - size.width(), anchor.top()};
+    case Side::Below:
+        return {anchor.left(), area.top()};
+    case Side::Above:
+        return {anchor.left(), area.bottom() + 1 - size.height()};
+    }
+    return area.topLeft();
+}
+
+qint64 overlap(const QRect& frame, const QList<QRect>& avoid)
+{
+    qint64 covered = 0;
+    for (const QRect& other : avoid) {
+        const QRect shared = frame.intersected(other);
+        if (!shared.isEmpty())
+            covered += qint64(shared.width()) * shared.height();
+    }
+    return covered;
+}
+
+struct Found {
+    QRect frame;
+    qint64 covered = 0;
+};
+
+// The place in `area` nearest to `wanted` that covers least: the candidates are the area's
+// edges and the edges of the windows to avoid, a gap away.
+std::optional<Found> bestIn(const QRect& area, const QSize& size, QPoint wanted,
+                            const QList<QRect>& avoid)
+{
+    if (size.width() > area.width() || size.height() > area.height() || size.isEmpty())
+        return std::nullopt;
+    const int maxX = area.right() + 1 - size.width();
+    const int maxY = area.bottom() + 1 - size.height();
+    std::vector<int> xs{wanted.x(), area.left(), maxX};
+    std::vector<int> ys{wanted.y(), area.top(), maxY};
+    for (const QRect& other : avoid) {
+        xs.push_back(other.right() + 1 + kWindowGap);
+        xs.push_back(other.left() - kWindowGap - size.width());
+        ys.push_back(other.bottom() + 1 + kWindowGap);
+        ys.push_back(other.top() - kWindowGap - size.height());
+    }
+    wanted = {std::clamp(wanted.x(), area.left(), maxX), std::clamp(wanted.y(), area.top(), maxY)};
+    std::optional<Found> best;
+    qint64 bestDistance = 0;
+    for (int x : xs) {
+        x = std::clamp(x, area.left(), maxX);
+        for (int y : ys) {
+            y = std::clamp(y, area.top(), maxY);
+            const QRect frame(QPoint(x, y), size);
+            const qint64 covered = overlap(frame, avoid);
+            const qint64 distance =
+                qint64(std::abs(x - wanted.x())) + qint64(std::abs(y - wanted.y()));
+            if (!best || covered < best->covered ||
+                (covered == best->covered && distance < bestDistance)) {
+                best = Found{frame, covered};
+                bestDistance = distance;
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+bool liesOnScreens(const QRect& frame, const QList<QRect>& screens)
+{
+    return std::any_of(screens.begin(), screens.end(),
+                       [&](const QRect& screen) { return screen.contains(frame); });
+}
+
+QRect helperPlace(const PlaceRequest& request)
+{
+    const QRect screen = anchorScreen(request);
+    QList<QRect> avoid = request.avoid;
+    avoid.push_back(request.anchor);
+    constexpr Side kSides[] = {Side::Right, Side::Left, Side::Below, Side::Above};
+
+    // Whole, on one side.
+    for (const Side side : kSides) {
+        const QRect area = strip(screen, request.anchor, side);
+        const std::optional<Found> found =
+            bestIn(area, request.size, preferred(area, request.anchor, side, request.size), avoid);
+        if (found && found->covered == 0)
+            return found->frame;
+    }
+    // Reduced to one side: the largest place that covers nothing.
+    std::optional<QRect> reduced;
+    for (const Side side : kSides) {
+        const QRect area = strip(screen, request.anchor, side);
+        const QSize size = request.size.boundedTo(area.size());
+        if (size.width() < request.minimum.width() || size.height() < request.minimum.height())
+            continue;
+        const std::optional<Found> found =
+            bestIn(area, size, preferred(area, request.anchor, side, size), avoid);
+        if (found && found->covered == 0 &&
+            (!reduced ||
+             qint64(size.width()) * size.height() > qint64(reduced->width()) * reduced->height()))
+            reduced = found->frame;
+    }
+    if (reduced)
+        return *reduced;
+    // Anywhere on the screen, at a size it can hold, over as little as can be.
+    const QSize size =
+        request.size.boundedTo(screen.size()).expandedTo(request.minimum.boundedTo(screen.size()));
+    const QPoint wanted(request.anchor.right() + 1 + kWindowGap, request.anchor.top());
+    if (const std::optional<Found> found = bestIn(screen, size, wanted, avoid))
+        return found->frame;
+    return QRect(screen.topLeft(), size);
+}
+
+std::optional<QPoint> anchorWithRoom(const PlaceRequest& request)
+{
+    const auto fits = [&](const QRect& anchor) {
+        PlaceRequest moved = request;
+        moved.anchor = anchor;
+        const QRect frame = helperPlace(moved);
+        QList<QRect> avoid = request.avoid;
+        avoid.push_back(anchor);
+        return frame.width() >= request.minimum.width() &&
+               frame.height() >= request.minimum.height() && overlap(frame, avoid) == 0 &&
+               overlap(anchor, request.avoid) == 0;
+    };
+    if (fits(request.anchor))
+        return std::nullopt;
+    const QRect screen = anchorScreen(request);
+    const int top =
+        std::clamp(request.anchor.top(), screen.top(),
+                   std::max(screen.top(), screen.bottom() + 1 - request.anchor.height()));
+    // The nearer edge of the screen first, then the top left corner.
+    std::vector<QPoint> corners{
+        {screen.left(), top}, {screen.right() + 1 - request.anchor.width(), top}, screen.topLeft()};
+    if (std::abs(request.anchor.left() - screen.left()) >
+        std::abs(screen.right() - request.anchor.right()))
+        std::swap(corners[0], corners[1]);
+    for (const QPoint& corner : corners) {
+        if (fits(QRect(corner, request.anchor.size())))
+            return corner;
+    }
+    return std::nullopt;
+}
+
+QMargins frameMargins(const QWidget& window, const QWidget& anchor)
+{
+    const auto margins = [](const QWidget& w) {
+        const QRect frame = w.frameGeometry();
+        const QRect inner = w.geometry();
+        return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                        frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    };
+    if (window.isVisible() && window.frameGeometry() != window.geometry())
+        return margins(window);
+    return margins(anchor);
+}
+
+namespace {
+
+PlaceRequest requestFor(const QWidget& helper, const QWidget& anchor, const QSize& minimum)
+{
+    PlaceRequest request;
+    for (const QScreen* screen : QGuiApplication::screens())
+        request.screens.push_back(screen->availableGeometry());
+    request.anchor = anchor.frameGeometry();
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = other->windowType();
+        if (other == &helper || other == &anchor || !other->isVisible() ||
+            (type != Qt::Window && type != Qt::Tool && type != Qt::Dialog))
+            continue;
+        request.avoid.push_back(other->frameGeometry());
+    }
+    const QMargins margins = frameMargins(helper, anchor);
+    request.size = helper.size().grownBy(margins);
+    request.minimum = minimum.expandedTo(helper.minimumSizeHint()).grownBy(margins);
+    return request;
+}
+
+} // namespace
+
+void makeRoomBeside(QWidget& anchor, const QWidget& helper, const QSize& minimum)
+{
+    if (const std::optional<QPoint> corner = anchorWithRoom(requestFor(helper, anchor, minimum)))
+        anchor.move(*corner);
+}
+
+void placeHelperWindow(QWidget& helper, const QWidget& anchor, const QSize& minimum)
+{
+    const PlaceRequest request = requestFor(helper, anchor, minimum);
+    const QMargins margins = frameMargins(helper, anchor);
+    // The inside of the window: move() would take the corner of a frame not known yet for the
+    // corner of the inside, and put the title bar off the screen.
+    helper.setGeometry(helperPlace(request).marginsRemoved(margins));
+}
+
+namespace {
+
+// A window manager places and decorates a window after it is first shown, and says where in
+// a few configure events: once they have stopped for a moment, the frame is known.
+constexpr int kSettledMs = 300;
+constexpr int kLongestWaitMs = 1500;
+
+class PlacementWatch : public QObject {
+public:
+    PlacementWatch(QWindow* window, QObject* context, std::function<void()> then)
+        : QObject(window), m_context(context), m_then(std::move(then))
+    {
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(kSettledMs);
+        connect(&m_quiet, &QTimer::timeout, this, &PlacementWatch::done);
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Expose && !m_since.isValid() &&
+            static_cast<QWindow*>(watched)->isExposed()) {
+            m_since.start();
+            m_quiet.start();
+        } else if ((type == QEvent::Move || type == QEvent::Resize) && m_since.isValid() &&
+                   m_since.elapsed() < kLongestWaitMs) {
+            m_quiet.start();
+        }
+        return false;
+    }
+
+private:
+    void done()
+    {
+        deleteLater();
+        if (m_context)
+            m_then();
+    }
+
+    QPointer<QObject> m_context;
+    std::function<void()> m_then;
+    QTimer m_quiet;
+    QElapsedTimer m_since;
+};
+
+} // namespace
+
+void whenPlacedByWindowManager(QWidget& anchor, QObject* context, std::function<void()> then)
+{
+    QWindow* window = anchor.windowHandle();
+    if (!window || window->isExposed()) {
+        then();
+        return;
+    }
+    new PlacementWatch(window, context, std::move(then));
+}
+
+} // namespace movaldo::app
