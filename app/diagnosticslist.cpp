@@ -13,7 +13,7 @@ namespace {
 
 constexpr QSize kSize(520, 220);
 // A few wrapped rows still readable.
-constexpr QSize kMinimumSize(320, 140);
+constexpr QSize kMinimumSize(320, 110);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <QApplication>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
@@ -70,6 +71,9 @@ QPoint preferred(const QRect& area, const QRect& anchor, Side side, const QSize&
     return area.topLeft();
 }
 
+// Covering the windows kept clear counts for more than any amount of the others.
+constexpr qint64 kClearWeight = qint64(1) << 40;
+
 qint64 overlap(const QRect& frame, const QList<QRect>& avoid)
 {
     qint64 covered = 0;
@@ -89,7 +93,7 @@ struct Found {
 // The place in `area` nearest to `wanted` that covers least: the candidates are the area's
 // edges and the edges of the windows to avoid, a gap away.
 std::optional<Found> bestIn(const QRect& area, const QSize& size, QPoint wanted,
-                            const QList<QRect>& avoid)
+                            const QList<QRect>& avoid, const QList<QRect>& keepClear)
 {
     if (size.width() > area.width() || size.height() > area.height() || size.isEmpty())
         return std::nullopt;
@@ -97,7 +101,7 @@ std::optional<Found> bestIn(const QRect& area, const QSize& size, QPoint wanted,
     const int maxY = area.bottom() + 1 - size.height();
     std::vector<int> xs{wanted.x(), area.left(), maxX};
     std::vector<int> ys{wanted.y(), area.top(), maxY};
-    for (const QRect& other : avoid) {
+    for (const QRect& other : avoid + keepClear) {
         xs.push_back(other.right() + 1 + kWindowGap);
         xs.push_back(other.left() - kWindowGap - size.width());
         ys.push_back(other.bottom() + 1 + kWindowGap);
@@ -111,7 +115,7 @@ std::optional<Found> bestIn(const QRect& area, const QSize& size, QPoint wanted,
         for (int y : ys) {
             y = std::clamp(y, area.top(), maxY);
             const QRect frame(QPoint(x, y), size);
-            const qint64 covered = overlap(frame, avoid);
+            const qint64 covered = overlap(frame, keepClear) * kClearWeight + overlap(frame, avoid);
             const qint64 distance =
                 qint64(std::abs(x - wanted.x())) + qint64(std::abs(y - wanted.y()));
             if (!best || covered < best->covered ||
@@ -135,41 +139,53 @@ bool liesOnScreens(const QRect& frame, const QList<QRect>& screens)
 QRect helperPlace(const PlaceRequest& request)
 {
     const QRect screen = anchorScreen(request);
-    QList<QRect> avoid = request.avoid;
-    avoid.push_back(request.anchor);
+    const QList<QRect>& avoid = request.avoid;
+    QList<QRect> keepClear = request.keepClear;
+    keepClear.push_back(request.anchor);
     constexpr Side kSides[] = {Side::Right, Side::Left, Side::Below, Side::Above};
 
     // Whole, on one side.
     for (const Side side : kSides) {
         const QRect area = strip(screen, request.anchor, side);
         const std::optional<Found> found =
-            bestIn(area, request.size, preferred(area, request.anchor, side, request.size), avoid);
+            bestIn(area, request.size, preferred(area, request.anchor, side, request.size), avoid,
+                   keepClear);
         if (found && found->covered == 0)
             return found->frame;
     }
-    // Reduced to one side: the largest place that covers nothing.
+    // Reduced to one side, in width, in height or both: the largest place that covers nothing.
     std::optional<QRect> reduced;
+    const auto area = [](const QSize& s) { return qint64(s.width()) * s.height(); };
     for (const Side side : kSides) {
-        const QRect area = strip(screen, request.anchor, side);
-        const QSize size = request.size.boundedTo(area.size());
-        if (size.width() < request.minimum.width() || size.height() < request.minimum.height())
-            continue;
-        const std::optional<Found> found =
-            bestIn(area, size, preferred(area, request.anchor, side, size), avoid);
-        if (found && found->covered == 0 &&
-            (!reduced ||
-             qint64(size.width()) * size.height() > qint64(reduced->width()) * reduced->height()))
-            reduced = found->frame;
+        const QRect room = strip(screen, request.anchor, side);
+        const QSize bounded = request.size.boundedTo(room.size());
+        const QSize least = request.minimum.boundedTo(bounded);
+        for (const QSize& size : {bounded, QSize(bounded.width(), least.height()),
+                                  QSize(least.width(), bounded.height()), least}) {
+            if (size.width() < request.minimum.width() ||
+                size.height() < request.minimum.height() ||
+                (reduced && area(size) <= area(reduced->size())))
+                continue;
+            const std::optional<Found> found =
+                bestIn(room, size, preferred(room, request.anchor, side, size), avoid, keepClear);
+            if (found && found->covered == 0)
+                reduced = found->frame;
+        }
     }
     if (reduced)
         return *reduced;
-    // Anywhere on the screen, at a size it can hold, over as little as can be.
-    const QSize size =
-        request.size.boundedTo(screen.size()).expandedTo(request.minimum.boundedTo(screen.size()));
+    // Anywhere on the screen, at its size or its minimum, over as little as can be, the
+    // windows kept clear last of all.
+    const QSize whole = request.size.boundedTo(screen.size());
+    const QSize least = request.minimum.boundedTo(whole);
     const QPoint wanted(request.anchor.right() + 1 + kWindowGap, request.anchor.top());
-    if (const std::optional<Found> found = bestIn(screen, size, wanted, avoid))
-        return found->frame;
-    return QRect(screen.topLeft(), size);
+    std::optional<Found> best;
+    for (const QSize& size : {whole, least}) {
+        const std::optional<Found> found = bestIn(screen, size, wanted, avoid, keepClear);
+        if (found && (!best || found->covered < best->covered))
+            best = found;
+    }
+    return best ? best->frame : QRect(screen.topLeft(), whole);
 }
 
 std::optional<QPoint> anchorWithRoom(const PlaceRequest& request)
@@ -178,11 +194,11 @@ std::optional<QPoint> anchorWithRoom(const PlaceRequest& request)
         PlaceRequest moved = request;
         moved.anchor = anchor;
         const QRect frame = helperPlace(moved);
-        QList<QRect> avoid = request.avoid;
+        QList<QRect> avoid = request.avoid + request.keepClear;
         avoid.push_back(anchor);
         return frame.width() >= request.minimum.width() &&
                frame.height() >= request.minimum.height() && overlap(frame, avoid) == 0 &&
-               overlap(anchor, request.avoid) == 0;
+               overlap(anchor, request.avoid + request.keepClear) == 0;
     };
     if (fits(request.anchor))
         return std::nullopt;
@@ -229,7 +245,11 @@ PlaceRequest requestFor(const QWidget& helper, const QWidget& anchor, const QSiz
         if (other == &helper || other == &anchor || !other->isVisible() ||
             (type != Qt::Window && type != Qt::Tool && type != Qt::Dialog))
             continue;
-        request.avoid.push_back(other->frameGeometry());
+        // The windows the anchor belongs to (the main window) are kept clear.
+        bool owner = false;
+        for (const QWidget* up = anchor.parentWidget(); up && !owner; up = up->parentWidget())
+            owner = up == other;
+        (owner ? request.keepClear : request.avoid).push_back(other->frameGeometry());
     }
     const QMargins margins = frameMargins(helper, anchor);
     request.size = helper.size().grownBy(margins);
@@ -245,13 +265,37 @@ void makeRoomBeside(QWidget& anchor, const QWidget& helper, const QSize& minimum
         anchor.move(*corner);
 }
 
-void placeHelperWindow(QWidget& helper, const QWidget& anchor, const QSize& minimum)
+namespace {
+
+void placeOnce(QWidget& helper, const QWidget& anchor, const QSize& minimum)
 {
     const PlaceRequest request = requestFor(helper, anchor, minimum);
     const QMargins margins = frameMargins(helper, anchor);
     // The inside of the window: move() would take the corner of a frame not known yet for the
-    // corner of the inside, and put the title bar off the screen.
+    // corner of the inside, and put the title bar off the screen. Created first, as a window
+    // being shown is, so that the window manager takes the place for one the program chose.
+    helper.createWinId();
     helper.setGeometry(helperPlace(request).marginsRemoved(margins));
+}
+
+} // namespace
+
+void placeHelperWindow(QWidget& helper, const QWidget& anchor, const QSize& minimum)
+{
+    placeOnce(helper, anchor, minimum);
+    // Its own frame may be larger than the anchor's (a resize handle): once the window manager
+    // has drawn it, placed again if it does not lie whole on a screen.
+    whenPlacedByWindowManager(
+        helper, &helper,
+        [helper = QPointer<QWidget>(&helper), anchor = QPointer<const QWidget>(&anchor), minimum] {
+            if (!helper || !anchor || !helper->isVisible())
+                return;
+            QList<QRect> screens;
+            for (const QScreen* screen : QGuiApplication::screens())
+                screens.push_back(screen->availableGeometry());
+            if (!liesOnScreens(helper->frameGeometry(), screens))
+                placeOnce(*helper, *anchor, minimum);
+        });
 }
 
 namespace {

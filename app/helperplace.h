@@ -22,6 +22,8 @@ struct PlaceRequest {
     QList<QRect> avoid;   // frames it must not cover; the anchor is never covered either
     QSize size;           // the frame size it asks for
     QSize minimum;        // the smallest frame still worth showing
+    // Frames covered only where nothing else can be: the main window's controls.
+    QList<QRect> keepClear = {};
 };
 
 // Gap left between two windows, in pixels.

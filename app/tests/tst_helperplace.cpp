@@ -47,9 +47,9 @@ void TestHelperPlace::place_data()
     QTest::newRow("main window at the bottom of a wide screen: the whole frame stays on it")
         << wide << QRect(100, 700, 560, 450) << QList<QRect>() << QSize(600, 470)
         << QRect(668, 530, 600, 470);
-    QTest::newRow("too small a screen: over as little of the main window as can be")
+    QTest::newRow("too small a screen: at its least, over as little of the main window as can be")
         << QList<QRect>{QRect(0, 0, 640, 480)} << main << QList<QRect>() << QSize(600, 470)
-        << QRect(40, 10, 600, 470);
+        << QRect(340, 430, 300, 50);
     QTest::newRow("the main window on the second screen: beside it there")
         << QList<QRect>{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)}
         << QRect(1100, 100, 560, 450) << QList<QRect>() << QSize(600, 470)
