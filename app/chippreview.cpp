@@ -8,6 +8,7 @@
 #include "checks/programchecks.h"
 #include "link/frame.h"
 #include "link/line.h"
+#include "runner/rundriver.h"
 #include "runner/virtualrun.h"
 
 #include <algorithm>
@@ -297,6 +298,13 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ChipPreviewWindow::playDue);
+    // RUN takes the line: playing stops at once, or both would drive the servos.
+    if (runner::RunDriver* driver = m_source.runDriver()) {
+        connect(driver, &runner::RunDriver::runningChanged, this, [this](bool running) {
+            if (running && m_playing)
+                stop();
+        });
+    }
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_play);
@@ -326,6 +334,9 @@ void ChipPreviewWindow::play()
     link::Line* line = m_source.cardLine();
     if (!line || m_chip.frames.empty())
         return;
+    // A run under way ends before its next frame: the line is the chip's now.
+    if (runner::RunDriver* driver = m_source.runDriver())
+        driver->end();
     m_playing = true;
     m_next = 0;
     m_play->setEnabled(false);

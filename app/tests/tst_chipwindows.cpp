@@ -3,6 +3,7 @@
 // reports, "Vérification du programme" beside the main window at RUN, and "Aperçu de la
 // puce" with "Jouer comme la puce" on a line that records what it is given.
 #include "app/chippreview.h"
+#include "app/compilelauncher.h"
 #include "app/compilewindow.h"
 #include "app/diagnosticslist.h"
 #include "app/mainwindow.h"
@@ -10,6 +11,7 @@
 #include "app/programview.h"
 #include "app/runwiring.h"
 #include "link/line.h"
+#include "runner/rundriver.h"
 #include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
@@ -86,6 +88,7 @@ private Q_SLOTS:
     void runShowsTheChecksAndRunsAllTheSame();
     void previewShowsBothTimelines();
     void playAsTheChip();
+    void playAndRunExcludeEachOther();
 };
 
 void TestChipWindows::compileListsEveryReport()
@@ -250,6 +253,34 @@ void TestChipWindows::playAsTheChip()
     QVERIFY(std::is_sorted(source.line.times.begin(), source.line.times.end()));
     const compiler::ChipTimeline& chip = preview->chipTimeline();
     QCOMPARE(chip.frames[2].startCycle - chip.frames[0].startCycle, passCycles);
+}
+
+void TestChipWindows::playAndRunExcludeEachOther()
+{
+    testing::WindowFixture fixture;
+    MainWindow& main = *fixture.start(testing::WindowFixture::Options().withoutBeep());
+    main.programView().setText(
+        program({"START:", " 0  1  100", "DELAYSEC 8", " 0  1  200", "GOTO START", "END"}));
+    runner::RunDriver& run = main.runWiring().driver();
+    QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
+    QTRY_VERIFY(run.remainingWaitMs() > 1000);
+    QTest::mouseClick(main.ui().Command14, Qt::LeftButton);
+    CompileWindow& compile = *main.compileLauncher().window();
+    compile.ChipPreview_Click();
+    ChipPreviewWindow& preview = *compile.preview();
+
+    // Playing ends the run at once, not at the end of its 8 s wait as STOP would.
+    QTest::mouseClick(preview.findChild<QPushButton*>(QStringLiteral("playAsChip")),
+                      Qt::LeftButton);
+    QVERIFY(preview.isPlaying());
+    QVERIFY(!run.isRunning());
+    QCOMPARE(run.remainingWaitMs(), 0);
+
+    // RUN stops the playing at once.
+    QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
+    QVERIFY(run.isRunning());
+    QVERIFY(!preview.isPlaying());
+    QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
 }
 
 QTEST_MAIN(TestChipWindows)
