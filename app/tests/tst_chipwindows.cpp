@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -118,8 +119,24 @@ void TestChipWindows::compileListsEveryReport()
                  "pas"}));
     // The image is there all the same.
     QVERIFY(window.hexText().contains(QStringLiteral(":00000001FF")));
-    // A click on a row selects its line in the main window's editor.
+    // The whole text shows, wrapped to the window, not only in a tooltip.
     DiagnosticsList& list = pane.list();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    int longest = 0;
+    int shortest = 0;
+    for (int i = 1; i < list.topLevelItemCount(); ++i) {
+        const qsizetype length = list.topLevelItem(i)->text(2).size();
+        if (length > list.topLevelItem(longest)->text(2).size())
+            longest = i;
+        if (length < list.topLevelItem(shortest)->text(2).size())
+            shortest = i;
+    }
+    QVERIFY(list.fontMetrics().horizontalAdvance(list.topLevelItem(longest)->text(2)) >
+            list.header()->sectionSize(2));
+    const int lineHeight = list.fontMetrics().height();
+    QTRY_VERIFY(list.visualItemRect(list.topLevelItem(longest)).height() >= 2 * lineHeight);
+    QVERIFY(list.visualItemRect(list.topLevelItem(shortest)).height() < 2 * lineHeight);
+    // A click on a row selects its line in the main window's editor.
     const QRect row = list.visualItemRect(list.topLevelItem(3));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
     QCOMPARE(source.selected, QList<int>{4});
