@@ -206,6 +206,14 @@ void TestCardWindow::repaintsAreCoalesced()
     const qint64 paints = window.view().paints() - before;
     QVERIFY2(paints >= 1 && paints < 16, qPrintable(QString::number(paints)));
     QCOMPARE(line.cards().servo(1, 7).position, 160);
+    // The pointer on a servo tells its number and position; one off says so.
+    const card::CardLayout layout = card::cardLayout(window.view().size());
+    const auto pointed = window.view().servoAt(layout.centres[1][7] + QPointF(2, 2));
+    QVERIFY(pointed);
+    QCOMPARE(*pointed, (std::pair{1, 7}));
+    QCOMPARE(window.view().servoText(1, 7), QStringLiteral("Carte 1, servo 7 : position 160"));
+    QCOMPARE(window.view().servoText(3, 2), QStringLiteral("Carte 3, servo 2 : éteint"));
+    QVERIFY(!window.view().servoAt(layout.titles[0].center()));
 }
 
 void TestCardWindow::placeIsKept()
