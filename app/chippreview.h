@@ -36,6 +36,9 @@ public:
     double viewFrom() const { return m_from; }
     double viewTo() const { return m_to; }
     int laneCount() const { return int(m_lanes.size()); }
+    // What the pointer at `at` is told: the time, and in a lane its servo and both positions;
+    // empty over the labels.
+    QString pointerText(const QPointF& at) const;
     // Where playing has got to, drawn as a line; negative for none.
     void setPlayhead(double ms);
 
@@ -55,6 +58,7 @@ private:
     void drawTrack(QPainter& painter, const checks::ServoTrack& track, const QRectF& area,
                    const QColor& colour) const;
     double msAt(double x) const;
+    double laneHeight() const;
 
     std::vector<checks::ServoTrack> m_pc;
     std::vector<checks::ServoTrack> m_chip;

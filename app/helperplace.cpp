@@ -227,9 +227,16 @@ QMargins frameMargins(const QWidget& window, const QWidget& anchor)
         return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
                         frame.right() - inner.right(), frame.bottom() - inner.bottom());
     };
-    if (window.isVisible() && window.frameGeometry() != window.geometry())
+    // While the window manager is still taking a window in, its frame can be anything.
+    const auto plausible = [](const QMargins& m) {
+        return std::min({m.left(), m.top(), m.right(), m.bottom()}) >= 0 &&
+               std::max({m.left(), m.top(), m.right(), m.bottom()}) <= 64;
+    };
+    if (window.isVisible() && window.frameGeometry() != window.geometry() &&
+        plausible(margins(window)))
         return margins(window);
-    return margins(anchor);
+    const QMargins guess = margins(anchor);
+    return plausible(guess) ? guess : QMargins();
 }
 
 namespace {
@@ -275,7 +282,9 @@ void placeOnce(QWidget& helper, const QWidget& anchor, const QSize& minimum)
     // corner of the inside, and put the title bar off the screen. Created first, as a window
     // being shown is, so that the window manager takes the place for one the program chose.
     helper.createWinId();
-    helper.setGeometry(helperPlace(request).marginsRemoved(margins));
+    QRect inside = helperPlace(request).marginsRemoved(margins);
+    inside.setSize(inside.size().expandedTo(helper.minimumSizeHint()));
+    helper.setGeometry(inside);
 }
 
 } // namespace

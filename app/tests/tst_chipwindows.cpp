@@ -230,6 +230,17 @@ void TestChipWindows::previewShowsBothTimelines()
              qPrintable(preview->summary()));
     QVERIFY(preview->diagnostics().rowTexts().contains(
         QStringLiteral("Ligne 4 : avertissement : position 2 : le PC envoie 4, la puce envoie 2")));
+    // The pointer is told the time and, in a lane, its servo and both positions (position 2
+    // as the PC sends it, 4, and as the chip does); nothing over the labels.
+    ChipChart& chart = preview->chart();
+    const double lane = double(chart.height() - 22) / 2;
+    const QString upper = chart.pointerText(QPointF(chart.width() / 2.0, 2));
+    QVERIFY2(upper.endsWith(QStringLiteral(" s — carte 2 servo 5 — PC : 130, puce : 130")),
+             qPrintable(upper));
+    const QString lower = chart.pointerText(QPointF(chart.width() / 2.0, lane + 2));
+    QVERIFY2(lower.endsWith(QStringLiteral(" s — carte 2 servo 6 — PC : 4, puce : 2")),
+             qPrintable(lower));
+    QVERIFY(chart.pointerText(QPointF(3, 2)).isEmpty());
     // A few passes of the loop, shown whole; the wheel zooms in about the pointer.
     QVERIFY(preview->chart().viewTo() >= 3 * 1440);
     const double before = preview->chart().viewTo() - preview->chart().viewFrom();
