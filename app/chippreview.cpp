@@ -94,6 +94,7 @@ void ChipChart::setTracks(std::vector<checks::ServoTrack> pc, std::vector<checks
     m_chip = std::move(chip);
     m_length = std::max(lengthMs, kMinSpanMs);
     m_lanes.clear();
+    m_labels = QPixmap();
     std::size_t i = 0;
     std::size_t j = 0;
     // Both lists are ordered by card, then servo: merge them into lanes.
@@ -198,26 +199,15 @@ QString ChipChart::pointerText(const QPointF& at) const
         .arg(positionText(lane.pc, ms), positionText(lane.chip, ms));
 }
 
-void ChipChart::paintEvent(QPaintEvent*)
+void ChipChart::prepareLabels()
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().base());
-    const double plotWidth = width() - kLabelWidth;
+    const qreal ratio = devicePixelRatioF();
+    m_labels = QPixmap(QSize(kLabelWidth, height()) * ratio);
+    m_labels.setDevicePixelRatio(ratio);
+    m_labels.fill(palette().base().color());
+    QPainter painter(&m_labels);
     const double laneHeight = this->laneHeight();
     const QColor grid = palette().mid().color();
-    // About one tick per 90 pixels, at 1, 2 or 5 times a power of 10.
-    const double rough = (m_to - m_from) * 90 / std::max(1.0, plotWidth);
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    const double step = rough / power < 2 ? 2 * power : rough / power < 5 ? 5 * power : 10 * power;
-    std::vector<double> ticks;
-    for (double t = std::ceil(m_from / step) * step; t <= m_to; t += step)
-        ticks.push_back(t);
-    const auto xOf = [&](double ms) {
-        return kLabelWidth + (ms - m_from) * plotWidth / (m_to - m_from);
-    };
-    painter.setPen(grid);
-    for (const double t : ticks)
-        painter.drawLine(QPointF(xOf(t), 0), QPointF(xOf(t), height() - kAxisHeight));
     QFont small = font();
     small.setPixelSize(std::max(8, font().pixelSize() > 0 ? font().pixelSize() - 2 : 9));
     for (std::size_t i = 0; i < m_lanes.size(); ++i) {
@@ -248,6 +238,41 @@ void ChipChart::paintEvent(QPaintEvent*)
                              QPointF(kLabelWidth - 2, from + half - 2));
         }
         painter.setFont(font());
+    }
+}
+
+void ChipChart::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().base());
+    const double plotWidth = width() - kLabelWidth;
+    const double laneHeight = this->laneHeight();
+    const QColor grid = palette().mid().color();
+    // About one tick per 90 pixels, at 1, 2 or 5 times a power of 10.
+    const double rough = (m_to - m_from) * 90 / std::max(1.0, plotWidth);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    const double step = rough / power < 2 ? 2 * power : rough / power < 5 ? 5 * power : 10 * power;
+    std::vector<double> ticks;
+    for (double t = std::ceil(m_from / step) * step; t <= m_to; t += step)
+        ticks.push_back(t);
+    const auto xOf = [&](double ms) {
+        return kLabelWidth + (ms - m_from) * plotWidth / (m_to - m_from);
+    };
+    painter.setPen(grid);
+    for (const double t : ticks)
+        painter.drawLine(QPointF(xOf(t), 0), QPointF(xOf(t), height() - kAxisHeight));
+    // The labels do not move with the view: drawn once per size.
+    const qreal ratio = devicePixelRatioF();
+    if (m_labels.isNull() || m_labels.size() != QSize(kLabelWidth, height()) * ratio)
+        prepareLabels();
+    painter.drawPixmap(0, 0, m_labels);
+    const QRect due = event->rect();
+    for (std::size_t i = 0; i < m_lanes.size(); ++i) {
+        const Lane& lane = m_lanes[i];
+        const double top = double(i) * laneHeight;
+        const double half = laneHeight / 2;
+        if (top > due.bottom() || top + laneHeight < due.top())
+            continue;
         painter.setPen(grid);
         painter.drawLine(QPointF(0, top + laneHeight), QPointF(width(), top + laneHeight));
         const QRectF upper(kLabelWidth, top, plotWidth, half);

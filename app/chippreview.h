@@ -10,6 +10,7 @@
 #include "compiler/heximage.h"
 
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <vector>
@@ -59,6 +60,7 @@ private:
                    const QColor& colour) const;
     double msAt(double x) const;
     double laneHeight() const;
+    void prepareLabels();
 
     std::vector<checks::ServoTrack> m_pc;
     std::vector<checks::ServoTrack> m_chip;
@@ -69,6 +71,7 @@ private:
     double m_playhead = -1;
     double m_dragX = 0;
     double m_dragFrom = 0;
+    QPixmap m_labels; // the label column: lane names, track names and scales
 };
 
 class ChipPreviewWindow : public QWidget {
