@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The helper windows under a real window manager (openbox on its own Xvfb display, 1024 x 768):
-// each frame, title bar included, whole on the screen, and none over another or over the main
-// window.
+// The helper windows on a 1024 x 768 Xvfb display of the test's own, under a real window
+// manager (openbox) or, with MOVALDO_NO_WINDOW_MANAGER set, under none: each frame, title bar
+// included, whole on the screen, and none over another or over the main window.
 #include "app/cardwindow.h"
 #include "app/cardwindowlauncher.h"
 #include "app/chippreview.h"
@@ -27,6 +27,11 @@ using namespace movaldo;
 
 namespace {
 
+bool withWindowManager()
+{
+    return qEnvironmentVariableIsEmpty("MOVALDO_NO_WINDOW_MANAGER");
+}
+
 // Ours while the test runs: the display, then the window manager on it.
 struct TestDisplay {
     QProcess server;
@@ -50,6 +55,8 @@ struct TestDisplay {
         if (number.trimmed().isEmpty())
             return false;
         name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        if (!withWindowManager())
+            return true;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), name);
         manager.setProcessEnvironment(environment);
@@ -61,6 +68,8 @@ struct TestDisplay {
     ~TestDisplay()
     {
         for (QProcess* process : {&manager, &server}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
             process->terminate();
             if (!process->waitForFinished(5000))
                 process->kill();
@@ -68,9 +77,10 @@ struct TestDisplay {
     }
 };
 
+// Under a window manager, the frame has a title bar; under none, there is no frame.
 bool decorated(const QWidget& window)
 {
-    return window.frameGeometry().top() < window.geometry().top();
+    return !withWindowManager() || window.frameGeometry().top() < window.geometry().top();
 }
 
 QString frames(const QList<const QWidget*>& windows)
