@@ -5,6 +5,7 @@
 #include "card/cardlayout.h"
 #include "common/colours.h"
 
+#include <QCursor>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -167,11 +168,22 @@ bool CardView::event(QEvent* event)
     const auto* help = static_cast<QHelpEvent*>(event);
     if (m_background.isNull())
         m_layout = card::cardLayout(size());
-    if (const auto servo = servoAt(help->pos()))
-        QToolTip::showText(help->globalPos(), servoText(servo->first, servo->second), this);
+    m_pointed = servoAt(help->pos());
+    if (m_pointed)
+        QToolTip::showText(help->globalPos(), servoText(m_pointed->first, m_pointed->second), this);
     else
         QToolTip::hideText();
     return true;
+}
+
+void CardView::refreshToolTip()
+{
+    // The position told follows the frames while the pointer stays on the servo.
+    if (!m_pointed || !QToolTip::isVisible())
+        return;
+    const QString text = servoText(m_pointed->first, m_pointed->second);
+    if (QToolTip::text() != text)
+        QToolTip::showText(QCursor::pos(), text, this);
 }
 
 } // namespace movaldo::app

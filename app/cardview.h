@@ -26,6 +26,8 @@ public:
     // The card and servo drawn at `at`, if any; what the pointer there is told.
     std::optional<std::pair<int, int>> servoAt(const QPointF& at) const;
     QString servoText(int card, int servo) const;
+    // Brings the text shown for the servo under the pointer up to date.
+    void refreshToolTip();
 
     QSize sizeHint() const override { return {560, 200}; }
     QSize minimumSizeHint() const override { return {280, 110}; }
@@ -45,7 +47,8 @@ private:
     QPixmap m_background; // null when the size or the highlight changed
     QPixmap m_onBody;
     QPixmap m_offBody;
-    QPixmap m_numbers; // the servo numbers, transparent elsewhere
+    QPixmap m_numbers;                            // the servo numbers, transparent elsewhere
+    std::optional<std::pair<int, int>> m_pointed; // the servo whose position is told
 };
 
 } // namespace movaldo::app

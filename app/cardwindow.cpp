@@ -152,6 +152,7 @@ void CardWindow::refreshDrawing()
 {
     if (m_drawingBehind) {
         m_view->update();
+        m_view->refreshToolTip();
         m_drawingBehind = false;
     }
     updateLoad();
