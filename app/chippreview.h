@@ -11,6 +11,7 @@
 #include "compiler/heximage.h"
 
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     int laneCount() const { return int(m_lanes.size()); }
     // Ordered by card, then servo; each track's points in time order.
     const std::vector<checks::ServoTrack>& pcTracks() const { return m_pc; }
+    // What the pointer at `at` is told: the time, and in a lane its servo and both positions;
+    // empty over the labels.
+    QString pointerText(const QPointF& at) const;
     // Where playing has got to, drawn as a line; negative for none.
     void setPlayhead(double ms);
     // The frames side by side; the tooltip tells of the one nearest the pointer.
@@ -63,6 +67,8 @@ private:
     void drawTrack(QPainter& painter, const checks::ServoTrack& track, const QRectF& area,
                    const QColor& colour) const;
     double msAt(double x) const;
+    double laneHeight() const;
+    void prepareLabels();
 
     std::vector<checks::ServoTrack> m_pc;
     std::vector<checks::ServoTrack> m_chip;
@@ -74,6 +80,7 @@ private:
     checks::FrameComparison m_comparison;
     double m_dragX = 0;
     double m_dragFrom = 0;
+    QPixmap m_labels; // the label column: lane names, track names and scales
 };
 
 class ChipPreviewWindow : public QWidget {

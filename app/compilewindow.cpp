@@ -5,6 +5,7 @@
 #include "app/chippreview.h"
 #include "app/diagnosticslist.h"
 #include "app/filechooser.h"
+#include "app/helperplace.h"
 #include "app/messagebox.h"
 #include "app/programsource.h"
 #include "app/windowfonts.h"
@@ -26,6 +27,8 @@ namespace movaldo::app {
 namespace {
 
 const QString kTitle = QStringLiteral("erreur");
+// The chart with a few lanes and the time axis.
+constexpr QSize kPreviewMinimum(560, 420);
 
 } // namespace
 
@@ -142,6 +145,7 @@ void CompileWindow::ChipPreview_Click()
         m_preview->close();
     m_preview = new ChipPreviewWindow(m_source.programText(), choices(), m_source, this);
     m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    placeHelperWindow(*m_preview, *this, kPreviewMinimum);
     m_preview->show();
 }
 

@@ -62,6 +62,8 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     m_run = new RunWiring(m_controls, *m_programView, *this, m_line, this);
     // "Compile" opens the Compile window.
     m_compile = new CompileLauncher(m_ui->Command14, *m_programView, m_ui->Text4, this, &m_line);
+    // "Jouer comme la puce" and RUN share the line: each ends the other.
+    m_compile->setRunDriver(&m_run->driver());
     connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
     // The serial link on port number 1 (the device the user mapped to Com1), or on the
     // command line's device.

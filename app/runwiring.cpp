@@ -89,11 +89,14 @@ void RunWiring::showStopPending()
     const QString text = runner::stopDeferredMessage(left);
     if (!m_stopCountdown.isActive()) {
         m_LMessTip = m_LMess->toolTip();
+        m_windowTitle = m_window->windowTitle();
         m_stopCountdown.start();
     }
     m_stopText = text;
     m_Label5->setToolTip(text);
     m_LMess->setToolTip(text);
+    // Seen without hovering, and the window's layout left as it is.
+    m_window->setWindowTitle(m_windowTitle + QStringLiteral(" — ") + text);
 }
 
 void RunWiring::clearStopPending()
@@ -101,6 +104,7 @@ void RunWiring::clearStopPending()
     if (!m_stopCountdown.isActive())
         return;
     m_stopCountdown.stop();
+    m_window->setWindowTitle(m_windowTitle);
     m_Label5->setToolTip(QString());
     // The echo's own tooltip comes back, unless something else has replaced ours meanwhile.
     if (m_LMess->toolTip() == m_stopText)

@@ -57,6 +57,17 @@ void RunDriver::stop()
     }
 }
 
+void RunDriver::end()
+{
+    if (!m_interpreter)
+        return;
+    m_interpreter->stop();
+    m_heldFrame.reset();
+    finish();
+    // Replaces the wait under way, whose end would otherwise reach the next run.
+    m_scheduler->startWait(common::Time(0));
+}
+
 qint64 RunDriver::remainingWaitMs() const
 {
     if (!m_interpreter)

@@ -42,6 +42,9 @@ public:
     // STOP: the lamp turns red at once; a wait under way is not cut short and the run ends
     // before its next line. The same when no run goes on.
     void stop();
+    // Ends a run under way now, its wait cut short: no frame of it goes after this call
+    // (another sender takes the line). Nothing when no run goes on.
+    void end();
     // The message box was closed: the run goes on as the message said (for every message
     // of the runner, it ends). Nothing when no message waits.
     void acknowledgeMessage();

@@ -15,11 +15,12 @@ MOVALDO_BUILD_PACKAGES=(
 )
 
 # The tests as well: the fuzzing build, the format check, firmware in the simulator, serial
-# lines, a display and a sound server, and the checkers of the installed package.
+# lines, a display with a window manager and a sound server, and the checkers of the installed
+# package.
 MOVALDO_TEST_PACKAGES=(
   clang clang-format libclang-rt-14-dev
   qt6-qpa-plugins libqt6svg6
-  gpsim gputils srecord socat xvfb xauth pulseaudio
+  gpsim gputils srecord socat xvfb xauth openbox pulseaudio
   desktop-file-utils appstream shared-mime-info groff-base
 )
 

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -34,6 +35,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using namespace movaldo;
 using namespace std::chrono_literals;
@@ -239,6 +241,23 @@ void TestCardWindow::repaintsAreCoalesced()
     const qint64 paints = window.view().paints() - before;
     QVERIFY2(paints >= 1 && paints < 16, qPrintable(QString::number(paints)));
     QCOMPARE(line.cards().servo(1, 7).position, 160);
+    // The pointer on a servo tells its number and position; one off says so.
+    const card::CardLayout layout = card::cardLayout(window.view().size());
+    const auto pointed = window.view().servoAt(layout.centres[1][7] + QPointF(2, 2));
+    QVERIFY(pointed);
+    QCOMPARE(*pointed, (std::pair{1, 7}));
+    QCOMPARE(window.view().servoText(1, 7), QStringLiteral("Carte 1, servo 7 : position 160"));
+    QCOMPARE(window.view().servoText(3, 2), QStringLiteral("Carte 3, servo 2 : éteint"));
+    QVERIFY(!window.view().servoAt(layout.titles[0].center()));
+    // Told while the pointer stays, and following the frames that come meanwhile.
+    const QPoint at = layout.centres[1][7].toPoint();
+    QHelpEvent help(QEvent::ToolTip, at, window.view().mapToGlobal(at));
+    QCoreApplication::sendEvent(&window.view(), &help);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Carte 1, servo 7 : position 160"));
+    QVERIFY(line.write(link::commandFrame(1, 7, 200)->bytes));
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Carte 1, servo 7 : position 200"),
+                              5000);
+    QToolTip::hideText();
 }
 
 void TestCardWindow::placeIsKept()

@@ -3,6 +3,7 @@
 // reports, "Vérification du programme" beside the main window at RUN, and "Aperçu de la
 // puce" with "Jouer comme la puce" on a line that records what it is given.
 #include "app/chippreview.h"
+#include "app/compilelauncher.h"
 #include "app/compilewindow.h"
 #include "app/diagnosticslist.h"
 #include "app/mainwindow.h"
@@ -10,6 +11,7 @@
 #include "app/programview.h"
 #include "app/runwiring.h"
 #include "link/line.h"
+#include "runner/rundriver.h"
 #include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -93,6 +96,7 @@ private Q_SLOTS:
     void playAsTheChip();
     void previewPacesThePcByTheLine();
     void nestedProceduresAnswerAtOnce();
+    void playAndRunExcludeEachOther();
 };
 
 void TestChipWindows::compileListsEveryReport()
@@ -121,8 +125,24 @@ void TestChipWindows::compileListsEveryReport()
                      "pas"}));
     // The image is there all the same.
     QVERIFY(window.hexText().contains(QStringLiteral(":00000001FF")));
-    // A click on a row selects its line in the main window's editor.
+    // The whole text shows, wrapped to the window, not only in a tooltip.
     DiagnosticsList& list = pane.list();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    int longest = 0;
+    int shortest = 0;
+    for (int i = 1; i < list.topLevelItemCount(); ++i) {
+        const qsizetype length = list.topLevelItem(i)->text(2).size();
+        if (length > list.topLevelItem(longest)->text(2).size())
+            longest = i;
+        if (length < list.topLevelItem(shortest)->text(2).size())
+            shortest = i;
+    }
+    QVERIFY(list.fontMetrics().horizontalAdvance(list.topLevelItem(longest)->text(2)) >
+            list.header()->sectionSize(2));
+    const int lineHeight = list.fontMetrics().height();
+    QTRY_VERIFY(list.visualItemRect(list.topLevelItem(longest)).height() >= 2 * lineHeight);
+    QVERIFY(list.visualItemRect(list.topLevelItem(shortest)).height() < 2 * lineHeight);
+    // A click on a row selects its line in the main window's editor.
     const QRect row = list.visualItemRect(list.topLevelItem(2));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
     QCOMPARE(source.selected, QList<int>{4});
@@ -290,6 +310,16 @@ void TestChipWindows::previewShowsBothTimelines()
              qPrintable(chart.comparisonAt(chart.width() - 1)));
     // The wheel zooms in about the pointer.
     chart.setView(shownFrom, shownTo);
+    // The pointer is told the time and, in a lane, its servo and both positions (position 2
+    // as the PC sends it, 4, and as the chip does); nothing over the labels.
+    const double lane = double(chart.height() - 22) / 2;
+    const QString upper = chart.pointerText(QPointF(chart.width() / 2.0, 2));
+    QVERIFY2(upper.endsWith(QStringLiteral(" s — carte 2 servo 5 — PC : 130, puce : 130")),
+             qPrintable(upper));
+    const QString lower = chart.pointerText(QPointF(chart.width() / 2.0, lane + 2));
+    QVERIFY2(lower.endsWith(QStringLiteral(" s — carte 2 servo 6 — PC : 4, puce : 2")),
+             qPrintable(lower));
+    QVERIFY(chart.pointerText(QPointF(3, 2)).isEmpty());
     const double before = preview->chart().viewTo() - preview->chart().viewFrom();
     QWheelEvent wheel(QPointF(300, 40), preview->chart().mapToGlobal(QPointF(300, 40)), QPoint(),
                       QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -395,6 +425,34 @@ void TestChipWindows::nestedProceduresAnswerAtOnce()
     QCOMPARE(startingWith(summary, QStringLiteral("Ligne 772 : analyse arrêtée après ")), 1);
     QCOMPARE(startingWith(summary, QStringLiteral("Bleu : analyse arrêtée après ")), 1);
     QCOMPARE(preview->chart().laneCount(), 0);
+}
+
+void TestChipWindows::playAndRunExcludeEachOther()
+{
+    testing::WindowFixture fixture;
+    MainWindow& main = *fixture.start(testing::WindowFixture::Options().withoutBeep());
+    main.programView().setText(
+        program({"START:", " 0  1  100", "DELAYSEC 8", " 0  1  200", "GOTO START", "END"}));
+    runner::RunDriver& run = main.runWiring().driver();
+    QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
+    QTRY_VERIFY(run.remainingWaitMs() > 1000);
+    QTest::mouseClick(main.ui().Command14, Qt::LeftButton);
+    CompileWindow& compile = *main.compileLauncher().window();
+    compile.ChipPreview_Click();
+    ChipPreviewWindow& preview = *compile.preview();
+
+    // Playing ends the run at once, not at the end of its 8 s wait as STOP would.
+    QTest::mouseClick(preview.findChild<QPushButton*>(QStringLiteral("playAsChip")),
+                      Qt::LeftButton);
+    QVERIFY(preview.isPlaying());
+    QVERIFY(!run.isRunning());
+    QCOMPARE(run.remainingWaitMs(), 0);
+
+    // RUN stops the playing at once.
+    QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
+    QVERIFY(run.isRunning());
+    QVERIFY(!preview.isPlaying());
+    QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
 }
 
 QTEST_MAIN(TestChipWindows)

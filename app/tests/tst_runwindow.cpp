@@ -476,11 +476,12 @@ void TestRunWindow::delayReturnsAtOnceAndCallsBackLater()
     QVERIFY2(calledAt >= 60, qPrintable(QString::number(calledAt)));
 }
 
-// STOP during a long wait: the lamp turns red at once, its tooltip and the echo's say when the
-// run ends; RUN meanwhile says why it waits; once the run has ended both go.
+// STOP during a long wait: the lamp turns red at once, its tooltip, the echo's and the window
+// title say when the run ends; RUN meanwhile says why it waits; once the run has ended they go.
 void TestRunWindow::stopDuringAWaitSaysWhenItEnds()
 {
     ui().LMess->setToolTip(QStringLiteral("avant"));
+    const QString title = m_window->windowTitle();
     run("DELAYSEC 2\r\n");
     QTRY_VERIFY(driver().remainingWaitMs() > 1000);
     QTest::mouseClick(ui().Command9, Qt::LeftButton);
@@ -490,6 +491,7 @@ void TestRunWindow::stopDuringAWaitSaysWhenItEnds()
              qPrintable(said));
     QVERIFY2(said.endsWith(QStringLiteral(" s)")), qPrintable(said));
     QCOMPARE(ui().LMess->toolTip(), said);
+    QCOMPARE(m_window->windowTitle(), title + QStringLiteral(" — ") + said);
     QTest::mouseClick(ui().Command8, Qt::LeftButton);
     const QString why = ui().Command8->property("refusedBecause").toString();
     QVERIFY2(why.contains(QStringLiteral("arrêt à la fin de l'attente")), qPrintable(why));
@@ -497,6 +499,7 @@ void TestRunWindow::stopDuringAWaitSaysWhenItEnds()
     QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
     QCOMPARE(ui().Label5->toolTip(), QString());
     QCOMPARE(ui().LMess->toolTip(), QStringLiteral("avant"));
+    QCOMPARE(m_window->windowTitle(), title);
 }
 
 // STOP between a frame and the pause after it: the frame's echo, shown once the pause begins,
