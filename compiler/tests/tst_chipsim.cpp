@@ -256,14 +256,31 @@ void TestChipSim::tableAsGpdasmReadsIt()
     const QString listing = disassembly(path, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     static const QRegularExpression row(
-        QStringLiteral("^0100:\\s+([0-9a-f]{4})\\s+(\\w+)\\s+0x([0-9a-f]+)"),
+        QStringLiteral(
+            "^0100:\\s+([0-9a-f]{4})\\s+(\\w+)(?:[ \\t]+0x([0-9a-f]+)(?:,\\s*0x([0-9a-f]+))?)?"
+            "[ \\t]*$"),
         QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = row.match(listing);
     QVERIFY2(m.hasMatch(), qPrintable(listing));
     QCOMPARE(m.captured(1).toInt(nullptr, 16), int(word));
     QCOMPARE(m.captured(2).toUpper().toLatin1(),
              QByteArray(instruction.name.data(), qsizetype(instruction.name.size())));
-    QCOMPARE(m.captured(3).toInt(nullptr, 16), operandOf(instruction, word));
+    // gpdasm writes a register and its destination or bit as two operands.
+    const int value = operandOf(instruction, word);
+    switch (instruction.operand) {
+    case PicOperand::None:
+        QVERIFY(!m.hasCaptured(3));
+        break;
+    case PicOperand::FileDest:
+    case PicOperand::FileBit:
+        QCOMPARE(m.captured(3).toInt(nullptr, 16), value & 0x7F);
+        QCOMPARE(m.captured(4).toInt(nullptr, 16), value >> 7);
+        break;
+    default:
+        QCOMPARE(m.captured(3).toInt(nullptr, 16), value);
+        QVERIFY(!m.hasCaptured(4));
+        break;
+    }
 }
 
 QTEST_GUILESS_MAIN(TestChipSim)
