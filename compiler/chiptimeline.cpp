@@ -79,7 +79,7 @@ private:
         const std::uint16_t word = m_words[index];
         const int line = lineAt(index);
         const PicInstruction* instruction = decode(word);
-        if (!instruction)
+        if (!modelled(instruction))
             return stop(ChipStopKind::UnknownWord, line, m_cycle);
         const int operand = operandOf(*instruction, word);
         if (instruction == &kMovlw) {
@@ -104,6 +104,14 @@ private:
         m_cycle += instruction->cycles;
         ++m_pc;
         return true;
+    }
+
+    // The instructions that the code generator writes between statements; the others of the
+    // table belong to firmware routines, which the timeline takes as steps of known length.
+    static bool modelled(const PicInstruction* instruction)
+    {
+        return instruction == &kMovlw || instruction == &kMovwf || instruction == &kCall ||
+               instruction == &kGoto || instruction == &kRetlw;
     }
 
     bool call(int target, int line)

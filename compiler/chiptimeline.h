@@ -34,7 +34,7 @@ enum class ChipStopKind {
     ReturnWithoutCall, // RETURN with no pending CALL pops a stale return address
     PastEnd,           // the chip runs on past the last generated word into blank words
     SilentLoop,        // a loop that sends nothing and never ends: nothing more will come
-    UnknownWord,       // a word the generator does not write (none of the opcode table)
+    UnknownWord,       // a word the generator does not write between statements
     WorkLimit,         // the analysis gave up: too many instructions, states or frames
 };
 

@@ -38,6 +38,28 @@ inline constexpr int kFrameStartBitHigh = 68;
 inline constexpr int kByteCycles = 4100; // start to start: 10 bits of 410 cycles
 inline constexpr int kFrameBytes = 4;
 
+// General-purpose registers are 0x20 to 0x5F, the same in both banks. The firmware's routines
+// that can run (start-up, delays, frame) read or write these directly; the frame loop also
+// reaches 0x3E-0x41 and GPIO through FSR, which it leaves changed. 0x38 appears only in the
+// start-up text routine at 0x015, which the jump at 0x014 passes over. The rest is free.
+inline constexpr int kFirstGeneralRegister = 0x20;
+inline constexpr int kLastGeneralRegister = 0x5F;
+struct RegisterRange {
+    int first = 0;
+    int last = 0;
+};
+inline constexpr std::array<RegisterRange, 5> kFirmwareRegisters = {
+    {{0x20, 0x20}, {0x23, 0x23}, {0x2F, 0x37}, {0x3A, 0x41}, {0x5F, 0x5F}}};
+
+constexpr bool firmwareUsesRegister(int address)
+{
+    for (const RegisterRange range : kFirmwareRegisters) {
+        if (address >= range.first && address <= range.last)
+            return true;
+    }
+    return false;
+}
+
 // The hardware stack and the levels each routine takes, its own CALL included.
 inline constexpr int kStackLevels = 8;
 inline constexpr int kDelayMsStackUse = 1;

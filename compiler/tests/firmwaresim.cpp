@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Running images in gpsim and reading them with gpdasm and srec_info, for the tests.
 #include "firmwaresim.h"
+#include "compiler/firmware.h"
 
 #include "testing/testfiles.h"
 
@@ -125,7 +126,13 @@ QString withCalibrationWord(const QString& image)
     return copy;
 }
 
-Simulation simulate(const QString& image, qint64 cycles, bool idleHigh)
+int filledRamValue(int address)
+{
+    const int value = ((address * 0x9D) ^ 0x5A) & 0xFF;
+    return value == 0 ? 0xFF : value;
+}
+
+Simulation simulate(const QString& image, qint64 cycles, bool idleHigh, bool fillRam)
 {
     Simulation result;
     QTemporaryDir dir;
@@ -135,6 +142,11 @@ Simulation simulate(const QString& image, qint64 cycles, bool idleHigh)
     }
     const QString hexPath = dir.filePath(QStringLiteral("chip.hex"));
     QByteArray script = "processor p12f675\nload chip.hex\nfrequency 4000000\n";
+    if (fillRam) {
+        for (int address = kFirstGeneralRegister; address <= kLastGeneralRegister; ++address)
+            script += "reg(0x" + QByteArray::number(address, 16) + ") = 0x" +
+                      QByteArray::number(filledRamValue(address), 16) + "\n";
+    }
     if (idleHigh) {
         script += "module library libgpsim_modules\nmodule load usart U1\nnode line\n"
                   "attach line gpio0 U1.RXPIN\nU1.rxbaud = 2400\nU1.console = true\n";
@@ -155,6 +167,11 @@ Simulation simulate(const QString& image, qint64 cycles, bool idleHigh)
                            &out, dir.path());
     if (!result.error.isEmpty())
         return result;
+    // gpsim reports a script line it cannot read and goes on without it.
+    if (const qsizetype error = out.indexOf("***ERROR"); error >= 0) {
+        result.error = QStringLiteral("gpsim: ") + QString::fromLatin1(out.mid(error, 300));
+        return result;
+    }
     const qsizetype from = out.indexOf("running...\n");
     const qsizetype to = out.lastIndexOf("cycle break: 0x");
     if (from < 0 || to < from) {

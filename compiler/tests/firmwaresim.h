@@ -33,10 +33,15 @@ struct Simulation {
     QByteArray usartBytes; // what gpsim's own usart module received (idle-high line)
 };
 
+// What general-purpose register `address` holds before a run with `fillRam`: never 0, and
+// different from one register to the next, as a real chip's RAM may be at power-up.
+int filledRamValue(int address);
+
 // Runs the image (with its calibration word) for `cycles` instruction cycles. While GP0 is an
 // input the line rests at the idle level (`idleHigh`); gpsim's usart module listens on GP0
-// too when the line is idle high.
-Simulation simulate(const QString& image, qint64 cycles, bool idleHigh);
+// too when the line is idle high. gpsim starts with RAM at 0; `fillRam` writes
+// filledRamValue() into every general-purpose register first.
+Simulation simulate(const QString& image, qint64 cycles, bool idleHigh, bool fillRam = false);
 
 struct SerialByte {
     qint64 startCycle = 0; // the edge that began the start bit

@@ -101,10 +101,13 @@ struct ChipRun {
 // A frame must be whole within the simulated time: its last stop bit sampled.
 constexpr qint64 kFrameTail = 3 * kByteCycles + 4000;
 
-QString key(const QString& name, bool sortieInversee)
+// A real chip's RAM holds anything at power-up: each case also runs with none of it 0.
+QString key(const QString& name, bool sortieInversee, bool fillRam)
 {
-    return name + (sortieInversee ? QStringLiteral(", Sortie Zarvane")
-                                  : QStringLiteral(", Sortie RS232 PC"));
+    return name +
+           (sortieInversee ? QStringLiteral(", Sortie Zarvane")
+                           : QStringLiteral(", Sortie RS232 PC")) +
+           (fillRam ? QStringLiteral(", RAM filled") : QString());
 }
 
 QString image(const QStringList& lines, bool sortieInversee)
@@ -147,12 +150,15 @@ void TestChipSim::initTestCase()
         QString image;
         qint64 cycles;
         bool idleHigh;
+        bool fillRam;
     };
     std::vector<Job> jobs;
     for (const Case& c : corpus()) {
-        for (const bool sortieInversee : {true, false})
-            jobs.push_back({key(c.name, sortieInversee), image(c.lines, sortieInversee), c.cycles,
-                            sortieInversee});
+        for (const bool sortieInversee : {true, false}) {
+            for (const bool fillRam : {false, true})
+                jobs.push_back({key(c.name, sortieInversee, fillRam),
+                                image(c.lines, sortieInversee), c.cycles, sortieInversee, fillRam});
+        }
     }
     constexpr std::size_t kParallel = 6;
     for (std::size_t first = 0; first < jobs.size(); first += kParallel) {
@@ -161,7 +167,8 @@ void TestChipSim::initTestCase()
             const Job job = jobs[i];
             running.push_back(std::async(std::launch::async, [job] {
                 ChipRun run;
-                const Simulation simulation = simulate(job.image, job.cycles, job.idleHigh);
+                const Simulation simulation =
+                    simulate(job.image, job.cycles, job.idleHigh, job.fillRam);
                 run.error = simulation.error;
                 run.cycles = simulation.cycles;
                 if (run.error.isEmpty()) {
@@ -182,8 +189,11 @@ void TestChipSim::framesAsOnGp0_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("sortieInversee");
     for (const Case& c : corpus()) {
-        for (const bool sortieInversee : {true, false})
-            QTest::newRow(qPrintable(key(c.name, sortieInversee))) << c.lines << sortieInversee;
+        for (const bool sortieInversee : {true, false}) {
+            for (const bool fillRam : {false, true})
+                QTest::newRow(qPrintable(key(c.name, sortieInversee, fillRam)))
+                    << c.lines << sortieInversee;
+        }
     }
 }
 
@@ -256,14 +266,31 @@ void TestChipSim::tableAsGpdasmReadsIt()
     const QString listing = disassembly(path, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     static const QRegularExpression row(
-        QStringLiteral("^0100:\\s+([0-9a-f]{4})\\s+(\\w+)\\s+0x([0-9a-f]+)"),
+        QStringLiteral(
+            "^0100:\\s+([0-9a-f]{4})\\s+(\\w+)(?:[ \\t]+0x([0-9a-f]+)(?:,\\s*0x([0-9a-f]+))?)?"
+            "[ \\t]*$"),
         QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = row.match(listing);
     QVERIFY2(m.hasMatch(), qPrintable(listing));
     QCOMPARE(m.captured(1).toInt(nullptr, 16), int(word));
     QCOMPARE(m.captured(2).toUpper().toLatin1(),
              QByteArray(instruction.name.data(), qsizetype(instruction.name.size())));
-    QCOMPARE(m.captured(3).toInt(nullptr, 16), operandOf(instruction, word));
+    // gpdasm writes a register and its destination or bit as two operands.
+    const int value = operandOf(instruction, word);
+    switch (instruction.operand) {
+    case PicOperand::None:
+        QVERIFY(!m.hasCaptured(3));
+        break;
+    case PicOperand::FileDest:
+    case PicOperand::FileBit:
+        QCOMPARE(m.captured(3).toInt(nullptr, 16), value & 0x7F);
+        QCOMPARE(m.captured(4).toInt(nullptr, 16), value >> 7);
+        break;
+    default:
+        QCOMPARE(m.captured(3).toInt(nullptr, 16), value);
+        QVERIFY(!m.hasCaptured(4));
+        break;
+    }
 }
 
 QTEST_GUILESS_MAIN(TestChipSim)

@@ -2,7 +2,9 @@
 // The chip timeline on its own: frame times and bytes as the code words make them, the
 // repeating pass, and each event that stops it with the line it comes from.
 #include "compiler/chiptimeline.h"
+#include "compiler/crc.h"
 #include "compiler/firmware.h"
+#include "compiler/picinstructions.h"
 #include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
 
@@ -73,6 +75,8 @@ private Q_SLOTS:
     void repeatsToTheHorizon();
     void stops_data();
     void stops();
+    void wordsNoStatementWritesStop_data();
+    void wordsNoStatementWritesStop();
     void givesUpWithinItsBounds_data();
     void givesUpWithinItsBounds();
     void codeWordsReadTheRecords();
@@ -256,6 +260,34 @@ void TestChipTimeline::stops()
         QCOMPARE(t.maxStackLine, line);
     }
     QCOMPARE(chipStopText(t.stop).isEmpty(), t.stop.kind == ChipStopKind::Horizon);
+}
+
+void TestChipTimeline::wordsNoStatementWritesStop_data()
+{
+    QTest::addColumn<int>("word");
+    for (const PicInstruction* instruction : kPicInstructions) {
+        if (instruction == &kMovlw || instruction == &kMovwf || instruction == &kCall ||
+            instruction == &kGoto || instruction == &kRetlw)
+            continue;
+        QTest::newRow(
+            QByteArray(instruction->name.data(), qsizetype(instruction->name.size())).constData())
+            << int(encode(*instruction, 0x21));
+    }
+}
+
+// The table also holds what firmware routines are made of; met between statements, such a
+// word is one the timeline does not foretell.
+void TestChipTimeline::wordsNoStatementWritesStop()
+{
+    QFETCH(int, word);
+    GeneratedCode code = GenerateCode(movaldo::testing::crlfLines({"START:", " 0  1  100", "END"}));
+    // The first word (MOVLW 100) becomes the word under test.
+    code.records.replace(9, 4,
+                         hexDigits(unsigned(word) & 0xFF, 2) + hexDigits(unsigned(word) >> 8, 2));
+    const ChipTimeline t = chipTimeline(code, true, 1000000);
+    QCOMPARE(kindName(t.stop.kind), QStringLiteral("UnknownWord"));
+    QCOMPARE(t.stop.line, 2);
+    QVERIFY(t.frames.empty());
 }
 
 void TestChipTimeline::givesUpWithinItsBounds_data()

@@ -3,15 +3,20 @@
 // PC runner sends for the same program, the delays last what the firmware's routines make
 // them last, and gpdasm and srec_info read every image.
 #include "compiler/codegenerator.h"
+#include "compiler/firmware.h"
 #include "compiler/heximage.h"
 #include "firmwaresim.h"
 #include "link/frame.h"
 #include "runner/interpreter.h"
 #include "runner/runtables.h"
+#include "testing/testfiles.h"
 #include "testing/testhelpers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,6 +102,8 @@ private Q_SLOTS:
     void delays();
     void toolsReadEveryImage_data();
     void toolsReadEveryImage();
+    void registersTheFirmwareUses_data();
+    void registersTheFirmwareUses();
 };
 
 void TestFirmware::framesMatchTheRunner_data()
@@ -221,6 +228,99 @@ void TestFirmware::toolsReadEveryImage()
     file.close();
     const QString complaint = toolsComplaint(path);
     QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+}
+
+void TestFirmware::registersTheFirmwareUses_data()
+{
+    QTest::addColumn<bool>("sortieInversee");
+    QTest::newRow("Sortie Inversée") << true;
+    QTest::newRow("Sortie RS232 PC") << false;
+}
+
+// The general-purpose registers named by the firmware words that can run, from reset, the
+// interrupt vector and the entry points, as gpdasm reads them: exactly the firmware's map.
+void TestFirmware::registersTheFirmwareUses()
+{
+    QFETCH(bool, sortieInversee);
+    const QString image = compile(crlfLines({"START:", "END"}), sortieInversee);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("firmware.hex"));
+    QVERIFY(movaldo::testing::writeBytes(path, image.toLatin1()));
+    QString error;
+    const QString listing = disassembly(path, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    struct Row {
+        QString mnemonic;
+        std::vector<int> operands;
+    };
+    QMap<int, Row> rows;
+    static const QRegularExpression row(
+        QStringLiteral("^([0-9a-f]{4}):\\s+[0-9a-f]{4}\\s+(\\w+)(?:[ \\t]+0x([0-9a-f]+)(?:,\\s*0x("
+                       "[0-9a-f]+))?)?"),
+        QRegularExpression::MultilineOption);
+    for (auto it = row.globalMatch(listing); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        Row r{m.captured(2).toLower(), {}};
+        for (int i = 3; i <= 4; ++i) {
+            if (m.hasCaptured(i))
+                r.operands.push_back(m.captured(i).toInt(nullptr, 16));
+        }
+        rows.insert(m.captured(1).toInt(nullptr, 16), r);
+    }
+    QVERIFY(rows.contains(0x0BF));
+
+    static const QSet<QString> fileForms{
+        QStringLiteral("addwf"), QStringLiteral("andwf"),  QStringLiteral("clrf"),
+        QStringLiteral("comf"),  QStringLiteral("decf"),   QStringLiteral("decfsz"),
+        QStringLiteral("incf"),  QStringLiteral("incfsz"), QStringLiteral("iorwf"),
+        QStringLiteral("movf"),  QStringLiteral("movwf"),  QStringLiteral("rlf"),
+        QStringLiteral("rrf"),   QStringLiteral("subwf"),  QStringLiteral("swapf"),
+        QStringLiteral("xorwf"), QStringLiteral("bcf"),    QStringLiteral("bsf"),
+        QStringLiteral("btfsc"), QStringLiteral("btfss")};
+    static const QSet<QString> skips{QStringLiteral("btfsc"), QStringLiteral("btfss"),
+                                     QStringLiteral("decfsz"), QStringLiteral("incfsz")};
+    static const QSet<QString> ends{QStringLiteral("return"), QStringLiteral("retlw"),
+                                    QStringLiteral("retfie"), QStringLiteral("sleep")};
+    std::vector<int> pending{0x000, 0x004, kDelayMsEntry, kDelaySecEntry, kFrameEntry};
+    QSet<int> seen;
+    QSet<int> used;
+    while (!pending.empty()) {
+        const int at = pending.back();
+        pending.pop_back();
+        // The calibration word and the generated code are not the firmware's.
+        if (at >= kCodeStartWord || seen.contains(at))
+            continue;
+        seen.insert(at);
+        QVERIFY2(rows.contains(at), qPrintable(QString::number(at, 16)));
+        const Row& r = rows[at];
+        if (fileForms.contains(r.mnemonic) && !r.operands.empty() &&
+            r.operands[0] >= kFirstGeneralRegister && r.operands[0] <= kLastGeneralRegister)
+            used.insert(r.operands[0]);
+        if (r.mnemonic == u"goto") {
+            pending.push_back(r.operands.at(0));
+            continue;
+        }
+        if (r.mnemonic == u"call")
+            pending.push_back(r.operands.at(0));
+        if (ends.contains(r.mnemonic))
+            continue;
+        pending.push_back(at + 1);
+        if (skips.contains(r.mnemonic))
+            pending.push_back(at + 2);
+    }
+    QStringList expected;
+    QStringList found;
+    for (int address = kFirstGeneralRegister; address <= kLastGeneralRegister; ++address) {
+        if (firmwareUsesRegister(address))
+            expected << QString::number(address, 16);
+        if (used.contains(address))
+            found << QString::number(address, 16);
+    }
+    QCOMPARE(found.join(u' '), expected.join(u' '));
+    // Nothing of the firmware runs in words 0x0C0 to 0x0FF.
+    for (const int address : std::as_const(seen))
+        QVERIFY2(address < 0x0C0, qPrintable(QString::number(address, 16)));
 }
 
 QTEST_GUILESS_MAIN(TestFirmware)
