@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start beep: its samples in the formats an output may ask for, and the silent beep
 // where there is no audio output.
-#include "runner/beeper.h"
-#include "runner/tone.h"
+#include "beep/beeper.h"
+#include "beep/tone.h"
 
 #include <QElapsedTimer>
 #include <QMediaDevices>
@@ -16,7 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-using namespace movaldo::runner;
+using namespace movaldo::beep;
 
 namespace {
 
