@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QTimer>
 
 namespace movaldo::app {
 
@@ -84,8 +85,15 @@ bool CardWindowLauncher::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_portLabel && event->type() == QEvent::MouseButtonRelease)
         showWindow();
-    else if (watched == m_owner && event->type() == QEvent::Show && m_showWithOwner)
-        showWindow();
+    else if (watched == m_owner && event->type() == QEvent::Paint && m_showWithOwner) {
+        // Built once the main window has painted its first frame, so that it is not kept
+        // waiting for a second window at start-up.
+        m_showWithOwner = false;
+        QTimer::singleShot(0, this, [this] {
+            if (!m_window || !m_window->isVisible())
+                showWindow();
+        });
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -50,7 +50,7 @@ private:
     const panel::ServoPanel& m_panel;
     CardWindow* m_window = nullptr;
     bool m_wasSimulated = false;
-    bool m_showWithOwner = false; // asked for while the main window was not shown yet
+    bool m_showWithOwner = false; // asked for before the main window's first frame
     bool m_shownOnce = false;
 };
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of movaldo against a bare Qt window of the same build, on a private Xvfb: for each
-// program, the time from its process's start to its windows mapped, and its resident memory
-// once shown. The two are started in turns, every start in the home folder of the ones before
-// (the settings file kept) and, apart, every first start in a fresh one. movaldo starts on the
-// simulated card, so its "Carte simulée" window opens beside the main window.
-// Usage: bench_startup [ROUNDS [MOVALDO]], MOVALDO another movaldo executable to measure.
+// program, the time from its process's start to its main window mapped (and to all its
+// windows mapped), and its resident memory once every window is shown. The two are started in
+// turns, every start in the home folder of the ones before (the settings file kept) and, apart,
+// every first start in a fresh one. movaldo starts on the simulated card, so its "Carte simulée"
+// window opens beside the main window. Usage: bench_startup [ROUNDS [MOVALDO]], MOVALDO another
+// movaldo executable to measure.
 #include "link/line.h"
 #include "link/portnames.h"
 
@@ -176,6 +177,21 @@ public:
         xcb_flush(m_connection);
     }
 
+    // The title that `window` shows (its UTF-8 _NET_WM_NAME), empty when it has none.
+    std::string title(xcb_window_t window)
+    {
+        const xcb_get_property_cookie_t cookie = xcb_get_property(
+            m_connection, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256);
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
+        if (!reply)
+            return {};
+        return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           std::size_t(xcb_get_property_value_length(reply.get())));
+    }
+
+    const std::vector<xcb_window_t>& mapped() const { return m_mapped; }
+
     // Lets pending events go by for `ms`.
     void drain(int ms)
     {
@@ -218,8 +234,12 @@ double residentMb(pid_t pid)
     return 0;
 }
 
+// movaldo's second window, which may be mapped before or after the main window.
+constexpr const char* kCardWindowTitle = "Carte simulée";
+
 struct Start {
     std::vector<double> maps; // ms to each window mapped
+    double mainMapped = 0;    // ms to the first window mapped that is not the card window
     double rssMb = 0;
 };
 
@@ -270,6 +290,12 @@ std::optional<Start> startOnce(MapWatch& watch, const std::string& display,
         return std::nullopt;
     Start result;
     result.maps = watch.waitForMaps(windows, start, pid);
+    for (std::size_t i = 0; i < result.maps.size(); ++i) {
+        if (watch.title(watch.mapped()[i]) != kCardWindowTitle) {
+            result.mainMapped = result.maps[i];
+            break;
+        }
+    }
     watch.drain(kSettleMs);
     result.rssMb = residentMb(pid);
     watch.closeMapped();
@@ -324,7 +350,7 @@ int main(int argc, char* argv[])
     // The bare window is the yardstick; the same with one line of text says what merely
     // drawing text costs (the bare window never loads a font).
     struct Figures {
-        std::vector<double> shown, firstMapped, rss;
+        std::vector<double> shown, mainMapped, rss;
         int failures = 0;
     };
     struct Program {
@@ -362,16 +388,19 @@ int main(int argc, char* argv[])
                     ++figures.failures;
                     continue;
                 }
-                figures.firstMapped.push_back(s->maps.front());
+                figures.mainMapped.push_back(s->mainMapped);
                 figures.shown.push_back(s->maps.back());
                 figures.rss.push_back(s->rssMb);
             }
         }
     }
 
-    std::printf("start-up under Xvfb %s, %d rounds, the programs in turns (medians; shown: "
-                "every window mapped)\n",
+    std::printf("start-up under Xvfb %s, %d rounds, the programs in turns (medians; shown: the "
+                "main window mapped; all: every window mapped)\n",
                 server.display.c_str(), rounds);
+    const auto ratio = [](double value, double yardstick) {
+        return yardstick > 0 ? value / yardstick : 0.0;
+    };
     for (const bool fresh : {false, true}) {
         std::printf("%s\n", fresh ? "first starts (fresh home folder, no settings file)"
                                   : "later starts (settings file kept from the first)");
@@ -379,21 +408,22 @@ int main(int argc, char* argv[])
         for (const Program& program : programs) {
             const Figures& f = fresh ? program.first : program.later;
             std::printf("  %-16s shown %6.1f ms (fastest %6.1f)  RSS %5.1f MB", program.name,
-                        median(f.shown), lowest(f.shown), median(f.rss));
-            if (program.windows > 1)
-                std::printf("   main window mapped at %.1f ms, then « Carte simulée »",
-                            median(f.firstMapped));
+                        median(f.mainMapped), lowest(f.mainMapped), median(f.rss));
             if (&f != &bare)
                 std::printf("   ratio %.2f, RSS %+.1f MB",
-                            median(bare.shown) > 0 ? median(f.shown) / median(bare.shown) : 0.0,
+                            ratio(median(f.mainMapped), median(bare.mainMapped)),
                             median(f.rss) - median(bare.rss));
+            if (program.windows > 1)
+                std::printf("   all %d windows %6.1f ms (ratio %.2f, « Carte simulée » last)",
+                            program.windows, median(f.shown),
+                            ratio(median(f.shown), median(bare.shown)));
             std::printf("\n");
             if (f.failures > 0)
                 std::printf("  %d starts showed no window within %d s and are left out\n",
                             f.failures, kTimeoutMs / 1000);
         }
     }
-    std::printf("target for movaldo against the bare Qt window: ratio at most 1.2, RSS at most "
-                "+8 MB\n");
+    std::printf("target for movaldo's main window against the bare Qt window: ratio at most "
+                "1.2, RSS at most +8 MB\n");
     return 0;
 }

@@ -3,7 +3,7 @@
 #include "checks/pctimeline.h"
 
 #include "link/frame.h"
-#include "runner/beeper.h"
+#include "runner/beepoutput.h"
 #include "runner/interpreter.h"
 
 #include <algorithm>
@@ -121,8 +121,8 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
             waited += double(action.ms);
             break;
         case runner::RunAction::Kind::Beep:
-            clock += runner::Beeper::kDurationMs;
-            waited += runner::Beeper::kDurationMs;
+            clock += runner::kBeepDurationMs;
+            waited += runner::kBeepDurationMs;
             break;
         case runner::RunAction::Kind::Message:
             result.message = action.text;

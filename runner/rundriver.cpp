@@ -2,7 +2,7 @@
 #include "runner/rundriver.h"
 
 #include "common/leadingnumber.h"
-#include "runner/beeper.h"
+#include "runner/beepoutput.h"
 #include "runner/delaytext.h"
 #include "runner/runmessages.h"
 #include "runner/timerscheduler.h"
@@ -159,7 +159,7 @@ void RunDriver::advance()
         case RunAction::Kind::Beep:
             m_ownWaitSince = m_scheduler->clock().now();
             m_scheduler->startBeep();
-            Q_EMIT waitStarted(Beeper::kDurationMs);
+            Q_EMIT waitStarted(kBeepDurationMs);
             break;
         case RunAction::Kind::Ended:
             finish();

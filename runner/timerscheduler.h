@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The run's waits on the real timers: Delay as one precise kernel timer, the start beep as a
-// real tone. The event loop runs all the while.
+// real tone, its module loaded at the first beep. The event loop runs all the while.
 #pragma once
 
-#include "runner/beeper.h"
+#include "runner/beepoutput.h"
 #include "runner/delaytimer.h"
 #include "runner/scheduler.h"
+
+#include <memory>
 
 namespace movaldo::runner {
 
@@ -19,14 +21,15 @@ public:
     void startBeep() override;
     std::optional<common::Time> waitEnd() const override { return m_end; }
 
-    Beeper& beeper() { return *m_beeper; }
+    // The beep to sound instead of the audio output's, loaded at the first beep otherwise.
+    void setBeepOutput(std::unique_ptr<BeepOutput> output) { m_beep = std::move(output); }
 
 private:
     void finished();
 
     common::MonotonicClock m_clock;
     DelayTimer* m_delay = nullptr;
-    Beeper* m_beeper = nullptr;
+    std::unique_ptr<BeepOutput> m_beep;
     std::optional<common::Time> m_end;
 };
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runner/virtualscheduler.h"
 
-#include "runner/beeper.h"
+#include "runner/beepoutput.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ void VirtualScheduler::startWait(common::Time length)
 
 void VirtualScheduler::startBeep()
 {
-    startWait(std::chrono::milliseconds(Beeper::kDurationMs));
+    startWait(std::chrono::milliseconds(kBeepDurationMs));
 }
 
 VirtualScheduler::Outcome VirtualScheduler::runUntil(common::Time limit)

@@ -289,8 +289,9 @@ void TestCardWindow::mainWindowOpensItForTheSimulatedCard()
     QVERIFY(line.isSimulated());
     QCOMPARE(ui.LPort->text(), QStringLiteral("Carte simulée"));
     QCOMPARE(panel::background(ui.LPort), common::kLightBlue);
+    // Opened just after the main window's first frame.
+    QTRY_VERIFY(window.cardWindows().window());
     app::CardWindow* cards = window.cardWindows().window();
-    QVERIFY(cards);
     QTRY_VERIFY(cards->isVisible());
     QVERIFY(cards->windowFlags().testFlag(Qt::Tool));
     QCOMPARE(cards->parentWidget(), &window);

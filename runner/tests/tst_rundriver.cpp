@@ -5,6 +5,7 @@
 #include "link/link.h"
 #include "runner/rundriver.h"
 #include "runner/runmessages.h"
+#include "runner/silentbeep.h"
 #include "runner/timerscheduler.h"
 #include "testing/pacedreader.h"
 #include "testing/pseudoterminal.h"
@@ -31,7 +32,7 @@ struct Bench {
     {
         settings.beep = false;
         driver.setLocale(QLocale::c());
-        scheduler.beeper().setDevice(QAudioDevice());
+        scheduler.setBeepOutput(std::make_unique<runner::SilentBeep>());
         QObject::connect(&driver, &RunDriver::selectRequested, &driver,
                          [this](qsizetype s, qsizetype l) {
                              log << QStringLiteral("select %1 %2").arg(s).arg(l);
@@ -218,7 +219,7 @@ void TestRunDriver::startBeepTakesItsTime()
     clock.start();
     QVERIFY(b.driver.run("START:\r\nDELAYMS 1\r\n"));
     QTRY_VERIFY_WITH_TIMEOUT(secondLine >= 0, 5000);
-    QVERIFY2(secondLine >= runner::Beeper::kDurationMs, qPrintable(QString::number(secondLine)));
+    QVERIFY2(secondLine >= runner::kBeepDurationMs, qPrintable(QString::number(secondLine)));
     b.driver.stop();
     QTRY_VERIFY_WITH_TIMEOUT(!b.driver.isRunning(), 5000);
 }

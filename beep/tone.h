@@ -6,10 +6,10 @@
 #include <QAudioFormat>
 #include <QByteArray>
 
-namespace movaldo::runner {
+namespace movaldo::beep {
 
 // `ms` milliseconds of a `hz` sine at about half of full scale, every channel alike, with
 // 3 ms ramps at both ends so that the tone starts and stops without a click.
 QByteArray toneSamples(const QAudioFormat& format, int hz, int ms);
 
-} // namespace movaldo::runner
+} // namespace movaldo::beep

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "runner/beeper.h"
+#include "beep/beeper.h"
 
-#include "runner/tone.h"
+#include "beep/tone.h"
 
 #include <QAudioSink>
 #include <QMediaDevices>
 
-namespace movaldo::runner {
+namespace movaldo::beep {
 
 namespace {
 
@@ -127,4 +127,4 @@ void Beeper::finishIfDone()
     Q_EMIT finished();
 }
 
-} // namespace movaldo::runner
+} // namespace movaldo::beep

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "runner/tone.h"
+#include "beep/tone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <numbers>
 
-namespace movaldo::runner {
+namespace movaldo::beep {
 
 namespace {
 
@@ -62,4 +62,4 @@ QByteArray toneSamples(const QAudioFormat& format, int hz, int ms)
     return data;
 }
 
-} // namespace movaldo::runner
+} // namespace movaldo::beep

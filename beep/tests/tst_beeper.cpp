@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The start beep: its samples in the formats an output may ask for, and the silent beep
-// where there is no audio output.
-#include "runner/beeper.h"
-#include "runner/tone.h"
+// The start beep: its samples in the formats an output may ask for, the silent beep where
+// there is no audio output, and the tone heard, from the Beeper and from its module.
+#include "beep/beeper.h"
+#include "beep/tone.h"
+#include "runner/beeploader.h"
+#include "runner/silentbeep.h"
 
 #include <QElapsedTimer>
 #include <QMediaDevices>
@@ -14,9 +16,10 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
-using namespace movaldo::runner;
+using namespace movaldo::beep;
 
 namespace {
 
@@ -132,7 +135,11 @@ private Q_SLOTS:
     void tone_data();
     void tone();
     void silentBeepLasts100Ms();
+    void beepIsHeardOnAnAudioOutput_data();
     void beepIsHeardOnAnAudioOutput();
+
+private:
+    std::unique_ptr<PulseServer> m_pulse;
 };
 
 void TestBeeper::tone_data()
@@ -196,25 +203,52 @@ void TestBeeper::silentBeepLasts100Ms()
     QCOMPARE(finished.count(), 1);
 }
 
+void TestBeeper::beepIsHeardOnAnAudioOutput_data()
+{
+    QTest::addColumn<bool>("throughModule");
+    QTest::newRow("Beeper") << false;
+    QTest::newRow("module loaded at the first beep") << true;
+}
+
 // The real path: Qt Multimedia on a sound server. What the output plays holds 100 ms of
 // signal at 200 Hz, and the beep ends no sooner than its 100 ms.
 void TestBeeper::beepIsHeardOnAnAudioOutput()
 {
-    PulseServer server;
-    QVERIFY2(server.start(), "pulseaudio could not be started");
-    QTRY_VERIFY_WITH_TIMEOUT(!QMediaDevices::defaultAudioOutput().isNull(), 10000);
-    QTest::qWait(200);
+    // One server for every row: the process keeps talking to the first one it found.
+    if (!m_pulse) {
+        m_pulse = std::make_unique<PulseServer>();
+        QVERIFY2(m_pulse->start(), "pulseaudio could not be started");
+        QTRY_VERIFY_WITH_TIMEOUT(!QMediaDevices::defaultAudioOutput().isNull(), 10000);
+        QTest::qWait(200);
+    }
+    PulseServer& server = *m_pulse;
     server.clear();
 
-    Beeper beeper;
-    QSignalSpy finished(&beeper, &Beeper::finished);
+    QFETCH(bool, throughModule);
     QElapsedTimer clock;
-    clock.start();
-    beeper.play();
-    QVERIFY(finished.wait(5000));
-    QVERIFY(clock.elapsed() >= Beeper::kDurationMs);
-    QVERIFY(beeper.lastWasAudible());
-    QTest::qWait(1000); // what was played reaches the pipe in real time
+    if (throughModule) {
+        // As a run sounds it: the module found and loaded at the first beep.
+        QVERIFY(!movaldo::runner::beepModulePath().isEmpty());
+        const std::unique_ptr<movaldo::runner::BeepOutput> output =
+            movaldo::runner::loadBeepOutput();
+        QVERIFY(!dynamic_cast<movaldo::runner::SilentBeep*>(output.get()));
+        int finished = 0;
+        clock.start();
+        output->play([&finished] { ++finished; });
+        QTRY_VERIFY_WITH_TIMEOUT(finished > 0, 5000);
+        QVERIFY(clock.elapsed() >= Beeper::kDurationMs);
+        QTest::qWait(1000); // what was played reaches the pipe in real time
+        QCOMPARE(finished, 1);
+    } else {
+        Beeper beeper;
+        QSignalSpy finished(&beeper, &Beeper::finished);
+        clock.start();
+        beeper.play();
+        QVERIFY(finished.wait(5000));
+        QVERIFY(clock.elapsed() >= Beeper::kDurationMs);
+        QVERIFY(beeper.lastWasAudible());
+        QTest::qWait(1000); // what was played reaches the pipe in real time
+    }
 
     const QByteArray& data = server.captured();
     const auto* samples = reinterpret_cast<const qint16*>(data.constData());

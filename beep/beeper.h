@@ -3,6 +3,8 @@
 // where no audio output exists. finished() comes once the tone has ended; never an error.
 #pragma once
 
+#include "runner/beepoutput.h"
+
 #include <optional>
 #include <QAudioDevice>
 #include <QBuffer>
@@ -11,13 +13,13 @@
 
 class QAudioSink;
 
-namespace movaldo::runner {
+namespace movaldo::beep {
 
 class Beeper : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kFrequencyHz = 200;
-    static constexpr int kDurationMs = 100;
+    static constexpr int kFrequencyHz = runner::kBeepFrequencyHz;
+    static constexpr int kDurationMs = runner::kBeepDurationMs;
 
     explicit Beeper(QObject* parent = nullptr);
     ~Beeper() override;
@@ -52,4 +54,4 @@ private:
     bool m_audible = false;
 };
 
-} // namespace movaldo::runner
+} // namespace movaldo::beep

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Finds the module that sounds the start beep: beside the installed programs, else in the
+// build tree. Without it the beep is the silent one.
+#pragma once
+
+#include "runner/beepoutput.h"
+
+#include <memory>
+#include <QString>
+
+namespace movaldo::runner {
+
+// The module's file, or an empty string when it is nowhere to be found.
+QString beepModulePath();
+
+// The beep on the audio output, or the silent beep when the module cannot be loaded.
+std::unique_ptr<BeepOutput> loadBeepOutput();
+
+} // namespace movaldo::runner
