@@ -27,6 +27,12 @@ struct RunAction {
     int position = 0;
     qint64 ms = 0;
     QString text;
+    // A RAMP group's steps are timed from its start, so that a late timer never adds up:
+    // the group's first Frame has groupStart set (its time is the group's start), and each
+    // Wait of the group has groupThirds >= 0, the wait ending that many thirds of a ms
+    // after the start; its `ms` is then the step's nominal length, rounded.
+    bool groupStart = false;
+    qint64 groupThirds = -1;
 
     friend bool operator==(const RunAction&, const RunAction&) = default;
 };

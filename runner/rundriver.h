@@ -66,6 +66,13 @@ public:
     // Why RUN would be refused now; empty when it would start.
     QString runRefusal() const;
 
+    // A frame the panel sent during the run: a later RAMP starts from it.
+    void noteFrameSent(int card, int servo, int position)
+    {
+        if (m_interpreter)
+            m_interpreter->noteSent(card, servo, position);
+    }
+
     // How much the line held back the run under way (or the last one).
     const LineSaturation& saturation() const { return m_saturation; }
     bool wasHeldByTheLine() const { return m_saturatedSince.has_value(); }
@@ -125,6 +132,7 @@ private:
     bool m_waitIsPause = false; // the wait under way is the pause after the line
     // Start of the program's own wait under way (not a frame waiting for the line).
     std::optional<common::Time> m_ownWaitSince;
+    common::Time m_groupStart{0}; // when the RAMP group under way began
 };
 
 } // namespace movaldo::runner

@@ -14,7 +14,12 @@ qsizetype RunTables::findLabel(QStringView name) const
 qsizetype RunTables::selectionLength(qsizetype k) const
 {
     // An empty last line whose LF stands alone would come out at -1.
-    return std::max<qsizetype>(0, RunLineStarts[k + 1] - RunLineStarts[k] - 1);
+    return selectionLength(k, k);
+}
+
+qsizetype RunTables::selectionLength(qsizetype first, qsizetype last) const
+{
+    return std::max<qsizetype>(0, RunLineStarts[last + 1] - RunLineStarts[first] - 1);
 }
 
 RunTables buildRunTables(QStringView text)
@@ -48,6 +53,28 @@ RunTables buildRunTables(std::vector<editor::ProgramLine> lines, QStringView tex
         t.RunLabelNames.push_back(std::move(name));
         t.RunLabelLines.push_back(k);
         ++t.RunLabelCount;
+    }
+
+    t.RunRampGroupOf.assign(std::size_t(t.RunLineCount), -1);
+    std::vector<bool> moved(64);
+    for (qsizetype k = 0; k < t.RunLineCount; ++k) {
+        const editor::RampReading reading = editor::readRampLine(t.RunLines[k]);
+        if (!reading.ramp)
+            continue;
+        if (k == 0 || t.RunRampGroupOf[std::size_t(k - 1)] < 0) {
+            t.RunRampGroups.emplace_back();
+            t.RunRampGroups.back().firstLine = k;
+        }
+        RampGroup& group = t.RunRampGroups.back();
+        group.members.push_back(*reading.ramp);
+        group.longestMs = std::max(group.longestMs, reading.ramp->ms);
+        group.steps = editor::rampSteps(group.longestMs, group.size());
+        t.RunRampGroupOf[std::size_t(k)] = qsizetype(t.RunRampGroups.size()) - 1;
+        moved[std::size_t(reading.ramp->card * 8 + reading.ramp->servo)] = true;
+    }
+    for (int i = 0; i < 64; ++i) {
+        if (moved[std::size_t(i)])
+            t.RunRampServos.push_back(i);
     }
     return t;
 }
