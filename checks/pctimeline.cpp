@@ -7,6 +7,7 @@
 #include "runner/interpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <QHash>
 
@@ -35,6 +36,26 @@ QByteArray stateKey(const runner::RunState& state, const runner::RunTables& tabl
     return key;
 }
 
+// At the first frame of the group at `line`: its members that start from nothing known.
+void noteUnknownStarts(const runner::RunTables& tables, qsizetype line,
+                       const std::array<int, 64>& sent, std::vector<bool>& told,
+                       std::vector<PcRampStart>& out)
+{
+    const runner::RampGroup* group = tables.rampGroup(line);
+    if (!group)
+        return;
+    if (told.empty())
+        told.resize(std::size_t(tables.RunLineCount));
+    for (int m = 0; m < group->size(); ++m) {
+        const editor::RampLine& r = group->members[std::size_t(m)];
+        const std::size_t k = std::size_t(group->firstLine + m);
+        if (sent[std::size_t(r.card * 8 + r.servo)] != 0 || told[k])
+            continue;
+        told[k] = true;
+        out.push_back({int(k) + 1, r.position});
+    }
+}
+
 } // namespace
 
 PcTimeline pcTimeline(QStringView programText, const runner::RunSettings& settings,
@@ -57,7 +78,9 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
     // The line being run: a message after its pause (a bad pause length) belongs to it, not
     // to the line the run has moved on to.
     qsizetype selected = 0;
-    double groupStart = 0; // the RAMP group under way began here
+    double groupStart = 0;      // the RAMP group under way began here
+    std::array<int, 64> sent{}; // what each servo last received: a ramp's start
+    std::vector<bool> toldUnknown;
     for (qsizetype n = 0; clock < horizonMs; ++n) {
         if (n >= kMaxPcActions) {
             result.stoppedAtLine = int(selected) + 1;
@@ -117,8 +140,15 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
             previousLine = current;
             break;
         case runner::RunAction::Kind::Frame:
-            if (action.groupStart)
+            if (action.groupStart) {
                 groupStart = clock;
+                noteUnknownStarts(interpreter.tables(), current, sent, toldUnknown,
+                                  result.unknownStarts);
+            }
+            if (action.card >= 0 && action.card < 8 && action.servo >= 0 && action.servo < 8) {
+                const int p = action.position;
+                sent[std::size_t(action.card * 8 + action.servo)] = p >= 1 && p <= 3 ? 4 : p;
+            }
             if (const auto frame = link::commandFrame(action.card, action.servo, action.position))
                 result.frames.push_back(
                     {clock, frame->card, frame->servo, frame->position, int(current) + 1});
