@@ -64,6 +64,7 @@ private Q_SLOTS:
 
     void runShowsLinesAndStopTurnsTheLampRed();
     void framesReachTheLine();
+    void rampGroupReachesTheLine();
     void pauseSettingsAreReadAtEachUse();
     void messageBoxes_data();
     void messageBoxes();
@@ -151,6 +152,29 @@ void TestRunWindow::framesReachTheLine()
     QCOMPARE(m_pty->readPumping(16, 10000).left(16), pass + pass);
     stopAndWait();
     QVERIFY(ui().LMess->text().startsWith("255, "));
+}
+
+// A RAMP group: selected whole before its first frame, then its steps on the line, each
+// member in line order.
+void TestRunWindow::rampGroupReachesTheLine()
+{
+    QStringList seen;
+    QPlainTextEdit* box = ui().Text1;
+    connect(box, &QPlainTextEdit::selectionChanged, this, [&] {
+        const QString s = box->textCursor().selectedText().trimmed();
+        if (!s.isEmpty() && !seen.contains(s))
+            seen << s;
+    });
+    run(" 0  1  100\r\n 0  2  50\r\nRAMP 0 1 150 100\r\nRAMP 0 2 20 50\r\nDELAYMS 300\r\n");
+    const QByteArray expected("\xFF\x00\x01\x64\xFF\x00\x02\x32"  // the servo lines
+                              "\xFF\x00\x01\x74\xFF\x00\x02\x28"  // step 1: 116, 40
+                              "\xFF\x00\x01\x85\xFF\x00\x02\x1E"  // step 2: 133, 30
+                              "\xFF\x00\x01\x96\xFF\x00\x02\x14", // step 3: 150, 20
+                              32);
+    QCOMPARE(m_pty->readPumping(32, 10000).left(32), expected);
+    QVERIFY2(seen.contains(QStringLiteral("RAMP 0 1 150 100\u2029RAMP 0 2 20 50")),
+             qPrintable(seen.join(u" | ")));
+    stopAndWait();
 }
 
 // "delay exec" and the pause box are read at each pause: ticking and clearing them during
