@@ -200,6 +200,7 @@ RunAction Interpreter::rampAction()
         a.position = editor::rampPosition(start == 0 ? std::nullopt : std::optional(start),
                                           member.position, m_step, group.steps);
         a.groupStart = m_step == 1 && m_member == 0;
+        a.rampSlope = m_step > 1 && start != 0;
         m_state.RunCurrent = group.firstLine + m_member;
         noteSent(a.card, a.servo, a.position);
         ++m_member;

@@ -32,6 +32,9 @@ struct RunAction {
     // Wait of the group has groupThirds >= 0, the wait ending that many thirds of a ms
     // after the start; its `ms` is then the step's nominal length, rounded.
     bool groupStart = false;
+    // A RAMP frame after the group's first step: the servo is on its way from the step
+    // before, which a chart draws as a slope.
+    bool rampSlope = false;
     qint64 groupThirds = -1;
 
     friend bool operator==(const RunAction&, const RunAction&) = default;

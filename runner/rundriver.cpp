@@ -213,7 +213,9 @@ bool RunDriver::holdForLine(const RunAction& a)
 
 void RunDriver::sendFrame(const RunAction& a)
 {
+    m_frameSlope = a.rampSlope;
     Q_EMIT frameRequested(a.card, a.servo, a.position);
+    m_frameSlope = false;
     if (!m_saturatedSince)
         return;
     m_saturation.bytes += 4;

@@ -50,6 +50,8 @@ public:
     void acknowledgeMessage();
 
     bool isRunning() const { return m_interpreter != nullptr; }
+    // Within frameRequested: the frame is a RAMP step after the first (RunAction::rampSlope).
+    bool frameIsRampSlope() const { return m_frameSlope; }
     // A message was asked for and not acknowledged yet: the run holds until it is.
     bool awaitingAcknowledgement() const { return m_awaitingAcknowledgement; }
     bool lampGreen() const { return m_lampGreen; }
@@ -133,6 +135,7 @@ private:
     // Start of the program's own wait under way (not a frame waiting for the line).
     std::optional<common::Time> m_ownWaitSince;
     common::Time m_groupStart{0}; // when the RAMP group under way began
+    bool m_frameSlope = false;
 };
 
 } // namespace movaldo::runner

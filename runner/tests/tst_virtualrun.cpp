@@ -62,6 +62,7 @@ private Q_SLOTS:
     void stopDuringAWaitSaysHowLong_data();
     void stopDuringAWaitSaysHowLong();
     void lateTimersDoNotAddUpInARamp();
+    void rampStepsAreSlopes();
 };
 
 void TestVirtualRun::framesAtTheirVirtualTimes_data()
@@ -489,6 +490,23 @@ void TestVirtualRun::lateTimersDoNotAddUpInARamp()
     QVERIFY(std::abs(written[61] - 1003) < 1e-5);
     // Two DELAYMS 20, each 3 ms late.
     QVERIFY(std::abs(written[62] - (1003 + 2 * 23)) < 1e-5);
+}
+
+// A chart joins a ramp's steps in a slope: every step but the first, and not for a member
+// with no start, which only ever sends its target.
+void TestVirtualRun::rampStepsAreSlopes()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    const VirtualRunResult result =
+        run.run(QStringLiteral(" 0  0  10\r\nRAMP 0 0 70 100\r\nRAMP 0 1 70 100\r\n"
+                               "DELAYSEC 9\r\n"),
+                1s);
+    QStringList slopes;
+    for (const TimedFrame& f : result.frames)
+        slopes << QStringLiteral("%1%2").arg(f.servo).arg(f.slope ? "/" : "-");
+    QCOMPARE(slopes, (QStringList{"0-", "0-", "1-", "0/", "1-", "0/", "1-"}));
 }
 
 QTEST_GUILESS_MAIN(TestVirtualRun)
