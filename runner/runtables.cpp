@@ -30,6 +30,10 @@ RunTables buildRunTables(QStringView text)
 RunTables buildRunTables(std::vector<editor::ProgramLine> lines, QStringView text)
 {
     RunTables t;
+    editor::RampGroups ramps = editor::findRampGroups(lines);
+    t.RunRampGroups = std::move(ramps.groups);
+    t.RunRampGroupOf = std::move(ramps.groupOf);
+    t.RunRampServos = std::move(ramps.servos);
     t.RunLineStarts.reserve(lines.size() + 1);
     t.RunLines.reserve(lines.size());
     for (auto& line : lines) {
@@ -55,27 +59,6 @@ RunTables buildRunTables(std::vector<editor::ProgramLine> lines, QStringView tex
         ++t.RunLabelCount;
     }
 
-    t.RunRampGroupOf.assign(std::size_t(t.RunLineCount), -1);
-    std::vector<bool> moved(64);
-    for (qsizetype k = 0; k < t.RunLineCount; ++k) {
-        const editor::RampReading reading = editor::readRampLine(t.RunLines[k]);
-        if (!reading.ramp)
-            continue;
-        if (k == 0 || t.RunRampGroupOf[std::size_t(k - 1)] < 0) {
-            t.RunRampGroups.emplace_back();
-            t.RunRampGroups.back().firstLine = k;
-        }
-        RampGroup& group = t.RunRampGroups.back();
-        group.members.push_back(*reading.ramp);
-        group.longestMs = std::max(group.longestMs, reading.ramp->ms);
-        group.steps = editor::rampSteps(group.longestMs, group.size());
-        t.RunRampGroupOf[std::size_t(k)] = qsizetype(t.RunRampGroups.size()) - 1;
-        moved[std::size_t(reading.ramp->card * 8 + reading.ramp->servo)] = true;
-    }
-    for (int i = 0; i < 64; ++i) {
-        if (moved[std::size_t(i)])
-            t.RunRampServos.push_back(i);
-    }
     return t;
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "editor/programtext.h"
-#include "editor/rampline.h"
+#include "editor/rampgroups.h"
 
 #include <QHash>
 #include <QString>
@@ -13,23 +13,7 @@
 
 namespace movaldo::runner {
 
-// Consecutive well-formed RAMP lines: they move together, every member stretched to the
-// longest duration. Any other line (a label, a malformed RAMP) ends a group.
-struct RampGroup {
-    qsizetype firstLine = 0;               // 0-based
-    std::vector<editor::RampLine> members; // in line order, one per line from firstLine
-    int longestMs = 0;
-    std::int64_t steps = 1;
-
-    int size() const { return int(members.size()); }
-    qsizetype lastLine() const { return firstLine + qsizetype(members.size()) - 1; }
-    // When step `step` (1-based; steps + 1 for the line after) begins after the group's
-    // start, in thirds of a millisecond.
-    std::int64_t stepThirds(std::int64_t step) const
-    {
-        return editor::rampStepOffsetThirds(step, size());
-    }
-};
+using RampGroup = editor::RampGroup;
 
 struct RunTables {
     std::vector<QString> RunLines; // line k without the two characters that end it
