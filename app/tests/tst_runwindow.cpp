@@ -65,6 +65,7 @@ private Q_SLOTS:
     void runShowsLinesAndStopTurnsTheLampRed();
     void framesReachTheLine();
     void rampGroupReachesTheLine();
+    void rampStartsFromThePanel();
     void pauseSettingsAreReadAtEachUse();
     void messageBoxes_data();
     void messageBoxes();
@@ -174,6 +175,25 @@ void TestRunWindow::rampGroupReachesTheLine()
     QCOMPARE(m_pty->readPumping(32, 10000).left(32), expected);
     QVERIFY2(seen.contains(QStringLiteral("RAMP 0 1 150 100\u2029RAMP 0 2 20 50")),
              qPrintable(seen.join(u" | ")));
+    stopAndWait();
+}
+
+// A frame of the panel during the run is where a later RAMP starts from.
+void TestRunWindow::rampStartsFromThePanel()
+{
+    ui().Combo1->setEditText(QStringLiteral("0"));
+    run("DELAYMS 300\r\nRAMP 0 1 200 50\r\nDELAYMS 500\r\n");
+    ui().HScroll1_1->setValue(110);
+    // The panel's frames (the slider turns the servo on as well), then 140, 170, 200.
+    const QByteArray ramp("\xFF\x00\x01\x8C\xFF\x00\x01\xAA\xFF\x00\x01\xC8", 12);
+    QByteArray line;
+    QElapsedTimer waited;
+    waited.start();
+    while (!line.contains(ramp) && waited.elapsed() < 10000)
+        line += m_pty->readPumping(4, 10000);
+    const qsizetype at = line.indexOf(ramp);
+    QVERIFY2(at >= 4 && at % 4 == 0, line.toHex(' ').constData());
+    QCOMPARE(line.left(at), QByteArray("\xFF\x00\x01\x6E", 4).repeated(int(at / 4)));
     stopAndWait();
 }
 
