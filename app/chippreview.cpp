@@ -160,9 +160,10 @@ void ChipChart::drawTrack(QPainter& painter, const checks::ServoTrack& track, co
     for (const checks::ColumnSpan& span :
          checks::columnSpans(track, m_from, msPerColumn, columns)) {
         const double at = area.left() + span.column;
-        if (level >= 0)
+        // A ramp's steps join in a slope; any other frame is a jump at its time.
+        if (level >= 0 && !span.slope)
             line << QPointF(at, y(level));
-        else if (!line.isEmpty())
+        else if (level < 0 && !line.isEmpty())
             line.clear();
         if (span.low != span.high) {
             line << QPointF(at, y(span.low)) << QPointF(at, y(span.high));
@@ -405,7 +406,7 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
             };
             // Drawn where each frame begins on the line, as the port sends it.
             pc.push_back({f.arrival ? ms(*f.arrival) - checks::kFrameLineMs : ms(f.written),
-                          frame->card, frame->servo, frame->position});
+                          frame->card, frame->servo, frame->position, f.slope});
             pcArrived.push_back(
                 {ms(f.arrival.value_or(f.written)), frame->card, frame->servo, frame->position});
         }

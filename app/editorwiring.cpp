@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -57,9 +58,14 @@ EditorWiring::EditorWiring(const Form1Controls& controls, ProgramView& view,
     for (int i = 0; i < int(ui.Label8.size()); ++i)
         connect(ui.Label8[i], &panel::ClickableLabel::clicked, this,
                 [this, i] { Label8_Click(i); });
-    for (int i = 0; i < int(ui.Label6.size()); ++i)
+    for (int i = 0; i < int(ui.Label6.size()); ++i) {
         connect(ui.Label6[i], &panel::ClickableLabel::clicked, this,
                 [this, i] { Label6_Click(i); });
+        // A slow move: Text2, capped at 255 ms, is too short to give its length.
+        ui.Label6[i]->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(ui.Label6[i], &QWidget::customContextMenuRequested, this,
+                [this, i](const QPoint& at) { showRampMenu(i, at); });
+    }
     connect(ui.Text2, &QLineEdit::textChanged, this, &EditorWiring::Text2_Change);
     connect(ui.Combo1, &QComboBox::editTextChanged, this, &EditorWiring::Combo1_EditChange);
 }
@@ -162,6 +168,29 @@ void EditorWiring::Label6_Click(int Index)
     markCombo1(!result);
     if (result)
         apply(*result);
+}
+
+void EditorWiring::Label6_InsertRamp(int Index)
+{
+    if (Index < 0 || Index >= int(m_controls.HScroll1.size()))
+        return;
+    const auto result =
+        editor::captureRamp(m_view.text(), m_state, Index, m_controls.Combo1->currentText(),
+                            m_controls.HScroll1[Index]->value());
+    markCombo1(!result);
+    if (result)
+        apply(*result);
+}
+
+void EditorWiring::showRampMenu(int Index, const QPoint& at)
+{
+    QWidget* label = m_controls.Label6[std::size_t(Index)];
+    auto* menu = new QMenu(label);
+    menu->setObjectName(QStringLiteral("Menu6"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* insert = menu->addAction(QStringLiteral("Insérer une rampe"));
+    connect(insert, &QAction::triggered, this, [this, Index] { Label6_InsertRamp(Index); });
+    menu->popup(label->mapToGlobal(at));
 }
 
 void EditorWiring::Text2_Change()

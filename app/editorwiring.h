@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPalette>
+#include <QPoint>
 
 namespace movaldo::app {
 
@@ -35,6 +36,8 @@ public:
     void Command12_Click(); // "UnDo"
     void Label8_Click(int Index);
     void Label6_Click(int Index);
+    // « Insérer une rampe » in Label6(Index)'s context menu.
+    void Label6_InsertRamp(int Index);
     void Text2_Change();
 
 private:
@@ -43,6 +46,7 @@ private:
     void markText2(bool marked);
     void markCombo1(bool marked);
     void Combo1_EditChange();
+    void showRampMenu(int Index, const QPoint& at);
 
     Form1Controls m_controls;
     ProgramView& m_view;

@@ -52,7 +52,11 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
 
     m_panel = new panel::ServoPanel(
         m_controls.panel(),
-        [this](int card, int servo, int position) { PutPositionServo(card, servo, position); },
+        [this](int card, int servo, int position) {
+            // A RAMP of the run under way starts from what the panel sent.
+            if (PutPositionServo(card, servo, position))
+                m_run->driver().noteFrameSent(card, servo, position);
+        },
         this);
     m_ports = new PortWiring(m_controls, m_line, *m_settings, environment.systemRoot, this);
     m_files =

@@ -7,6 +7,7 @@
 #include "runner/interpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <QHash>
 
@@ -20,15 +21,39 @@ struct Visit {
     qsizetype frames = 0;
 };
 
-// The line the run is at and the returns it holds: equal keys, equal futures.
-QByteArray stateKey(const runner::RunState& state)
+// The line the run is at, the returns it holds and where each servo a RAMP moves starts
+// from: equal keys, equal futures.
+QByteArray stateKey(const runner::RunState& state, const runner::RunTables& tables)
 {
     QByteArray key;
-    key.reserve(qsizetype(sizeof(qsizetype)) * (state.RunCallStack.size() + 1));
+    key.reserve(qsizetype(sizeof(qsizetype)) * (state.RunCallStack.size() + 1) +
+                qsizetype(tables.RunRampServos.size()));
     key.append(reinterpret_cast<const char*>(&state.RunCurrent), sizeof(qsizetype));
     for (const qsizetype entry : state.RunCallStack)
         key.append(reinterpret_cast<const char*>(&entry), sizeof(qsizetype));
+    for (const int servo : tables.RunRampServos)
+        key.append(char(state.RunLastSent[std::size_t(servo)]));
     return key;
+}
+
+// At the first frame of the group at `line`: its members that start from nothing known.
+void noteUnknownStarts(const runner::RunTables& tables, qsizetype line,
+                       const std::array<int, 64>& sent, std::vector<bool>& told,
+                       std::vector<PcRampStart>& out)
+{
+    const runner::RampGroup* group = tables.rampGroup(line);
+    if (!group)
+        return;
+    if (told.empty())
+        told.resize(std::size_t(tables.RunLineCount));
+    for (int m = 0; m < group->size(); ++m) {
+        const editor::RampLine& r = group->members[std::size_t(m)];
+        const std::size_t k = std::size_t(group->firstLine + m);
+        if (sent[std::size_t(r.card * 8 + r.servo)] != 0 || told[k])
+            continue;
+        told[k] = true;
+        out.push_back({int(k) + 1, r.position});
+    }
 }
 
 } // namespace
@@ -53,6 +78,9 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
     // The line being run: a message after its pause (a bad pause length) belongs to it, not
     // to the line the run has moved on to.
     qsizetype selected = 0;
+    double groupStart = 0;      // the RAMP group under way began here
+    std::array<int, 64> sent{}; // what each servo last received: a ramp's start
+    std::vector<bool> toldUnknown;
     for (qsizetype n = 0; clock < horizonMs; ++n) {
         if (n >= kMaxPcActions) {
             result.stoppedAtLine = int(selected) + 1;
@@ -67,7 +95,7 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
             // A pass repeats only through a move back: look for it there alone.
             if (current <= previousLine) {
                 const auto [it, fresh] = [&] {
-                    const QByteArray key = stateKey(interpreter.state());
+                    const QByteArray key = stateKey(interpreter.state(), interpreter.tables());
                     const auto found = visits.constFind(key);
                     if (found != visits.constEnd())
                         return std::pair{*found, false};
@@ -112,14 +140,28 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
             previousLine = current;
             break;
         case runner::RunAction::Kind::Frame:
+            if (action.groupStart) {
+                groupStart = clock;
+                noteUnknownStarts(interpreter.tables(), current, sent, toldUnknown,
+                                  result.unknownStarts);
+            }
+            if (action.card >= 0 && action.card < 8 && action.servo >= 0 && action.servo < 8) {
+                const int p = action.position;
+                sent[std::size_t(action.card * 8 + action.servo)] = p >= 1 && p <= 3 ? 4 : p;
+            }
             if (const auto frame = link::commandFrame(action.card, action.servo, action.position))
                 result.frames.push_back(
                     {clock, frame->card, frame->servo, frame->position, int(current) + 1});
             break;
-        case runner::RunAction::Kind::Wait:
-            clock += double(action.ms);
-            waited += double(action.ms);
+        case runner::RunAction::Kind::Wait: {
+            const double length =
+                action.groupThirds >= 0
+                    ? std::max(0.0, groupStart + double(action.groupThirds) / 3 - clock)
+                    : double(action.ms);
+            clock += length;
+            waited += length;
             break;
+        }
         case runner::RunAction::Kind::Beep:
             clock += runner::kBeepDurationMs;
             waited += runner::kBeepDurationMs;

@@ -39,8 +39,15 @@ struct PcLoop {
     int line = 0; // the line that jumps back (a GOTO, a RETURN, or the last line)
 };
 
+// A RAMP line whose group began with nothing known of its servo's position.
+struct PcRampStart {
+    int line = 0; // 1-based
+    int position = 0;
+};
+
 struct PcTimeline {
     std::vector<PcFrame> frames;
+    std::vector<PcRampStart> unknownStarts; // each line once, in the order met
     std::optional<PcLoop> loop;
     QString message;        // the run ended with this message box ("Stack crash"…); else empty
     int messageLine = 0;    // the line it ended at

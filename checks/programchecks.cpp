@@ -9,6 +9,7 @@
 #include "compiler/codegenerator.h"
 #include "compiler/firmware.h"
 #include "editor/programtext.h"
+#include "editor/rampline.h"
 #include "runner/delaytext.h"
 #include "runner/runsettings.h"
 #include "runner/runtables.h"
@@ -31,6 +32,8 @@ using editor::startsWithKeyword;
 // Far enough for any pass to repeat once (a pass of DELAYSEC 0 lasts 328 s on the chip).
 constexpr double kHorizonMs = 24.0 * 3600 * 1000;
 constexpr int kStackNoteFrom = 7;
+// The members of a group the PC moves together: 8 frames a step, 133 ms.
+constexpr int kMaxPcRampGroup = 8;
 // Beyond this (ten times what RUN was made for, a hundred times what the chip holds) the
 // checks would hold the window up for a second or more and tell little: they say so alone.
 constexpr qsizetype kMaxCheckedLines = 20000; // levels: say so from here on, it is close to the 8
@@ -100,6 +103,8 @@ public:
         labels();
         for (std::size_t i = 0; i < m_tables.RunLines.size(); ++i)
             line(int(i) + 1, m_tables.RunLines[i]);
+        for (const runner::RampGroup& group : m_tables.RunRampGroups)
+            rampGroup(group);
         for (const compiler::Diagnostic& d : m_code.diagnostics) {
             if (d.kind == Kind::ProgramTooLong)
                 add(d.line, Severity::Error, d.message, d.kind);
@@ -195,7 +200,84 @@ private:
         }
         if (startsWithKeyword(text, u"END"))
             return;
+        if (editor::startsWithRamp(text)) {
+            rampLine(n, text);
+            return;
+        }
         passedOver(n, text);
+    }
+
+    // A line that starts with RAMP and is no ramp: RUN passes over it, the compiler refuses it.
+    void rampLine(int n, const QString& text)
+    {
+        const editor::RampReading reading = editor::readRampLine(text);
+        if (!reading.fault)
+            return;
+        const QStringList fields = text.split(u' ');
+        const auto field = [&fields](int i) { return fields.value(i); };
+        QString why;
+        switch (*reading.fault) {
+        case editor::RampFault::Form:
+            why = QStringLiteral("RAMP s'écrit « RAMP carte servo position durée », chaque "
+                                 "nombre en chiffres après un seul blanc, rien après");
+            break;
+        case editor::RampFault::Card:
+            why = QStringLiteral("RAMP : carte %1 hors de 0 à 7").arg(field(1));
+            break;
+        case editor::RampFault::Servo:
+            why = QStringLiteral("RAMP : servo %1 hors de 0 à 7").arg(field(2));
+            break;
+        case editor::RampFault::Position:
+            why = QStringLiteral("RAMP : position %1 hors de 4 à 255 (0 arrête le servo, 1 à 3 "
+                                 "diffèrent entre le PC et la puce)")
+                      .arg(field(3));
+            break;
+        case editor::RampFault::Duration:
+            why = QStringLiteral("RAMP : durée %1 ms hors de 1 à 65535").arg(field(4));
+            break;
+        }
+        why += QStringLiteral(" : RUN passe la ligne sans rien faire");
+        add(n, Severity::Error, why, Kind::UnknownForm, why);
+    }
+
+    void rampGroup(const runner::RampGroup& group)
+    {
+        const int first = int(group.firstLine) + 1;
+        if (group.size() > kMaxPcRampGroup) {
+            add(first + kMaxPcRampGroup, Severity::Error,
+                QStringLiteral("groupe de %1 RAMP (lignes %2 à %3) : %4 au plus sur le PC")
+                    .arg(group.size())
+                    .arg(first)
+                    .arg(first + group.size() - 1)
+                    .arg(kMaxPcRampGroup));
+        }
+        QHash<int, int> lineOf; // card x 8 + servo -> its first line in the group
+        for (int m = 0; m < group.size(); ++m) {
+            const editor::RampLine& r = group.members[std::size_t(m)];
+            const int n = first + m;
+            const auto [it, fresh] = [&] {
+                const auto found = lineOf.constFind(r.card * 8 + r.servo);
+                if (found != lineOf.constEnd())
+                    return std::pair{*found, false};
+                lineOf.insert(r.card * 8 + r.servo, n);
+                return std::pair{n, true};
+            }();
+            if (!fresh) {
+                add(n, Severity::Warning,
+                    QStringLiteral("servo %1 de la carte %2 déjà dans ce groupe ligne %3 : les "
+                                   "deux partent de la même position, la dernière trame "
+                                   "l'emporte")
+                        .arg(r.servo)
+                        .arg(r.card)
+                        .arg(it));
+            }
+            if (r.ms != group.longestMs) {
+                add(n, Severity::Note,
+                    QStringLiteral("RAMP de %1 ms étiré à %2 ms, la plus longue durée du groupe")
+                        .arg(r.ms)
+                        .arg(group.longestMs));
+            }
+        }
     }
 
     // The PC reads the operand from the column after "DELAYMS " as a whole number of ms (or
@@ -288,6 +370,13 @@ private:
         const bool pcSilent = pc.loop && pc.loop->framesPerPass == 0;
         if (pc.stoppedAtLine > 0)
             add(pc.stoppedAtLine, Severity::Note, pcStopText(pc));
+        for (const PcRampStart& start : pc.unknownStarts) {
+            add(start.line, Severity::Note,
+                QStringLiteral("RAMP sans position de départ connue (rien envoyé au servo, ou 0) "
+                               "sur un passage : le servo reçoit %1 à chaque pas ; envoyez "
+                               "d'abord une position")
+                    .arg(start.position));
+        }
         if (chip.stop.kind != ChipStopKind::Horizon && (!chipSilent || !pcSilent)) {
             // Giving up says nothing of the program: a note.
             const Severity severity = chip.stop.kind == ChipStopKind::WorkLimit ? Severity::Note

@@ -44,7 +44,7 @@ std::vector<ColumnSpan> columnSpans(const ServoTrack& track, double fromMs, doub
             span.high = std::max(span.high, it->position);
             span.last = it->position;
         } else {
-            spans.push_back({column, it->position, it->position, it->position});
+            spans.push_back({column, it->position, it->position, it->position, it->slope});
         }
     }
     return spans;

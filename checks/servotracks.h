@@ -12,6 +12,7 @@ struct TimedPosition {
     int card = 0;
     int servo = 0;
     int position = 0;
+    bool slope = false; // reached in a straight line from the point before (a RAMP step)
 };
 
 struct ServoTrack {
@@ -30,6 +31,7 @@ struct ColumnSpan {
     int low = 0;
     int high = 0;
     int last = 0;
+    bool slope = false; // the column's first point is reached in a slope
 };
 std::vector<ColumnSpan> columnSpans(const ServoTrack& track, double fromMs, double msPerColumn,
                                     int columns);

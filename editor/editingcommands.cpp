@@ -5,7 +5,9 @@
 #include "common/numbertext.h"
 #include "editor/anchoralignment.h"
 #include "editor/commandarguments.h"
+#include "editor/rampline.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace movaldo::editor {
@@ -145,20 +147,12 @@ CommandResult insertPreset(QStringView text, EditorState state, QStringView capt
             .turnsLampRed = true};
 }
 
-std::optional<CommandResult> captureServo(QStringView text, EditorState state, int servo,
-                                          bool boxTicked, QStringView combo1Text, int position)
+namespace {
+
+// A captured line goes before the current line, which then becomes the last line; with no
+// current line it goes at the end.
+CommandResult insertCaptured(QStringView text, EditorState state, const QString& line)
 {
-    const auto card = cardAddress(combo1Text);
-    if (!card)
-        return std::nullopt;
-    state.UndoText = text.toString();
-    if (!boxTicked)
-        return CommandResult{.text = text.toString(),
-                             .state = std::move(state),
-                             .caret = std::nullopt,
-                             .runsText1Click = false,
-                             .turnsLampRed = true};
-    const QString line = servoLine(*card, servo, position) + kCrLf;
     alignInState(text, state);
     if (state.LineStart >= state.LineEnd)
         return CommandResult{.text = text.toString() + line,
@@ -175,6 +169,40 @@ std::optional<CommandResult> captureServo(QStringView text, EditorState state, i
                          .caret = caret,
                          .runsText1Click = true,
                          .turnsLampRed = true};
+}
+
+} // namespace
+
+std::optional<CommandResult> captureServo(QStringView text, EditorState state, int servo,
+                                          bool boxTicked, QStringView combo1Text, int position)
+{
+    const auto card = cardAddress(combo1Text);
+    if (!card)
+        return std::nullopt;
+    state.UndoText = text.toString();
+    if (!boxTicked)
+        return CommandResult{.text = text.toString(),
+                             .state = std::move(state),
+                             .caret = std::nullopt,
+                             .runsText1Click = false,
+                             .turnsLampRed = true};
+    return insertCaptured(text, std::move(state), servoLine(*card, servo, position) + kCrLf);
+}
+
+std::optional<CommandResult> captureRamp(QStringView text, EditorState state, int servo,
+                                         QStringView combo1Text, int position)
+{
+    const auto card = cardAddress(combo1Text);
+    if (!card)
+        return std::nullopt;
+    state.UndoText = text.toString();
+    const int target = std::clamp(position, kRampMinPosition, kRampMaxPosition);
+    return insertCaptured(text, std::move(state),
+                          QStringLiteral("RAMP %1 %2 %3 %4\r\n")
+                              .arg(*card)
+                              .arg(servo)
+                              .arg(target)
+                              .arg(kCaptureRampMs));
 }
 
 CommandResult deleteLine(QStringView text, EditorState state)

@@ -56,6 +56,13 @@ CommandResult insertPreset(QStringView text, EditorState state, QStringView capt
 std::optional<CommandResult> captureServo(QStringView text, EditorState state, int servo,
                                           bool boxTicked, QStringView combo1Text, int position);
 
+// The context menu of Label6(servo), « Insérer une rampe »: "RAMP c s p 1000" where the
+// servo line of a click would go, whether the box is ticked or not; a position below 4 (off
+// or raised to 4 when sent) becomes 4. nullopt as for captureServo.
+inline constexpr int kCaptureRampMs = 1000;
+std::optional<CommandResult> captureRamp(QStringView text, EditorState state, int servo,
+                                         QStringView combo1Text, int position);
+
 // "Del": removes the current line with its CR LF; refuses a line that begins with "END",
 // LineEnd not beyond LineStart and LineStart below 7.
 CommandResult deleteLine(QStringView text, EditorState state);

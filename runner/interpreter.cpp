@@ -34,6 +34,12 @@ std::optional<int> byteField(QStringView text)
     return int(*value);
 }
 
+// The position as the card receives it.
+int sentPosition(int position)
+{
+    return position >= 1 && position <= 3 ? 4 : position;
+}
+
 } // namespace
 
 Interpreter::Interpreter(RunTables tables, QLocale locale)
@@ -56,7 +62,10 @@ RunAction Interpreter::next(const RunSettings& settings)
                 m_state.RunCurrent = 0;
             RunAction a = action(RunAction::Kind::Select);
             a.start = m_tables.selectionStart(m_state.RunCurrent);
-            a.length = m_tables.selectionLength(m_state.RunCurrent);
+            // A group shows whole before its first frame.
+            const RampGroup* group = m_tables.rampGroup(m_state.RunCurrent);
+            a.length = group ? m_tables.selectionLength(m_state.RunCurrent, group->lastLine())
+                             : m_tables.selectionLength(m_state.RunCurrent);
             m_phase = Phase::Pump;
             return a;
         }
@@ -67,6 +76,8 @@ RunAction Interpreter::next(const RunSettings& settings)
             if (auto a = testLine(settings))
                 return *a;
             break; // nothing to do for this line here: on to the phase it set
+        case Phase::Ramp:
+            return rampAction();
         case Phase::PumpAfterLine:
             ++m_state.RunCurrent;
             m_phase = Phase::Pause;
@@ -138,6 +149,19 @@ std::optional<RunAction> Interpreter::testLine(const RunSettings& settings)
         jumpTo(back);
         return nothing;
     }
+    if (const RampGroup* group = m_tables.rampGroup(m_state.RunCurrent)) {
+        // Every member starts from what was sent before the group, the same servo twice
+        // included.
+        m_group = group;
+        m_groupStarts.clear();
+        for (const editor::RampLine& member : group->members)
+            m_groupStarts.push_back(
+                m_state.RunLastSent[std::size_t(member.card * 8 + member.servo)]);
+        m_step = 1;
+        m_member = 0;
+        m_phase = Phase::Ramp;
+        return nothing;
+    }
     if (startsWithKeyword(line, u"DELAYMS"))
         return delayLine(fromColumn(line, 9), 1);
     if (startsWithKeyword(line, u"DELAYSEC"))
@@ -160,7 +184,52 @@ RunAction Interpreter::servoLine(const QString& line)
     a.card = *card;
     a.servo = *servo;
     a.position = *position;
+    noteSent(a.card, a.servo, a.position);
     return a;
+}
+
+RunAction Interpreter::rampAction()
+{
+    const RampGroup& group = *m_group;
+    if (m_member < group.size()) {
+        const editor::RampLine& member = group.members[std::size_t(m_member)];
+        const int start = m_groupStarts[std::size_t(m_member)];
+        RunAction a = action(RunAction::Kind::Frame);
+        a.card = member.card;
+        a.servo = member.servo;
+        a.position = editor::rampPosition(start == 0 ? std::nullopt : std::optional(start),
+                                          member.position, m_step, group.steps);
+        a.groupStart = m_step == 1 && m_member == 0;
+        a.rampSlope = m_step > 1 && start != 0;
+        m_state.RunCurrent = group.firstLine + m_member;
+        noteSent(a.card, a.servo, a.position);
+        ++m_member;
+        return a;
+    }
+    m_member = 0;
+    ++m_step;
+    RunAction a = action(RunAction::Kind::Wait);
+    a.groupThirds = group.stepThirds(m_step);
+    a.ms = (group.stepThirds(m_step) - group.stepThirds(m_step - 1) + 1) / 3;
+    if (m_step > group.steps) {
+        m_state.RunCurrent = group.lastLine();
+        m_group = nullptr;
+        m_phase = Phase::PumpAfterLine;
+    }
+    return a;
+}
+
+std::optional<qint64> Interpreter::groupEndThirds() const
+{
+    if (m_phase != Phase::Ramp || !m_group)
+        return std::nullopt;
+    return m_group->stepThirds(m_group->steps + 1);
+}
+
+void Interpreter::noteSent(int card, int servo, int position)
+{
+    if (card >= 0 && card < 8 && servo >= 0 && servo < 8)
+        m_state.RunLastSent[std::size_t(card * 8 + servo)] = sentPosition(position);
 }
 
 RunAction Interpreter::delayLine(QStringView operand, double factor)

@@ -7,6 +7,7 @@
 #include "runner/runsettings.h"
 #include "runner/runtables.h"
 
+#include <array>
 #include <optional>
 #include <QLocale>
 #include <vector>
@@ -18,6 +19,9 @@ struct RunState {
     std::vector<qsizetype> RunCallStack; // line to return to, per pending CALL, latest last
     qsizetype RunCurrent = 0;            // the line being run
     bool StopRun = false;                // asks the run to end before its next line
+    // Per card x 8 + servo: the position last sent since RUN, as it went out (1 to 3 as 4);
+    // 0 when never sent or off. A RAMP starts from it.
+    std::array<int, 64> RunLastSent{};
 
     qsizetype RunStackDepth() const { return qsizetype(RunCallStack.size()); }
 };
@@ -41,7 +45,14 @@ public:
     void stop() { m_state.StopRun = true; }
     bool ended() const { return m_phase == Phase::Ended; }
     // The pause after the line is still to come on this pass (its turn has not come yet).
-    bool pauseFollows() const { return m_phase == Phase::PumpAfterLine || m_phase == Phase::Pause; }
+    bool pauseFollows() const
+    {
+        return m_phase == Phase::PumpAfterLine || m_phase == Phase::Pause || m_phase == Phase::Ramp;
+    }
+    // Within a RAMP group: when it ends, in thirds of a ms after its start (its first frame).
+    std::optional<qint64> groupEndThirds() const;
+    // A frame that went out besides the run's own (the panel's): a later RAMP starts from it.
+    void noteSent(int card, int servo, int position);
 
     const RunTables& tables() const { return m_tables; }
     const RunState& state() const { return m_state; }
@@ -51,6 +62,7 @@ private:
         NextLine,      // stop test, wrap, selection of the line
         Pump,          // the pump before the line
         Test,          // the tests of the line
+        Ramp,          // the frames and waits of a RAMP group
         PumpAfterLine, // the pump after an ordinary line
         Pause,         // the pause after the line
         Ending,        // a message was shown: the run ends
@@ -60,6 +72,7 @@ private:
     std::optional<RunAction> testLine(const RunSettings& settings);
     RunAction servoLine(const QString& line);
     RunAction delayLine(QStringView operand, double factor);
+    RunAction rampAction();
     // A jump that was taken: the pause follows.
     void jumpTo(qsizetype line);
     RunAction fail(const QString& text);
@@ -69,6 +82,11 @@ private:
     QLocale m_locale;
     RunState m_state;
     Phase m_phase = Phase::NextLine;
+    // The group under way: its members' starts, the step (1-based) and the next member.
+    const RampGroup* m_group = nullptr;
+    std::vector<int> m_groupStarts;
+    std::int64_t m_step = 0;
+    int m_member = 0;
 };
 
 } // namespace movaldo::runner

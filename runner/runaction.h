@@ -27,6 +27,15 @@ struct RunAction {
     int position = 0;
     qint64 ms = 0;
     QString text;
+    // A RAMP group's steps are timed from its start, so that a late timer never adds up:
+    // the group's first Frame has groupStart set (its time is the group's start), and each
+    // Wait of the group has groupThirds >= 0, the wait ending that many thirds of a ms
+    // after the start; its `ms` is then the step's nominal length, rounded.
+    bool groupStart = false;
+    // A RAMP frame after the group's first step: the servo is on its way from the step
+    // before, which a chart draws as a slope.
+    bool rampSlope = false;
+    qint64 groupThirds = -1;
 
     friend bool operator==(const RunAction&, const RunAction&) = default;
 };

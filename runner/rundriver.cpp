@@ -11,6 +11,15 @@
 
 namespace movaldo::runner {
 
+namespace {
+
+common::Time thirdsOfMs(qint64 thirds)
+{
+    return common::Time(thirds * 1'000'000 / 3);
+}
+
+} // namespace
+
 RunDriver::RunDriver(const RunSettings& settings, QObject* parent)
     : RunDriver(settings, *new TimerScheduler(), parent)
 {
@@ -75,7 +84,10 @@ qint64 RunDriver::remainingWaitMs() const
     const auto end = m_scheduler->waitEnd();
     if (!end)
         return 0;
-    const common::Time left = *end - m_scheduler->clock().now();
+    common::Time left = *end - m_scheduler->clock().now();
+    // Within a RAMP group the wait runs to the group's end, as a DELAYMS of its length.
+    if (const auto groupEnd = m_interpreter->groupEndThirds())
+        left = std::max(left, m_groupStart + thirdsOfMs(*groupEnd) - m_scheduler->clock().now());
     return std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
@@ -134,6 +146,8 @@ void RunDriver::advance()
             Q_EMIT selectRequested(a.start, a.length);
             continue;
         case RunAction::Kind::Frame:
+            if (a.groupStart)
+                m_groupStart = m_scheduler->clock().now();
             if (holdForLine(a))
                 break; // back here once the line has room
             sendFrame(a);
@@ -148,14 +162,20 @@ void RunDriver::advance()
             m_scheduler->startWait(
                 common::Time(0)); // back here once the events pending now are processed
             break;
-        case RunAction::Kind::Wait:
+        case RunAction::Kind::Wait: {
             m_waitIsPause = !m_interpreter->pauseFollows();
-            m_scheduler->startWait(std::chrono::milliseconds(a.ms));
-            if (a.ms > 0) {
+            common::Time length = std::chrono::milliseconds(a.ms);
+            if (a.groupThirds >= 0) {
+                length = std::max(common::Time(0), m_groupStart + thirdsOfMs(a.groupThirds) -
+                                                       m_scheduler->clock().now());
+            }
+            m_scheduler->startWait(length);
+            if (length > common::Time(0)) {
                 m_ownWaitSince = m_scheduler->clock().now();
-                Q_EMIT waitStarted(a.ms);
+                Q_EMIT waitStarted(std::chrono::ceil<std::chrono::milliseconds>(length).count());
             }
             break;
+        }
         case RunAction::Kind::Beep:
             m_ownWaitSince = m_scheduler->clock().now();
             m_scheduler->startBeep();
@@ -193,7 +213,9 @@ bool RunDriver::holdForLine(const RunAction& a)
 
 void RunDriver::sendFrame(const RunAction& a)
 {
+    m_frameSlope = a.rampSlope;
     Q_EMIT frameRequested(a.card, a.servo, a.position);
+    m_frameSlope = false;
     if (!m_saturatedSince)
         return;
     m_saturation.bytes += 4;

@@ -50,6 +50,8 @@ public:
     void acknowledgeMessage();
 
     bool isRunning() const { return m_interpreter != nullptr; }
+    // Within frameRequested: the frame is a RAMP step after the first (RunAction::rampSlope).
+    bool frameIsRampSlope() const { return m_frameSlope; }
     // A message was asked for and not acknowledged yet: the run holds until it is.
     bool awaitingAcknowledgement() const { return m_awaitingAcknowledgement; }
     bool lampGreen() const { return m_lampGreen; }
@@ -65,6 +67,13 @@ public:
     bool isStopping() const { return isRunning() && m_interpreter->state().StopRun; }
     // Why RUN would be refused now; empty when it would start.
     QString runRefusal() const;
+
+    // A frame the panel sent during the run: a later RAMP starts from it.
+    void noteFrameSent(int card, int servo, int position)
+    {
+        if (m_interpreter)
+            m_interpreter->noteSent(card, servo, position);
+    }
 
     // How much the line held back the run under way (or the last one).
     const LineSaturation& saturation() const { return m_saturation; }
@@ -125,6 +134,8 @@ private:
     bool m_waitIsPause = false; // the wait under way is the pause after the line
     // Start of the program's own wait under way (not a frame waiting for the line).
     std::optional<common::Time> m_ownWaitSince;
+    common::Time m_groupStart{0}; // when the RAMP group under way began
+    bool m_frameSlope = false;
 };
 
 } // namespace movaldo::runner

@@ -14,7 +14,12 @@ qsizetype RunTables::findLabel(QStringView name) const
 qsizetype RunTables::selectionLength(qsizetype k) const
 {
     // An empty last line whose LF stands alone would come out at -1.
-    return std::max<qsizetype>(0, RunLineStarts[k + 1] - RunLineStarts[k] - 1);
+    return selectionLength(k, k);
+}
+
+qsizetype RunTables::selectionLength(qsizetype first, qsizetype last) const
+{
+    return std::max<qsizetype>(0, RunLineStarts[last + 1] - RunLineStarts[first] - 1);
 }
 
 RunTables buildRunTables(QStringView text)
@@ -25,6 +30,10 @@ RunTables buildRunTables(QStringView text)
 RunTables buildRunTables(std::vector<editor::ProgramLine> lines, QStringView text)
 {
     RunTables t;
+    editor::RampGroups ramps = editor::findRampGroups(lines);
+    t.RunRampGroups = std::move(ramps.groups);
+    t.RunRampGroupOf = std::move(ramps.groupOf);
+    t.RunRampServos = std::move(ramps.servos);
     t.RunLineStarts.reserve(lines.size() + 1);
     t.RunLines.reserve(lines.size());
     for (auto& line : lines) {
@@ -49,6 +58,7 @@ RunTables buildRunTables(std::vector<editor::ProgramLine> lines, QStringView tex
         t.RunLabelLines.push_back(k);
         ++t.RunLabelCount;
     }
+
     return t;
 }
 

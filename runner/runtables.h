@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tables of one run, built afresh from the program text each time RUN is pressed:
-// the lines, where each starts in the text, and the labels in line order.
+// the lines, where each starts in the text, the labels in line order and the RAMP groups.
 #pragma once
 
 #include "editor/programtext.h"
+#include "editor/rampgroups.h"
 
 #include <QHash>
 #include <QString>
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace movaldo::runner {
+
+using RampGroup = editor::RampGroup;
 
 struct RunTables {
     std::vector<QString> RunLines; // line k without the two characters that end it
@@ -21,6 +24,11 @@ struct RunTables {
     std::vector<QString> RunLabelNames; // in the order of the lines
     std::vector<qsizetype> RunLabelLines;
     qsizetype RunLabelCount = 0;
+    std::vector<RampGroup> RunRampGroups; // in line order
+    // Per line: the index of its group in RunRampGroups, or -1 when it is no ramp.
+    std::vector<qsizetype> RunRampGroupOf;
+    // Card x 8 + servo of every servo some RAMP moves, ascending: the starts that matter.
+    std::vector<int> RunRampServos;
 
     // The line of the first label called `name`, or -1. Exact, case-sensitive.
     qsizetype findLabel(QStringView name) const;
@@ -29,6 +37,14 @@ struct RunTables {
     // last line alone when the text ends with CR LF). Never negative.
     qsizetype selectionStart(qsizetype k) const { return RunLineStarts[k] - 1; }
     qsizetype selectionLength(qsizetype k) const;
+    // The same for lines `first` to `last`, both included.
+    qsizetype selectionLength(qsizetype first, qsizetype last) const;
+    // The group line k belongs to, or null.
+    const RampGroup* rampGroup(qsizetype k) const
+    {
+        const qsizetype g = RunRampGroupOf.empty() ? -1 : RunRampGroupOf[std::size_t(k)];
+        return g < 0 ? nullptr : &RunRampGroups[std::size_t(g)];
+    }
 
 private:
     friend RunTables buildRunTables(std::vector<editor::ProgramLine> lines, QStringView text);

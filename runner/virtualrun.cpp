@@ -9,7 +9,8 @@ VirtualRun::VirtualRun(const RunSettings& settings, QLocale locale)
     m_driver.setLocale(locale);
     QObject::connect(&m_driver, &RunDriver::frameRequested, &m_driver,
                      [this](int card, int servo, int position) {
-                         TimedFrame frame{card, servo, position, clock().now(), std::nullopt};
+                         TimedFrame frame{card,          servo,        position,
+                                          clock().now(), std::nullopt, m_driver.frameIsRampSlope()};
                          if (m_write)
                              frame.arrival = m_write(card, servo, position, frame.written);
                          ++m_result.frameCount;

@@ -19,6 +19,7 @@ struct TimedFrame {
     int position = 0;
     common::Time written{0};
     std::optional<common::Time> arrival; // at the card; unknown without a line model
+    bool slope = false;                  // a RAMP step after the first
 
     friend bool operator==(const TimedFrame&, const TimedFrame&) = default;
 };

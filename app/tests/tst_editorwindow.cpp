@@ -11,9 +11,12 @@
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -42,6 +45,7 @@ private Q_SLOTS:
     void presetsComeOutReversed();
     void capture();
     void refusedCard();
+    void rampFromTheContextMenu();
     void typingKeepsCrLf();
     void typingKeepsLoneLineFeeds();
     void delayBox_data();
@@ -216,6 +220,32 @@ void TestEditorWindow::refusedCard()
     QCOMPARE(ui().Combo1->toolTip(), QString());
     clickButton(ui().Label6_2);
     QCOMPARE(view().text(), testing::crlfLines({"START:", " 2  2  128", "END"}));
+}
+
+// A right-click on Label6 offers « Insérer une rampe », which puts the servo's RAMP where its
+// capture goes, whether its box is ticked or not.
+void TestEditorWindow::rampFromTheContextMenu()
+{
+    view().setText(kWorked);
+    clickAt(12);
+    ui().HScroll1_5->setValue(200);
+    ui().Combo1->setEditText(QStringLiteral("3"));
+    if (ui().Check1_5->isChecked())
+        ui().Check1_5->click(); // the box plays no part
+    const QRect geometry = ui().Label6_5->geometry();
+    const QPoint inside = ui().Label6_5->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, inside, ui().Label6_5->mapToGlobal(inside));
+    QApplication::sendEvent(ui().Label6_5, &event);
+    auto* menu = ui().Label6_5->findChild<QMenu*>(QStringLiteral("Menu6"));
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().front()->text(), QStringLiteral("Insérer une rampe"));
+    menu->actions().front()->trigger();
+    menu->close();
+    QCOMPARE(view().text(),
+             testing::crlfLines({"START:", "RAMP 3 5 200 1000", "DELAYMS 100", "END"}));
+    QCOMPARE(boxSelection(), QStringLiteral("¶END¶"));
+    QCOMPARE(ui().Label6_5->geometry(), geometry);
 }
 
 void TestEditorWindow::typingKeepsCrLf()

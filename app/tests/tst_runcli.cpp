@@ -638,6 +638,21 @@ void TestRunCli::simulate_data()
     QTest::newRow("more than the line carries: paced, and told")
         << QByteArray("START:\r\n 1  1  100\r\n 1  1  200\r\nGOTO START\r\n")
         << QStringList{"-n", "-d", "0.2"} << paced << "Ligne saturée" << 0;
+    // Steps of 33.3 ms (k = 2, t = 100, n = 3) from the group's start; the line queues what
+    // the servo lines and the first step write at once.
+    QTest::newRow("a group of two ramps")
+        << QByteArray(" 0  1  100\r\n 0  2  50\r\nRAMP 0 1 150 100\r\nRAMP 0 2 20 50\r\n"
+                      "DELAYSEC 600\r\n")
+        << QStringList{"-n", "-d", "0.3"}
+        << "   16,7 ms  255, 0, 1, 100\n"
+           "   33,3 ms  255, 0, 2, 50\n"
+           "   50,0 ms  255, 0, 1, 116\n"
+           "   66,7 ms  255, 0, 2, 40\n"
+           "   83,3 ms  255, 0, 1, 133\n"
+           "  100,0 ms  255, 0, 2, 30\n"
+           "  116,7 ms  255, 0, 1, 150\n"
+           "  133,3 ms  255, 0, 2, 20\n"
+        << QString() << 0;
     QTest::newRow("Stack crash") << QByteArray(" 3  3  33\r\nRETURN\r\n")
                                  << QStringList{"-n", "-d", "10"} << "   16,7 ms  255, 3, 3, 33\n"
                                  << "Erreur : Stack crash\n"

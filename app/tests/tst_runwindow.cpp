@@ -64,6 +64,8 @@ private Q_SLOTS:
 
     void runShowsLinesAndStopTurnsTheLampRed();
     void framesReachTheLine();
+    void rampGroupReachesTheLine();
+    void rampStartsFromThePanel();
     void pauseSettingsAreReadAtEachUse();
     void messageBoxes_data();
     void messageBoxes();
@@ -151,6 +153,48 @@ void TestRunWindow::framesReachTheLine()
     QCOMPARE(m_pty->readPumping(16, 10000).left(16), pass + pass);
     stopAndWait();
     QVERIFY(ui().LMess->text().startsWith("255, "));
+}
+
+// A RAMP group: selected whole before its first frame, then its steps on the line, each
+// member in line order.
+void TestRunWindow::rampGroupReachesTheLine()
+{
+    QStringList seen;
+    QPlainTextEdit* box = ui().Text1;
+    connect(box, &QPlainTextEdit::selectionChanged, this, [&] {
+        const QString s = box->textCursor().selectedText().trimmed();
+        if (!s.isEmpty() && !seen.contains(s))
+            seen << s;
+    });
+    run(" 0  1  100\r\n 0  2  50\r\nRAMP 0 1 150 100\r\nRAMP 0 2 20 50\r\nDELAYMS 300\r\n");
+    const QByteArray expected("\xFF\x00\x01\x64\xFF\x00\x02\x32"  // the servo lines
+                              "\xFF\x00\x01\x74\xFF\x00\x02\x28"  // step 1: 116, 40
+                              "\xFF\x00\x01\x85\xFF\x00\x02\x1E"  // step 2: 133, 30
+                              "\xFF\x00\x01\x96\xFF\x00\x02\x14", // step 3: 150, 20
+                              32);
+    QCOMPARE(m_pty->readPumping(32, 10000).left(32), expected);
+    QVERIFY2(seen.contains(QStringLiteral("RAMP 0 1 150 100\u2029RAMP 0 2 20 50")),
+             qPrintable(seen.join(u" | ")));
+    stopAndWait();
+}
+
+// A frame of the panel during the run is where a later RAMP starts from.
+void TestRunWindow::rampStartsFromThePanel()
+{
+    ui().Combo1->setEditText(QStringLiteral("0"));
+    run("DELAYMS 300\r\nRAMP 0 1 200 50\r\nDELAYMS 500\r\n");
+    ui().HScroll1_1->setValue(110);
+    // The panel's frames (the slider turns the servo on as well), then 140, 170, 200.
+    const QByteArray ramp("\xFF\x00\x01\x8C\xFF\x00\x01\xAA\xFF\x00\x01\xC8", 12);
+    QByteArray line;
+    QElapsedTimer waited;
+    waited.start();
+    while (!line.contains(ramp) && waited.elapsed() < 10000)
+        line += m_pty->readPumping(4, 10000);
+    const qsizetype at = line.indexOf(ramp);
+    QVERIFY2(at >= 4 && at % 4 == 0, line.toHex(' ').constData());
+    QCOMPARE(line.left(at), QByteArray("\xFF\x00\x01\x6E", 4).repeated(int(at / 4)));
+    stopAndWait();
 }
 
 // "delay exec" and the pause box are read at each pause: ticking and clearing them during

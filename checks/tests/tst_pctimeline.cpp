@@ -42,6 +42,7 @@ private Q_SLOTS:
     void endsWithTheRunsMessage();
     void stopsEarlyOnNestedProcedures_data();
     void stopsEarlyOnNestedProcedures();
+    void rampPassesRepeatFromTheSameStarts();
 };
 
 void TestPcTimeline::framesOnTheWaitsClock_data()
@@ -146,6 +147,33 @@ void TestPcTimeline::stopsEarlyOnNestedProcedures()
     // Each pass of the innermost procedure sends its frame, 16.7 ms of line apart at least.
     QVERIFY(qsizetype(t.frames.size()) > t.linesRun / 20);
     QVERIFY(pcStopText(t).startsWith(QStringLiteral("analyse arrêtée après ")));
+}
+
+// A pass repeats only once every ramped servo starts from where it did: the first pass here
+// starts from nothing known, the later ones from 110.
+void TestPcTimeline::rampPassesRepeatFromTheSameStarts()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    const PcTimeline t = pcTimeline(
+        program({"START:", "RAMP 0 1 200 50", "DELAYMS 10", "RAMP 0 1 110 50", "GOTO START"}),
+        settings, QLocale::c(), 330);
+    QStringList positions;
+    for (const PcFrame& f : t.frames)
+        positions << QStringLiteral("%1 L%2").arg(f.position).arg(f.line);
+    const QStringList later{"140 L2", "170 L2", "200 L2", "170 L4", "140 L4", "110 L4"};
+    QCOMPARE(positions, QStringList({"200 L2", "200 L2", "200 L2", "170 L4", "140 L4", "110 L4"}) +
+                            later + later);
+    QVERIFY(t.loop.has_value());
+    QCOMPARE(t.loop->startMs, 110.0);
+    QCOMPARE(t.loop->periodMs, 110.0);
+    QCOMPARE(t.loop->firstFrame, qsizetype(6));
+    // Steps of 16.7 ms from each group's start; the second group after DELAYMS 10.
+    QVERIFY(qAbs(t.frames[1].ms - 50.0 / 3) < 1e-9);
+    QVERIFY(qAbs(t.frames[5].ms - (60 + 100.0 / 3)) < 1e-9);
+    QVERIFY(qAbs(t.frames[17].ms - (220 + 60 + 100.0 / 3)) < 1e-9);
+    QCOMPARE(t.unknownStarts.size(), std::size_t(1));
+    QCOMPARE(t.unknownStarts.front().line, 2);
 }
 
 QTEST_GUILESS_MAIN(TestPcTimeline)

@@ -6,6 +6,7 @@
 #include "testing/testhelpers.h"
 
 #include <algorithm>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace movaldo;
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void pauseTooLongOnTheLineItFollows();
     void givesUpOnNestedProcedures_data();
     void givesUpOnNestedProcedures();
+    void rampFindings_data();
+    void rampFindings();
 };
 
 void TestProgramChecks::findings_data()
@@ -281,6 +284,87 @@ void TestProgramChecks::givesUpOnNestedProcedures()
         said << QStringLiteral("%1 %2").arg(d.line).arg(chip ? "puce" : "PC");
     }
     QCOMPARE(said, givenUp);
+}
+
+void TestProgramChecks::rampFindings_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("well-formed ramps from a known start")
+        << QStringList{"START:",     " 0  1  100",        "RAMP 0 1 200 1000",
+                       "DELAYMS 10", "RAMP 0 1 100 1000", "GOTO START"}
+        << QStringList{};
+    QTest::newRow("malformed, each with its reason")
+        << QStringList{" 0  0  100",         "RAMP 0 0 100",    "RAMP  0 0 100 10",
+                       "RAMP 0 0 100 10 ",   "RAMP 8 0 100 10", "RAMP 0 9 100 10",
+                       "RAMP 0 0 3 10",      "RAMP 0 0 256 10", "RAMP 0 0 100 0",
+                       "RAMP 0 0 100 65536", "RAMPE",           "RAMP 0 0 -4 10"}
+        << QStringList{
+               "2 erreur: RAMP s'écrit « RAMP carte servo position durée », chaque nombre en "
+               "chiffres après un seul blanc, rien après : RUN passe la ligne sans rien faire",
+               "3 erreur: RAMP s'écrit « RAMP carte servo position durée », chaque nombre en "
+               "chiffres après un seul blanc, rien après : RUN passe la ligne sans rien faire",
+               "4 erreur: RAMP s'écrit « RAMP carte servo position durée », chaque nombre en "
+               "chiffres après un seul blanc, rien après : RUN passe la ligne sans rien faire",
+               "5 erreur: RAMP : carte 8 hors de 0 à 7 : RUN passe la ligne sans rien faire",
+               "6 erreur: RAMP : servo 9 hors de 0 à 7 : RUN passe la ligne sans rien faire",
+               "7 erreur: RAMP : position 3 hors de 4 à 255 (0 arrête le servo, 1 à 3 diffèrent "
+               "entre le PC et la puce) : RUN passe la ligne sans rien faire",
+               "8 erreur: RAMP : position 256 hors de 4 à 255 (0 arrête le servo, 1 à 3 "
+               "diffèrent entre le PC et la puce) : RUN passe la ligne sans rien faire",
+               "9 erreur: RAMP : durée 0 ms hors de 1 à 65535 : RUN passe la ligne sans rien "
+               "faire",
+               "10 erreur: RAMP : durée 65536 ms hors de 1 à 65535 : RUN passe la ligne sans "
+               "rien faire",
+               "11 erreur: RAMP s'écrit « RAMP carte servo position durée », chaque nombre en "
+               "chiffres après un seul blanc, rien après : RUN passe la ligne sans rien faire",
+               "12 erreur: RAMP s'écrit « RAMP carte servo position durée », chaque nombre en "
+               "chiffres après un seul blanc, rien après : RUN passe la ligne sans rien faire"};
+    QStringList nine;
+    for (int s = 0; s < 9; ++s)
+        nine << QStringLiteral(" %1  %2  100").arg(s / 8).arg(s % 8);
+    for (int s = 0; s < 9; ++s)
+        nine << QStringLiteral("RAMP %1 %2 100 500").arg(s / 8).arg(s % 8);
+    QTest::newRow("nine in a group") << nine
+                                     << QStringList{"18 erreur: groupe de 9 RAMP (lignes 10 à "
+                                                    "18) : 8 au plus sur le PC"};
+    QTest::newRow("the same servo twice, durations stretched")
+        << QStringList{" 0  0  100", " 0  1  100", "RAMP 0 0 150 500", "RAMP 0 1 150 800",
+                       "RAMP 0 0 200 800"}
+        << QStringList{"3 note: RAMP de 500 ms étiré à 800 ms, la plus longue durée du groupe",
+                       "5 avertissement: servo 0 de la carte 0 déjà dans ce groupe ligne 3 : les "
+                       "deux partent de la même position, la dernière trame l'emporte"};
+    // The second pass of the loop knows the start, the first does not.
+    QTest::newRow("a start unknown on the first pass")
+        << QStringList{"START:", "RAMP 2 3 200 100", "RAMP 2 4 50 100", " 2  4  20", "GOTO START"}
+        << QStringList{"2 note: RAMP sans position de départ connue (rien envoyé au servo, ou 0) "
+                       "sur un passage : le servo reçoit 200 à chaque pas ; envoyez d'abord une "
+                       "position",
+                       "3 note: RAMP sans position de départ connue (rien envoyé au servo, ou 0) "
+                       "sur un passage : le servo reçoit 50 à chaque pas ; envoyez d'abord une "
+                       "position"};
+    QTest::newRow("a servo turned off has no start")
+        << QStringList{" 0  0  100", " 0  0  0", "RAMP 0 0 150 50", "DELAYSEC 1"}
+        << QStringList{"3 note: RAMP sans position de départ connue (rien envoyé au servo, ou 0) "
+                       "sur un passage : le servo reçoit 150 à chaque pas ; envoyez d'abord une "
+                       "position"};
+}
+
+// What the checks say of RAMP lines alone (the compiler's own reports aside).
+void TestProgramChecks::rampFindings()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+    // The compiler's words before the checks' own, on a line it refuses too.
+    static const QRegularExpression unknown(QStringLiteral("fonction inconnu : \".*\" ; "));
+    QStringList found;
+    for (const QString& f : summary(checkProgram(program(lines), options()))) {
+        if (f.contains(u"RAMP :") || f.contains(u"RAMP s'écrit") || f.contains(u"groupe") ||
+            f.contains(u"RAMP sans") || f.contains(u"RAMP de "))
+            found << QString(f).remove(unknown);
+    }
+    QCOMPARE(found, expected);
 }
 
 QTEST_GUILESS_MAIN(TestProgramChecks)

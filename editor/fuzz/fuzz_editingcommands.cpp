@@ -246,6 +246,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
             take(editor, result);
             break;
         }
+        case 10: { // « Insérer une rampe »
+            const int servo = data.ConsumeIntegralInRange(0, 7);
+            const QString combo1 = pick(data, kCombo1);
+            const int position = data.ConsumeIntegralInRange(0, 255);
+            const auto result = captureRamp(before, editor.state, servo, combo1, position);
+            check(result.has_value() == cardAddress(combo1).has_value(),
+                  "ramp refused exactly for a bad card", before);
+            if (!result)
+                break;
+            check(result->text.size() > before.size(), "a ramp is inserted", before);
+            take(editor, *result);
+            break;
+        }
         case 9:
             take(editor, unDo(before, editor.state));
             mayMakeLoneLf = hasLoneLf(stateBefore.UndoText);

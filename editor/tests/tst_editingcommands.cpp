@@ -46,7 +46,8 @@ Editor startUp()
 
 // One step of a sequence: "click 12", "set <text>" (typing or a load: anchors kept),
 // "anchors 20 8", "proc 32767", "delayMs 100", "delaySec 3", "reStart", "end", "call",
-// "preset <caption>", "capture <servo> on|off <card> <position>", "del", "undo".
+// "preset <caption>", "capture <servo> on|off <card> <position>",
+// "ramp <servo> <card> <position>", "del", "undo".
 bool step(Editor& e, const QString& command)
 {
     const qsizetype blank = command.indexOf(u' ');
@@ -84,6 +85,11 @@ bool step(Editor& e, const QString& command)
     } else if (verb == u"capture") {
         const auto result = captureServo(e.text, e.state, args[0].toInt(), args[1] == u"on",
                                          args[2], args[3].toInt());
+        if (!result)
+            return false;
+        e.take(*result);
+    } else if (verb == u"ramp") {
+        const auto result = captureRamp(e.text, e.state, args[0].toInt(), args[1], args[2].toInt());
         if (!result)
             return false;
         e.take(*result);
@@ -247,6 +253,17 @@ void TestEditingCommands::sequence_data()
         << QStringList{"delayMs 100", "capture 5 off 3 200", "undo"} << kWorked << qsizetype(20)
         << qsizetype(26) << Selection{20, 6};
 
+    // « Insérer une rampe »: where the capture goes, box ticked or not.
+    QTest::newRow("ramp for card 3 servo 5 at 200 on the initial text")
+        << QStringList{"ramp 5 3 200"} << lines({"START:", "RAMP 3 5 200 1000", "END"})
+        << qsizetype(26) << qsizetype(32) << Selection{26, 6};
+    QTest::newRow("ramp in the middle, a position below 4 raised to 4")
+        << QStringList{"set " + kWorked, "click 12", "ramp 5 3 2"}
+        << lines({"START:", "RAMP 3 5 4 1000", "DELAYMS 100", "END"}) << qsizetype(37)
+        << qsizetype(43) << Selection{37, 6};
+    QTest::newRow("ramp then UnDo") << QStringList{"ramp 0 0 100", "undo"} << kInitial
+                                    << qsizetype(26) << qsizetype(32) << Selection{26, 6};
+
     // UnDo.
     QTest::newRow("UnDo twice is UnDo once")
         << QStringList{"delayMs 100", "undo", "undo"} << kInitial << qsizetype(20) << qsizetype(26)
@@ -346,6 +363,7 @@ void TestEditingCommands::refusedArguments_data()
     QTest::newRow("capture, two-digit card") << "capture 1 on 12 128";
     QTest::newRow("capture, card 8") << "capture 1 on 8 128";
     QTest::newRow("capture, empty card box, servo off") << "capture 1 off  128";
+    QTest::newRow("ramp, card 8") << "ramp 1 8 128";
 }
 
 void TestEditingCommands::refusedArguments()

@@ -2,7 +2,8 @@
 // Fuzz target: a random program text and random settings, changed while it runs, then a
 // few thousand steps of the run loop. Every frame asked for is a valid 4-byte frame, every
 // wait is 0 or more and within a timer's reach, every selection lies inside the text, the
-// call stack never passes its cap, and a run that ended stays ended.
+// call stack never passes its cap, a run that ended stays ended, and a RAMP group's steps
+// come later and later after its start.
 #include "link/frame.h"
 #include "runner/delaytext.h"
 #include "runner/interpreter.h"
@@ -65,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     check(qsizetype(tables.RunLineStarts.size()) == tables.RunLineCount + 1, "starts", program);
 
     RunAction::Kind previous = RunAction::Kind::Pump;
+    qint64 groupThirds = -1; // the last step's offset in the group under way
     for (int step = 0; step < kSteps; ++step) {
         if (stopStep != 0 && step == stopStep)
             interpreter.stop();
@@ -90,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
                   "selection inside the text", program);
             break;
         case RunAction::Kind::Frame: {
+            if (a.groupStart)
+                groupThirds = 0;
             check(a.card >= 0 && a.card <= 255 && a.servo >= 0 && a.servo <= 255 &&
                       a.position >= 0 && a.position <= 255,
                   "frame values 0-255", program);
@@ -101,6 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         }
         case RunAction::Kind::Wait:
             check(a.ms >= 0 && a.ms <= kMaxWaitMs, "wait 0 or more, within reach", program);
+            if (a.groupThirds >= 0) {
+                check(a.groupThirds > groupThirds, "a group's steps go forward", program);
+                groupThirds = a.groupThirds;
+            }
             break;
         case RunAction::Kind::Message:
             check(!a.text.isEmpty(), "message text", program);

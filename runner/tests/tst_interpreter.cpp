@@ -23,6 +23,8 @@ QString describe(const RunAction& a)
     case RunAction::Kind::Frame:
         return QStringLiteral("frame %1 %2 %3").arg(a.card).arg(a.servo).arg(a.position);
     case RunAction::Kind::Wait:
+        if (a.groupThirds >= 0)
+            return QStringLiteral("step until %1/3").arg(a.groupThirds);
         return QStringLiteral("wait %1").arg(a.ms);
     case RunAction::Kind::Message:
         return QStringLiteral("message ") + a.text;
@@ -45,10 +47,17 @@ struct Scenario {
 QStringList simulate(Scenario s, qsizetype count)
 {
     Interpreter interpreter(buildRunTables(s.program), s.locale);
+    // In thirds of a ms, as a RAMP group's steps are timed; shown as ms with one decimal
+    // when not whole.
     qint64 now = 0;
+    qint64 groupStart = 0;
+    const auto at = [&now] {
+        return now % 3 == 0 ? QString::number(now / 3) : QString::number(double(now) / 3, 'f', 1);
+    };
     QStringList out;
     while (out.size() < count) {
-        while (!s.events.isEmpty() && s.events.first().section(u' ', 0, 0).toLongLong() <= now) {
+        while (!s.events.isEmpty() &&
+               s.events.first().section(u' ', 0, 0).toLongLong() * 3 <= now) {
             const QString what = s.events.takeFirst().section(u' ', 1);
             if (what == u"stop")
                 interpreter.stop();
@@ -60,11 +69,13 @@ QStringList simulate(Scenario s, qsizetype count)
                 s.settings.pause = what.sliced(6);
         }
         const RunAction a = interpreter.next(s.settings);
-        out << (s.timed ? QStringLiteral("@%1 ").arg(now) + describe(a) : describe(a));
+        out << (s.timed ? QStringLiteral("@%1 ").arg(at()) + describe(a) : describe(a));
+        if (a.groupStart)
+            groupStart = now;
         if (a.kind == RunAction::Kind::Wait)
-            now += a.ms;
+            now = a.groupThirds >= 0 ? std::max(now, groupStart + a.groupThirds) : now + a.ms * 3;
         else if (a.kind == RunAction::Kind::Beep)
-            now += 100;
+            now += 300;
     }
     return out;
 }
@@ -97,6 +108,9 @@ private Q_SLOTS:
     void callCap_data();
     void callCap();
     void endedStaysEnded();
+    void ramps_data();
+    void ramps();
+    void startsFromThePanel();
 };
 
 void TestInterpreter::actions_data()
@@ -459,6 +473,179 @@ void TestInterpreter::endedStaysEnded()
     QCOMPARE(describe(interpreter.next(s)), QStringLiteral("end"));
     QCOMPARE(describe(interpreter.next(s)), QStringLiteral("end"));
     QVERIFY(interpreter.ended());
+}
+
+void TestInterpreter::ramps_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("delay");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("expected");
+
+    // 3 x 50 / 3 = 50 ms: n = (150 + 25) / 50 = 3 steps of 16.7 ms.
+    QTest::newRow("one ramp up from the last position sent, the last step on the target")
+        << " 0  1  100\r\nRAMP 0 1 110 50\r\nDELAYMS 5\r\n"
+        << false << QStringList{}
+        << QStringList{"@0 select 0 11",
+                       "@0 pump",
+                       "@0 frame 0 1 100",
+                       "@0 pump",
+                       "@0 select 12 16",
+                       "@0 pump",
+                       "@0 frame 0 1 103",
+                       "@0 step until 50/3",
+                       "@16.7 frame 0 1 106",
+                       "@16.7 step until 100/3",
+                       "@33.3 frame 0 1 110",
+                       "@33.3 step until 150/3",
+                       "@50 pump",
+                       "@50 select 29 9"};
+    // k = 2: n = (3 x 100 + 50) / 100 = 3 steps of 33.3 ms; the 40 ms ramp is stretched.
+    QTest::newRow("group of two selected whole, one member with no start sends its target")
+        << " 0  1  100\r\nRAMP 0 1 70 100\r\nRAMP 0 2 50 40\r\nEND\r\n"
+        << false << QStringList{} << QStringList{"@0 select 0 11",         "@0 pump",
+                                                 "@0 frame 0 1 100",       "@0 pump",
+                                                 "@0 select 12 32",        "@0 pump",
+                                                 "@0 frame 0 1 90",        "@0 frame 0 2 50",
+                                                 "@0 step until 100/3",    "@33.3 frame 0 1 80",
+                                                 "@33.3 frame 0 2 50",     "@33.3 step until 200/3",
+                                                 "@66.7 frame 0 1 70",     "@66.7 frame 0 2 50",
+                                                 "@66.7 step until 300/3", "@100 pump",
+                                                 "@100 select 45 3"};
+    // n = (300 + 25) / 50 = 6 steps for a move of 2: positions repeat, frames still go.
+    QTest::newRow("a move smaller than its steps sends every step")
+        << " 0  0  100\r\nRAMP 0 0 98 100\r\n"
+        << false << QStringList{}
+        << QStringList{"@0 select 0 11",
+                       "@0 pump",
+                       "@0 frame 0 0 100",
+                       "@0 pump",
+                       "@0 select 12 15",
+                       "@0 pump",
+                       "@0 frame 0 0 100",
+                       "@0 step until 50/3",
+                       "@16.7 frame 0 0 100",
+                       "@16.7 step until 100/3",
+                       "@33.3 frame 0 0 99",
+                       "@33.3 step until 150/3",
+                       "@50 frame 0 0 99",
+                       "@50 step until 200/3",
+                       "@66.7 frame 0 0 99",
+                       "@66.7 step until 250/3",
+                       "@83.3 frame 0 0 98",
+                       "@83.3 step until 300/3",
+                       "@100 pump"};
+    QTest::newRow("shorter than a step: one step, then the next line a frame later")
+        << "RAMP 3 4 200 1\r\n"
+        << false << QStringList{}
+        << QStringList{"@0 select 0 14",     "@0 pump",    "@0 frame 3 4 200",
+                       "@0 step until 50/3", "@16.7 pump", "@16.7 select 0 14"};
+    QTest::newRow("the same servo twice: both start from before the group")
+        << " 1  1  10\r\nRAMP 1 1 20 100\r\nRAMP 1 1 30 100\r\n"
+        << false << QStringList{} << QStringList{"@0 select 0 10",         "@0 pump",
+                                                 "@0 frame 1 1 10",        "@0 pump",
+                                                 "@0 select 11 32",        "@0 pump",
+                                                 "@0 frame 1 1 13",        "@0 frame 1 1 16",
+                                                 "@0 step until 100/3",    "@33.3 frame 1 1 16",
+                                                 "@33.3 frame 1 1 23",     "@33.3 step until 200/3",
+                                                 "@66.7 frame 1 1 20",     "@66.7 frame 1 1 30",
+                                                 "@66.7 step until 300/3", "@100 pump",
+                                                 "@100 select 0 10"};
+    // k = 2, t = 50: 2 steps; then k = 1: 3 steps.
+    QTest::newRow("a ramp starts from the last ramp's target; 0 sent is no start, 2 counts as 4")
+        << " 0  0  2\r\n 0  1  0\r\nRAMP 0 0 10 50\r\nRAMP 0 1 9 50\r\nL:\r\n"
+           "RAMP 0 0 40 50\r\n"
+        << false << QStringList{}
+        << QStringList{"@0 select 0 9",
+                       "@0 pump",
+                       "@0 frame 0 0 2",
+                       "@0 pump",
+                       "@0 select 10 9",
+                       "@0 pump",
+                       "@0 frame 0 1 0",
+                       "@0 pump",
+                       "@0 select 20 30",
+                       "@0 pump",
+                       "@0 frame 0 0 7",
+                       "@0 frame 0 1 9",
+                       "@0 step until 100/3",
+                       "@33.3 frame 0 0 10",
+                       "@33.3 frame 0 1 9",
+                       "@33.3 step until 200/3",
+                       "@66.7 pump",
+                       "@66.7 select 51 3",
+                       "@66.7 pump",
+                       "@66.7 select 55 14",
+                       "@66.7 pump",
+                       "@66.7 frame 0 0 20",
+                       "@66.7 step until 50/3",
+                       "@83.3 frame 0 0 30",
+                       "@83.3 step until 100/3",
+                       "@100 frame 0 0 40",
+                       "@100 step until 150/3",
+                       "@116.7 pump",
+                       "@116.7 select 0 9"};
+    QTest::newRow("a malformed RAMP is passed over and splits the group")
+        << "RAMP 0 0 100 1\r\nRAMP 0 0 100 1 \r\nRAMP 0 1 100 1\r\n"
+        << false << QStringList{} << QStringList{"@0 select 0 15",      "@0 pump",
+                                                 "@0 frame 0 0 100",    "@0 step until 50/3",
+                                                 "@16.7 pump",          "@16.7 select 16 16",
+                                                 "@16.7 pump",          "@16.7 pump",
+                                                 "@16.7 select 33 14",  "@16.7 pump",
+                                                 "@16.7 frame 0 1 100", "@16.7 step until 50/3",
+                                                 "@33.3 pump"};
+    QTest::newRow("delay exec: one pause after the whole group")
+        << "RAMP 0 0 100 1\r\nRAMP 0 1 100 1\r\n"
+        << true << QStringList{} << QStringList{"@0 select 0 30",      "@0 pump",
+                                                "@0 frame 0 0 100",    "@0 frame 0 1 100",
+                                                "@0 step until 100/3", "@33.3 pump",
+                                                "@33.3 wait 200",      "@233.3 select 0 30"};
+    QTest::newRow("STOP during a group ends the run at its end, after the pause")
+        << "RAMP 0 0 100 50\r\nDELAYMS 1\r\n"
+        << true << QStringList{"20 stop"}
+        << QStringList{"@0 select 0 16",
+                       "@0 pump",
+                       "@0 frame 0 0 100",
+                       "@0 step until 50/3",
+                       "@16.7 frame 0 0 100",
+                       "@16.7 step until 100/3",
+                       "@33.3 frame 0 0 100",
+                       "@33.3 step until 150/3",
+                       "@50 pump",
+                       "@50 wait 200",
+                       "@250 end"};
+}
+
+// A group's frames step by step, each step timed from the group's start.
+void TestInterpreter::ramps()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, delay);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, expected);
+    Scenario s;
+    s.program = program;
+    s.settings = settings(false, delay);
+    s.events = events;
+    s.timed = true;
+    QCOMPARE(simulate(s, expected.size()), expected);
+}
+
+// The panel's frames during a run set where the next RAMP starts from.
+void TestInterpreter::startsFromThePanel()
+{
+    Interpreter interpreter(buildRunTables(u"DELAYMS 10\r\nRAMP 2 3 200 50\r\n"), QLocale::c());
+    const FixedRunSettings none = settings(false);
+    while (interpreter.next(none).kind != RunAction::Kind::Wait) {
+    }
+    interpreter.noteSent(2, 3, 110);
+    QStringList frames;
+    for (int i = 0; i < 12 && frames.size() < 3; ++i) {
+        const RunAction a = interpreter.next(none);
+        if (a.kind == RunAction::Kind::Frame)
+            frames << QString::number(a.position);
+    }
+    QCOMPARE(frames, (QStringList{"140", "170", "200"}));
 }
 
 QTEST_GUILESS_MAIN(TestInterpreter)

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void lines();
     void labels_data();
     void labels();
+    void rampGroups_data();
+    void rampGroups();
 };
 
 void TestRunTables::lines_data()
@@ -96,6 +98,43 @@ void TestRunTables::labels()
     QCOMPARE(QStringList(t.RunLabelNames.begin(), t.RunLabelNames.end()), names);
     QCOMPARE(QList<qsizetype>(t.RunLabelLines.begin(), t.RunLabelLines.end()), labelLines);
     QCOMPARE(t.findLabel(target), found);
+}
+
+void TestRunTables::rampGroups_data()
+{
+    QTest::addColumn<QString>("text");
+    // Per group: "first line (1-based):size:longest ms:steps".
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QList<int>>("servos"); // card x 8 + servo
+
+    QTest::newRow("none") << "START:\r\n 1  1  100\r\n" << QStringList{} << QList<int>{};
+    QTest::newRow("consecutive lines, stretched to the longest")
+        << "RAMP 0 1 100 500\r\nRAMP 2 3 200 1000\r\nDELAYMS 1\r\n"
+        << QStringList{"1:2:1000:30"} << QList<int>{1, 19};
+    QTest::newRow("a label, a malformed RAMP and any other line end a group")
+        << "RAMP 0 0 4 1\r\nL:\r\nRAMP 0 0 5 1\r\nRAMP 0 0 5\r\nRAMP 7 7 255 65535\r\n"
+           "RAMP 7 7 255 65535\r\n"
+        << QStringList{"1:1:1:1", "3:1:1:1", "5:2:65535:1966"} << QList<int>{0, 63};
+}
+
+void TestRunTables::rampGroups()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, groups);
+    QFETCH(QList<int>, servos);
+    const RunTables t = buildRunTables(text);
+    QStringList found;
+    for (const RampGroup& g : t.RunRampGroups) {
+        found << QStringLiteral("%1:%2:%3:%4")
+                     .arg(g.firstLine + 1)
+                     .arg(g.size())
+                     .arg(g.longestMs)
+                     .arg(g.steps);
+        for (qsizetype k = g.firstLine; k <= g.lastLine(); ++k)
+            QCOMPARE(t.rampGroup(k), &g);
+    }
+    QCOMPARE(found, groups);
+    QCOMPARE(QList<int>(t.RunRampServos.begin(), t.RunRampServos.end()), servos);
 }
 
 QTEST_GUILESS_MAIN(TestRunTables)

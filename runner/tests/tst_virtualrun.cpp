@@ -61,6 +61,8 @@ private Q_SLOTS:
     void pacedOnTheSimulatedLine();
     void stopDuringAWaitSaysHowLong_data();
     void stopDuringAWaitSaysHowLong();
+    void lateTimersDoNotAddUpInARamp();
+    void rampStepsAreSlopes();
 };
 
 void TestVirtualRun::framesAtTheirVirtualTimes_data()
@@ -396,6 +398,11 @@ void TestVirtualRun::stopDuringAWaitSaysHowLong_data()
         << tenSeconds << QStringLiteral("150") << 2000 << 8000 << 8150 << true;
     QTest::newRow("during the pause itself")
         << tenSeconds << QStringLiteral("3000") << 11000 << 2000 << 2000 << true;
+    // One step of 16.7 ms each, 180 of them: the group lasts 3000 ms, as a DELAYMS 3000.
+    const QString ramp = QStringLiteral("RAMP 1 1 200 3000\r\n 1  1  100\r\n");
+    QTest::newRow("during a RAMP group") << ramp << QString() << 1010 << 1990 << 1990 << true;
+    QTest::newRow("during a RAMP group, one pause after it")
+        << ramp << QStringLiteral("150") << 1010 << 1990 << 2140 << true;
     QTest::newRow("a short wait is not told")
         << QStringLiteral("DELAYMS 300\r\n") << QString() << 100 << 200 << 200 << false;
 }
@@ -443,6 +450,63 @@ void TestVirtualRun::stopDuringAWaitSaysHowLong()
     QVERIFY(driver.runRefusal().isEmpty());
     QCOMPARE(runner::stopDeferredMessage(8150),
              QStringLiteral("arrêt à la fin de l'attente (encore 9 s)"));
+}
+
+namespace {
+
+// Every wait ends 3 ms late, as a loaded machine's timers may.
+class LateScheduler : public runner::VirtualScheduler {
+public:
+    using VirtualScheduler::VirtualScheduler;
+    void startWait(common::Time length) override
+    {
+        VirtualScheduler::startWait(length > common::Time(0) ? length + 3ms : length);
+    }
+};
+
+} // namespace
+
+// A ramp's steps are timed from the group's start: a late wait is made up at the next step,
+// where DELAYMS lines add their lateness up.
+void TestVirtualRun::lateTimersDoNotAddUpInARamp()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    LateScheduler scheduler;
+    runner::RunDriver driver(settings, scheduler);
+    driver.setLocale(QLocale::c());
+    QList<double> written;
+    connect(&driver, &runner::RunDriver::frameRequested, &driver,
+            [&](int, int, int) { written << double(scheduler.clock().now().count()) / 1e6; });
+    // 1000 ms: 60 steps, the 60th at 983.3 ms; the line after at 1000 ms.
+    QVERIFY(driver.run(QStringLiteral(" 0  0  10\r\nRAMP 0 0 70 1000\r\n 0  0  5\r\n"
+                                      "DELAYMS 20\r\nDELAYMS 20\r\n 0  0  6\r\n")));
+    scheduler.runUntil(1100ms);
+    QVERIFY(written.size() >= 1 + 60 + 2); // the program then starts again
+    QCOMPARE(written[1], 0.0);
+    for (int step = 2; step <= 60; ++step)
+        QVERIFY2(std::abs(written[step] - ((step - 1) * 50.0 / 3 + 3)) < 1e-5,
+                 qPrintable(QStringLiteral("step %1 at %2 ms").arg(step).arg(written[step])));
+    QVERIFY(std::abs(written[61] - 1003) < 1e-5);
+    // Two DELAYMS 20, each 3 ms late.
+    QVERIFY(std::abs(written[62] - (1003 + 2 * 23)) < 1e-5);
+}
+
+// A chart joins a ramp's steps in a slope: every step but the first, and not for a member
+// with no start, which only ever sends its target.
+void TestVirtualRun::rampStepsAreSlopes()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    const VirtualRunResult result =
+        run.run(QStringLiteral(" 0  0  10\r\nRAMP 0 0 70 100\r\nRAMP 0 1 70 100\r\n"
+                               "DELAYSEC 9\r\n"),
+                1s);
+    QStringList slopes;
+    for (const TimedFrame& f : result.frames)
+        slopes << QStringLiteral("%1%2").arg(f.servo).arg(f.slope ? "/" : "-");
+    QCOMPARE(slopes, (QStringList{"0-", "0-", "1-", "0/", "1-", "0/", "1-"}));
 }
 
 QTEST_GUILESS_MAIN(TestVirtualRun)
