@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Fuzz target: any program text and any run and Compile choices through the checks. Every
+// finding names a line of the program and is one line of French; the findings come in line
+// order, the same from the text alone as with the compiler's code, and mixed with the
+// compiler's own in line order; what a finding quotes is in the program or the pause text,
+// and a line it quotes is its own.
+#include "checks/programchecks.h"
+#include "runner/runtables.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <QRegularExpression>
+#include <QString>
+
+namespace {
+
+using namespace movaldo::checks;
+
+[[noreturn]] void fail(const char* what, const Diagnostic& d, const QString& program)
+{
+    std::fprintf(stderr, "invariant broken: %s\nline %d: %s\nprogram: %s\n", what, d.line,
+                 qPrintable(d.message),
+                 qPrintable(QString(program)
+                                .replace(u'\r', QStringLiteral("<CR>"))
+                                .replace(u'\n', QStringLiteral("<LF>\n"))));
+    std::abort();
+}
+
+const char16_t* const kPauses[] = {
+    u"200", u"",           u"0",     u"-5",    u"abc",  u"1e12",       u"2.5",        u"100000",
+    u" 7 ", u"9999999999", u"%1 %2", u"« x »", u"&HFF", u"2147483647", u"2147483648", u"1,5"};
+const char* const kLocales[] = {"C", "fr_FR", "de_DE", "en_US"};
+
+// The findings' own rules, whatever list they are in.
+void checkList(const std::vector<Diagnostic>& list, qsizetype lineCount, const QString& program,
+               const QString& pause)
+{
+    static const QRegularExpression marker(QStringLiteral("%\\d"));
+    static const QRegularExpression lineQuote(QStringLiteral("Ligne (\\d+) « "));
+    int previous = 1;
+    for (const Diagnostic& d : list) {
+        if (d.line < 1 || d.line > std::max<qsizetype>(lineCount, 1))
+            fail("a line of the program", d, program);
+        if (d.line < previous)
+            fail("line order", d, program);
+        previous = d.line;
+        if (d.message.isEmpty() || d.message.contains(u'\r') || d.message.contains(u'\n'))
+            fail("one line of text", d, program);
+        // A "%1" left over or put in by a later arg() says something the program never did.
+        for (const auto& m : marker.globalMatch(d.message)) {
+            if (!program.contains(m.captured()) && !pause.contains(m.captured()))
+                fail("a placeholder left in the text", d, program);
+        }
+        for (qsizetype at = d.message.indexOf(QStringLiteral("« ")); at >= 0;
+             at = d.message.indexOf(QStringLiteral("« "), at + 2)) {
+            const qsizetype end = d.message.indexOf(QStringLiteral(" »"), at + 2);
+            if (end < 0)
+                fail("a quotation closed", d, program);
+            QString quoted = d.message.mid(at + 2, end - at - 2);
+            if (quoted.endsWith(QChar(0x2026)))
+                quoted.chop(1); // shortened
+            if (!program.contains(quoted) && !pause.contains(quoted))
+                fail("a quotation from the program", d, program);
+        }
+        for (const auto& m : lineQuote.globalMatch(d.message)) {
+            if (m.captured(1).toInt() != d.line)
+                fail("a quoted line is the finding's own", d, program);
+        }
+    }
+}
+
+} // namespace
+
+// Layout: flags (bit 0 "Sortie Inversée", bit 1 start beep, bit 2 delay exec, bit 3 text
+// read as UTF-8, bit 4 quartz, bit 5 protected), the pause (bits 3..0) and locale (bits 5..4)
+// choices, then the text.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const std::uint8_t flags = data[0];
+    const char* raw = reinterpret_cast<const char*>(data + 2);
+    const QString program = (flags & 8) ? QString::fromUtf8(raw, qsizetype(size - 2))
+                                        : QString::fromLatin1(raw, qsizetype(size - 2));
+    CheckOptions options;
+    options.choices.sortieInversee = flags & 1;
+    options.choices.quartz = flags & 16;
+    options.choices.protect = flags & 32;
+    options.startBeep = flags & 2;
+    options.delayExec = flags & 4;
+    options.pauseText = QString::fromUtf16(kPauses[data[1] & 15]);
+    options.locale = QLocale(QString::fromLatin1(kLocales[(data[1] >> 4) & 3]));
+
+    const qsizetype lineCount = movaldo::runner::buildRunTables(program).RunLineCount;
+    const movaldo::compiler::GeneratedCode code = movaldo::compiler::GenerateCode(program);
+    const std::vector<Diagnostic> found = checkProgram(program, options);
+    checkList(found, lineCount, program, options.pauseText);
+    if (checkProgram(program, code, options) != found)
+        fail("the same findings with the compiler's code", found.empty() ? Diagnostic{} : found[0],
+             program);
+
+    const std::vector<Diagnostic> all = withCompilerDiagnostics(code.diagnostics, found);
+    checkList(all, lineCount, program, options.pauseText);
+    qsizetype fromCompiler = 0;
+    for (const Diagnostic& d : all) {
+        const bool theCompilers =
+            std::any_of(code.diagnostics.begin(), code.diagnostics.end(), [&](const auto& c) {
+                return c.line == d.line && c.message == d.message && d.sameAs == c.kind;
+            });
+        fromCompiler += theCompilers && d.severity == Severity::Error;
+        if (!theCompilers && std::find(found.begin(), found.end(), d) == found.end())
+            fail("a finding from nowhere", d, program);
+    }
+    if (fromCompiler < qsizetype(code.diagnostics.size()))
+        fail("the compiler's findings kept", all.empty() ? Diagnostic{} : all[0], program);
+    return 0;
+}
