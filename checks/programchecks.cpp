@@ -114,8 +114,9 @@ private:
     void add(int line, Severity severity, const QString& message,
              std::optional<Kind> sameAs = std::nullopt)
     {
-        // What belongs to no line of its own (a program with no code) goes with the first.
-        m_found.push_back({std::max(line, 1), severity, message, sameAs});
+        // What belongs to no line of its own (a program with no code) goes with the first. A
+        // finding is one line, also where it quotes the program.
+        m_found.push_back({std::max(line, 1), severity, editor::visibleOnOneLine(message), sameAs});
     }
 
     bool hasError(int line) const
@@ -148,8 +149,7 @@ private:
                 add(line, Severity::Warning,
                     QStringLiteral("étiquette %1 déjà définie ligne %2 : GOTO et CALL vont à la "
                                    "première")
-                        .arg(quoted(name))
-                        .arg(*it),
+                        .arg(quoted(name), QString::number(*it)),
                     Kind::DuplicateLabel);
             }
         }

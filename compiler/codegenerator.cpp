@@ -73,9 +73,10 @@ void appendWord(QString& text, Word w)
     appendHexByte(text, w.value >> 8);
 }
 
+// Each message is one line (the tools print one a line): what it quotes shows its controls.
 QString quoted(const QString& text)
 {
-    return u'"' + text + u'"';
+    return u'"' + editor::visibleOnOneLine(text) + u'"';
 }
 
 struct Label {
@@ -211,8 +212,7 @@ private:
             report(Diagnostic::Kind::DuplicateLabel, i,
                    QStringLiteral("étiquette %1 déjà définie ligne %2 : les sauts vont à la "
                                   "première")
-                       .arg(quoted(label.name))
-                       .arg(label.placedLine + 1));
+                       .arg(quoted(label.name), QString::number(label.placedLine + 1)));
             return;
         }
         label.placedLine = i;

@@ -22,4 +22,19 @@ std::vector<ProgramLine> cutLines(QStringView text)
     return lines;
 }
 
+QString visibleOnOneLine(QStringView text)
+{
+    QString shown = text.toString();
+    for (QChar& c : shown) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 && u != u'\t')
+            c = QChar(0x2400 + u); // the control pictures: ␀ to ␟
+        else if (u == 0x7F)
+            c = QChar(0x2421); // ␡
+        else if (u == 0x85 || u == 0x2028 || u == 0x2029)
+            c = QChar(0x2424); // ␤
+    }
+    return shown;
+}
+
 } // namespace movaldo::editor
