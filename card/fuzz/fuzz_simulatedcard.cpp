@@ -31,11 +31,6 @@ void check(bool condition, const char* what, long long detail = 0)
         fail(what, detail);
 }
 
-struct Written {
-    std::uint8_t value = 0;
-    Time at{0};
-};
-
 struct Timed {
     std::uint8_t value = 0;
     Time arrival{0};
@@ -45,19 +40,21 @@ struct Timed {
 // Each byte on its own, in units of 1/240 ns so that a byte lasts exactly 10^9 of them: it
 // starts when it is written or when the one before it has gone, whichever is later. The line
 // counts as idle from the nanosecond the last stop bit ends in.
-std::vector<Timed> referenceTiming(const std::vector<Written>& stream)
-{
-    std::vector<Timed> timed;
-    std::int64_t end = 0; // of the byte before, 1/240 ns
-    for (std::size_t i = 0; i < stream.size(); ++i) {
-        const std::int64_t written = stream[i].at.count() * 240;
-        const bool idle = i == 0 || written >= end / 240 * 240;
-        const std::int64_t start = idle ? written : end;
-        end = start + 1'000'000'000;
-        timed.push_back({stream[i].value, Time(end / 240), idle});
+class ReferenceLine {
+public:
+    void write(std::uint8_t value, Time at)
+    {
+        const std::int64_t written = at.count() * 240;
+        const bool idle = m_timed.empty() || written >= m_end / 240 * 240;
+        m_end = (idle ? written : m_end) + 1'000'000'000;
+        m_timed.push_back({value, Time(m_end / 240), idle});
     }
-    return timed;
-}
+    const std::vector<Timed>& timed() const { return m_timed; }
+
+private:
+    std::vector<Timed> m_timed;
+    std::int64_t m_end = 0; // of the last byte, 1/240 ns
+};
 
 // The bytes' busy time up to `now`, run by run, each run's length cut to whole nanoseconds.
 Time referenceBusy(const std::vector<Timed>& timed, Time now)
@@ -79,9 +76,14 @@ Time referenceBusy(const std::vector<Timed>& timed, Time now)
 
 // The frames of the whole stream by position: a frame is a 255 and the three bytes after it,
 // unless one of the next two is 255 again, which starts the frame over from there.
-std::vector<ReceivedFrame> referenceFrames(const std::vector<Timed>& timed)
+struct ReferenceFrame {
+    ReceivedFrame frame;
+    std::size_t last = 0; // index of its last byte in the stream
+};
+
+std::vector<ReferenceFrame> referenceFrames(const std::vector<Timed>& timed)
 {
-    std::vector<ReceivedFrame> frames;
+    std::vector<ReferenceFrame> frames;
     std::size_t i = 0;
     while (i < timed.size()) {
         if (timed[i].value != 255) {
@@ -104,7 +106,7 @@ std::vector<ReceivedFrame> referenceFrames(const std::vector<Timed>& timed)
         f.effect = f.card() > 7    ? FrameEffect::NoSuchCard
                    : f.servo() > 7 ? FrameEffect::NoSuchServo
                                    : FrameEffect::Applied;
-        frames.push_back(f);
+        frames.push_back({f, i + 3});
         i += 4;
     }
     return frames;
@@ -141,7 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SimulatedCard card;
     FrameLog log;
     LineLoad load;
-    std::vector<Written> stream;
+    ReferenceLine line;
+    struct Due {
+        Time at;
+        std::size_t read;    // frames read by then
+        std::size_t written; // bytes written by then
+    };
+    std::vector<Due> dues;
     std::vector<ReceivedFrame> seen;
     qsizetype logged = 0;
     Time now{0};
@@ -149,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What holds whatever happened so far.
     auto checkNow = [&] {
-        const std::vector<Timed> timed = referenceTiming(stream);
+        const std::vector<Timed>& timed = line.timed();
         std::int64_t waiting = 0;
         for (const Timed& t : timed)
             waiting += t.arrival > now;
@@ -159,13 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         load.sample(now, card.line().busyTime(now));
         check(load.share() >= 0 && load.share() <= 1, "load share");
 
-        // The frames not read yet: none may complete before the card says one is due, and a
-        // line that still holds bytes is due while they last.
-        const std::vector<ReceivedFrame> frames = referenceFrames(timed);
+        // The frames not read yet: none may complete before the card says one is due (checked
+        // at the end, against the whole stream), and a line that still holds bytes is due
+        // while they last.
         const Time due = card.nextFrameDue();
-        if (frames.size() > seen.size())
-            check(frames[seen.size()].arrival >= due, "a frame before it is due",
-                  due.count() - frames[seen.size()].arrival.count());
+        dues.push_back({due, seen.size(), line.timed().size()});
         if (card.line().nextArrival() == Time::max())
             check(due == Time::max(), "due with nothing on the line");
         else
@@ -184,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 bytes.append(char(in.next()));
             card.write(bytes, now);
             for (const char b : bytes)
-                stream.push_back({std::uint8_t(b), now});
+                line.write(std::uint8_t(b), now);
             break;
         }
         case 1: {
@@ -243,13 +249,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Everything on the line reaches the cards in the end.
     for (const ReceivedFrame& f : card.advance(Time::max() - Time(1)))
         seen.push_back(f);
-    const std::vector<ReceivedFrame> frames = referenceFrames(referenceTiming(stream));
-    check(seen.size() == frames.size(), "frame count", qsizetype(frames.size()));
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        check(sameFrame(seen[i], frames[i]), "frame", qsizetype(i));
+    const std::vector<ReferenceFrame> reference = referenceFrames(line.timed());
+    check(seen.size() == reference.size(), "frame count", qsizetype(reference.size()));
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        check(sameFrame(seen[i], reference[i].frame), "frame", qsizetype(i));
+    for (const Due& due : dues) {
+        // Only the bytes on the line by then tell when the next frame is due.
+        if (due.read < reference.size() && reference[due.read].last < due.written)
+            check(reference[due.read].frame.arrival >= due.at, "a frame before it is due",
+                  due.at.count() - reference[due.read].frame.arrival.count());
+    }
 
     std::array<std::array<ServoState, kServos>, kCards> servos{};
-    for (const ReceivedFrame& f : frames) {
+    for (const ReferenceFrame& r : reference) {
+        const ReceivedFrame& f = r.frame;
         if (f.effect != FrameEffect::Applied)
             continue;
         ServoState& s = servos[f.card()][f.servo()];

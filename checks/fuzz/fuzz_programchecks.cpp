@@ -2,9 +2,10 @@
 // Fuzz target: any program text and any run and Compile choices through the checks. Every
 // finding names a line of the program and is one line of French; the findings come in line
 // order, the same from the text alone as with the compiler's code, and mixed with the
-// compiler's own in line order; what a finding quotes is in the program or the pause text,
-// and a line it quotes is its own.
+// compiler's own in line order; what a finding quotes is in the program or the pause text
+// (no placeholder left over), and a line it quotes is its own.
 #include "checks/programchecks.h"
+#include "editor/programtext.h"
 #include "runner/runtables.h"
 
 #include <algorithm>
@@ -39,6 +40,9 @@ void checkList(const std::vector<Diagnostic>& list, qsizetype lineCount, const Q
 {
     static const QRegularExpression marker(QStringLiteral("%\\d"));
     static const QRegularExpression lineQuote(QStringLiteral("Ligne (\\d+) « "));
+    // A quotation shows the program's controls as their pictures.
+    const QString shownProgram = movaldo::editor::visibleOnOneLine(program);
+    const QString shownPause = movaldo::editor::visibleOnOneLine(pause);
     int previous = 1;
     for (const Diagnostic& d : list) {
         if (d.line < 1 || d.line > std::max<qsizetype>(lineCount, 1))
@@ -46,7 +50,10 @@ void checkList(const std::vector<Diagnostic>& list, qsizetype lineCount, const Q
         if (d.line < previous)
             fail("line order", d, program);
         previous = d.line;
-        if (d.message.isEmpty() || d.message.contains(u'\r') || d.message.contains(u'\n'))
+        if (d.message.isEmpty() || std::any_of(d.message.begin(), d.message.end(), [](QChar c) {
+                return c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == QChar(0x85) ||
+                       c == QChar(0x2028) || c == QChar(0x2029);
+            }))
             fail("one line of text", d, program);
         // A "%1" left over or put in by a later arg() says something the program never did.
         for (const auto& m : marker.globalMatch(d.message)) {
@@ -57,11 +64,11 @@ void checkList(const std::vector<Diagnostic>& list, qsizetype lineCount, const Q
              at = d.message.indexOf(QStringLiteral("« "), at + 2)) {
             const qsizetype end = d.message.indexOf(QStringLiteral(" »"), at + 2);
             if (end < 0)
-                fail("a quotation closed", d, program);
+                break; // a "« " of the program's own, in a quotation between ""
             QString quoted = d.message.mid(at + 2, end - at - 2);
             if (quoted.endsWith(QChar(0x2026)))
                 quoted.chop(1); // shortened
-            if (!program.contains(quoted) && !pause.contains(quoted))
+            if (!shownProgram.contains(quoted) && !shownPause.contains(quoted))
                 fail("a quotation from the program", d, program);
         }
         for (const auto& m : lineQuote.globalMatch(d.message)) {

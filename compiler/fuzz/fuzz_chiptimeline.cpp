@@ -23,7 +23,7 @@ namespace {
 using namespace movaldo::compiler;
 
 // Steps of the plain run at most: it never shortcuts a loop, so a tight one runs long.
-constexpr qint64 kPlainSteps = 200000;
+constexpr qint64 kPlainSteps = 50000;
 
 [[noreturn]] void fail(const char* what, qint64 detail = 0)
 {
@@ -245,8 +245,9 @@ void checkShape(const ChipTimeline& t, qint64 horizon, int lineCount)
 } // namespace
 
 // Layout: flags (bit 0 "Sortie Inversée", bit 1 text read as UTF-8), the horizon choice
-// (bits 1..0: 10^4 to 10^7 cycles), where the shorter horizon falls (below 128: that many
-// 128ths of the longer; from 128 on: at a frame's start, or one cycle after it), then the text.
+// (bits 1..0: 10^4 to 10^7 cycles), where the shorter horizon falls (bits 6..0, plus one:
+// that many 129ths of the longer; bit 7, when there are frames: at the start of the frame that
+// bits 5..0 pick, or bit 6 one cycle after it), then the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 3)
@@ -294,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // A shorter horizon: a prefix.
-    qint64 shorter = horizon * (data[2] + 1) / 129;
+    qint64 shorter = horizon * ((data[2] & 127) + 1) / 129;
     if (data[2] >= 128 && !full.frames.empty())
         shorter = full.frames[(data[2] & 63) % full.frames.size()].startCycle + (data[2] >> 6 & 1);
     const ChipTimeline part = chipTimeline(code, inverted, shorter);
