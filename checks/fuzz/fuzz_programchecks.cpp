@@ -3,9 +3,15 @@
 // finding names a line of the program and is one line of French; the findings come in line
 // order, the same from the text alone as with the compiler's code, and mixed with the
 // compiler's own in line order; what a finding quotes is in the program or the pause text
-// (no placeholder left over), and a line it quotes is its own.
+// (no placeholder left over), and a line it quotes is its own. The PC's timeline, laid out
+// from its loop, sends what the interpreter sends when it runs on, and when.
+#include "checks/pctimeline.h"
 #include "checks/programchecks.h"
 #include "editor/programtext.h"
+#include "link/frame.h"
+#include "runner/beeper.h"
+#include "runner/interpreter.h"
+#include "runner/runsettings.h"
 #include "runner/runtables.h"
 
 #include <algorithm>
@@ -33,6 +39,101 @@ const char16_t* const kPauses[] = {
     u"200", u"",           u"0",     u"-5",    u"abc",  u"1e12",       u"2.5",        u"100000",
     u" 7 ", u"9999999999", u"%1 %2", u"« x »", u"&HFF", u"2147483647", u"2147483648", u"1,5"};
 const char* const kLocales[] = {"C", "fr_FR", "de_DE", "en_US"};
+
+// How far the PC's timeline is compared with the run itself, and in how many actions at most.
+constexpr double kPcHorizonMs = 600000;
+constexpr int kPlainActions = 4000;
+
+struct PlainPcRun {
+    std::vector<PcFrame> frames;
+    QString message;
+    int messageLine = 0;
+    bool finished = false; // false: the actions ran out at `reachedMs`
+    double reachedMs = 0;
+};
+
+// The interpreter on its own, its waits moving the clock, to the horizon.
+PlainPcRun plainPcRun(const QString& program, const movaldo::runner::RunSettings& settings,
+                      const QLocale& locale)
+{
+    using Kind = movaldo::runner::RunAction::Kind;
+    PlainPcRun run;
+    movaldo::runner::Interpreter interpreter(movaldo::runner::buildRunTables(program), locale);
+    double clock = 0;
+    for (int n = 0; n < kPlainActions; ++n) {
+        if (clock >= kPcHorizonMs) {
+            run.finished = true;
+            break;
+        }
+        const movaldo::runner::RunAction a = interpreter.next(settings);
+        const int line = int(interpreter.state().RunCurrent) + 1;
+        if (a.kind == Kind::Frame) {
+            if (const auto frame = movaldo::link::commandFrame(a.card, a.servo, a.position))
+                run.frames.push_back({clock, frame->card, frame->servo, frame->position, line});
+        } else if (a.kind == Kind::Wait) {
+            clock += double(a.ms);
+        } else if (a.kind == Kind::Beep) {
+            clock += movaldo::runner::Beeper::kDurationMs;
+        } else if (a.kind == Kind::Message || a.kind == Kind::Ended) {
+            run.message = a.text;
+            run.messageLine = line;
+            run.finished = true;
+            break;
+        }
+    }
+    run.reachedMs = run.finished ? kPcHorizonMs : clock;
+    // Where the actions ran out, more frames may come at the same time: only those before it
+    // are all there.
+    while (!run.finished && !run.frames.empty() && run.frames.back().ms >= run.reachedMs)
+        run.frames.pop_back();
+    return run;
+}
+
+bool sameSent(const PcFrame& a, const PcFrame& b)
+{
+    return a.card == b.card && a.servo == b.servo && a.position == b.position && a.line == b.line;
+}
+
+[[noreturn]] void failPc(const char* what, const QString& program)
+{
+    std::fprintf(stderr, "invariant broken: %s\nprogram: %s\n", what,
+                 qPrintable(QString(program)
+                                .replace(u'\r', QStringLiteral("<CR>"))
+                                .replace(u'\n', QStringLiteral("<LF>\n"))));
+    std::abort();
+}
+
+// The frames in order, line by line, as the run sends them; their times too where the line
+// does not set the pace (a pass then lasts what its waits add up to).
+void checkPcTimeline(const QString& program, const CheckOptions& options)
+{
+    movaldo::runner::FixedRunSettings settings;
+    settings.beep = options.startBeep;
+    settings.delay = options.delayExec;
+    settings.pause = options.pauseText;
+    const PcTimeline pc = pcTimeline(program, settings, options.locale, kPcHorizonMs);
+    const PlainPcRun plain = plainPcRun(program, settings, options.locale);
+    const bool paced = pc.loop && pc.loop->framesPerPass > 0 &&
+                       pc.loop->periodMs <= double(pc.loop->framesPerPass) * kFrameLineMs;
+    std::vector<PcFrame> laidOut;
+    for (const PcFrame& f : pc.frames) {
+        if (f.ms < plain.reachedMs || paced)
+            laidOut.push_back(f);
+    }
+    const std::size_t common = std::min(laidOut.size(), plain.frames.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (!sameSent(laidOut[i], plain.frames[i]) ||
+            (!paced && laidOut[i].ms != plain.frames[i].ms))
+            failPc("the PC's timeline sends what the run sends", program);
+    }
+    if (!paced && laidOut.size() != plain.frames.size())
+        failPc("the PC's timeline sends as many frames as the run", program);
+    if (plain.finished && !plain.message.isEmpty() &&
+        (pc.message != plain.message || pc.messageLine != plain.messageLine))
+        failPc("the PC's timeline ends where the run ends", program);
+    if (!pc.message.isEmpty() && pc.endMs < plain.reachedMs && pc.message != plain.message)
+        failPc("the PC's timeline ends only where the run ends", program);
+}
 
 // The findings' own rules, whatever list they are in.
 void checkList(const std::vector<Diagnostic>& list, qsizetype lineCount, const QString& program,
@@ -107,6 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (checkProgram(program, code, options) != found)
         fail("the same findings with the compiler's code", found.empty() ? Diagnostic{} : found[0],
              program);
+
+    checkPcTimeline(program, options);
 
     const std::vector<Diagnostic> all = withCompilerDiagnostics(code.diagnostics, found);
     checkList(all, lineCount, program, options.pauseText);
