@@ -73,7 +73,7 @@ void appendWord(QString& text, Word w)
     appendHexByte(text, w.value >> 8);
 }
 
-// Each message is one line (the tools print one a line): what it quotes shows its controls.
+// Each message is one line, also where it quotes a line of the program that holds a lone CR.
 QString quoted(const QString& text)
 {
     return u'"' + editor::visibleOnOneLine(text) + u'"';

@@ -27,10 +27,8 @@ QString visibleOnOneLine(QStringView text)
     QString shown = text.toString();
     for (QChar& c : shown) {
         const char16_t u = c.unicode();
-        if (u < 0x20 && u != u'\t')
-            c = QChar(0x2400 + u); // the control pictures: ␀ to ␟
-        else if (u == 0x7F)
-            c = QChar(0x2421); // ␡
+        if (u == u'\n' || u == u'\v' || u == u'\f' || u == u'\r')
+            c = QChar(0x2400 + u); // their control pictures: ␊ ␋ ␌ ␍
         else if (u == 0x85 || u == 0x2028 || u == 0x2029)
             c = QChar(0x2424); // ␤
     }

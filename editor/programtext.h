@@ -56,9 +56,9 @@ inline QStringView columns(QStringView line, qsizetype first, qsizetype last)
     return line.sliced(first - 1, std::min(last, line.size()) - first + 1);
 }
 
-// Program text as a one-line message quotes it: the characters that would break the line or
-// hide in it (controls other than the tab, the line and paragraph separators) as their
-// visible pictures, "RET\rURN" as "RET␍URN".
+// Program text as a one-line message quotes it: the characters that end a line (CR, LF, VT,
+// FF, NEL, the line and paragraph separators) as visible pictures, "RET\rURN" as "RET␍URN".
+// Other controls stay: each view shows them its own way (the tools as "\x1b").
 QString visibleOnOneLine(QStringView text);
 
 } // namespace movaldo::editor

@@ -71,8 +71,8 @@ void TestProgramText::visibleOnOneLine_data()
         << QStringLiteral("GOTO ÉTÉ 1") << QStringLiteral("GOTO ÉTÉ 1");
     QTest::newRow("tab kept") << QStringLiteral("GOTO\tA") << QStringLiteral("GOTO\tA");
     QTest::newRow("lone CR") << QStringLiteral("RETUR\r\r") << QStringLiteral("RETUR␍␍");
-    QTest::newRow("NUL, escape and DEL")
-        << QStringLiteral("A\0B\x1b\x7f") << QStringLiteral("A␀B␛␡");
+    QTest::newRow("other controls left to the view")
+        << QStringLiteral("A\0B\x1b\x7f") << QStringLiteral("A\0B\x1b\x7f");
     QTest::newRow("line and paragraph separators")
         << QStringLiteral("A\u2028B\u2029C\u0085D\fE\vF") << QStringLiteral("A␤B␤C␤D␌E␋F");
 }
