@@ -141,7 +141,7 @@ void checkList(const std::vector<Diagnostic>& list, qsizetype lineCount, const Q
 {
     static const QRegularExpression marker(QStringLiteral("%\\d"));
     static const QRegularExpression lineQuote(QStringLiteral("Ligne (\\d+) « "));
-    // A quotation shows the program's controls as their pictures.
+    // A quotation shows the program's line ends as pictures.
     const QString shownProgram = movaldo::editor::visibleOnOneLine(program);
     const QString shownPause = movaldo::editor::visibleOnOneLine(pause);
     int previous = 1;
