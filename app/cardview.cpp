@@ -5,7 +5,10 @@
 #include "card/cardlayout.h"
 #include "common/colours.h"
 
+#include <QCursor>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace movaldo::app {
 
@@ -53,6 +56,9 @@ void CardView::prepare()
     // two looks of a servo's body. A paint then only places 64 bodies and their horns.
     const qreal ratio = devicePixelRatioF();
     m_layout = card::cardLayout(size());
+    m_numbers = QPixmap(size() * ratio);
+    m_numbers.setDevicePixelRatio(ratio);
+    m_numbers.fill(Qt::transparent);
     m_background = QPixmap(size() * ratio);
     m_background.setDevicePixelRatio(ratio);
     QPainter painter(&m_background);
@@ -70,6 +76,22 @@ void CardView::prepare()
         painter.drawText(m_layout.titles[c], Qt::AlignCenter, QStringLiteral("Carte %1").arg(c));
     }
     const qreal r = m_layout.radius;
+    // Each servo's number in the lower half of its body, where the horn never turns; drawn
+    // over the bodies from a layer of its own.
+    {
+        QPainter numbers(&m_numbers);
+        QFont numberFont = font();
+        numberFont.setPixelSize(std::max(7, int(r * 0.75)));
+        numbers.setFont(numberFont);
+        numbers.setPen(palette().color(QPalette::WindowText));
+        for (int c = 0; c < card::kCards; ++c) {
+            for (int s = 0; s < card::kServos; ++s) {
+                const QPointF centre = m_layout.centres[c][s];
+                numbers.drawText(QRectF(centre.x() - r, centre.y() + r * 0.1, 2 * r, r * 0.85),
+                                 Qt::AlignCenter, QString::number(s));
+            }
+        }
+    }
     const QSizeF sprite(2 * r + 2, 2 * r + 2);
     for (const bool on : {false, true}) {
         QPixmap& body = on ? m_onBody : m_offBody;
@@ -115,6 +137,53 @@ void CardView::paintEvent(QPaintEvent* event)
                 painter.drawLine(centre, *tip);
         }
     }
+    painter.drawPixmap(0, 0, m_numbers);
+}
+
+std::optional<std::pair<int, int>> CardView::servoAt(const QPointF& at) const
+{
+    const qreal r = m_layout.radius;
+    for (int c = 0; c < card::kCards; ++c) {
+        for (int s = 0; s < card::kServos; ++s) {
+            const QPointF d = at - m_layout.centres[c][s];
+            if (QPointF::dotProduct(d, d) <= r * r)
+                return std::pair{c, s};
+        }
+    }
+    return std::nullopt;
+}
+
+QString CardView::servoText(int card, int servo) const
+{
+    const card::ServoState& state = m_cards.servo(card, servo);
+    const QString which = QStringLiteral("Carte %1, servo %2").arg(card).arg(servo);
+    return state.on ? which + QStringLiteral(" : position %1").arg(state.position)
+                    : which + QStringLiteral(" : éteint");
+}
+
+bool CardView::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (m_background.isNull())
+        m_layout = card::cardLayout(size());
+    m_pointed = servoAt(help->pos());
+    if (m_pointed)
+        QToolTip::showText(help->globalPos(), servoText(m_pointed->first, m_pointed->second), this);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+void CardView::refreshToolTip()
+{
+    // The position told follows the frames while the pointer stays on the servo.
+    if (!m_pointed || !QToolTip::isVisible())
+        return;
+    const QString text = servoText(m_pointed->first, m_pointed->second);
+    if (QToolTip::text() != text)
+        QToolTip::showText(QCursor::pos(), text, this);
 }
 
 } // namespace movaldo::app

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing of the eight simulated cards: each servo a body with its horn at the angle of
-// its position (an off servo greyed, without horn), the card the panel drives highlighted.
+// its position (an off servo greyed, without horn) and its number, the card the panel drives
+// highlighted; the pointer on a servo tells its position.
 #pragma once
 
 #include "card/cardlayout.h"
 
+#include <optional>
 #include <QPixmap>
 #include <QWidget>
+#include <utility>
 
 namespace movaldo::app {
 
@@ -20,10 +23,17 @@ public:
     // Paints done so far (for the benchmark and the tests).
     qint64 paints() const { return m_paints; }
 
+    // The card and servo drawn at `at`, if any; what the pointer there is told.
+    std::optional<std::pair<int, int>> servoAt(const QPointF& at) const;
+    QString servoText(int card, int servo) const;
+    // Brings the text shown for the servo under the pointer up to date.
+    void refreshToolTip();
+
     QSize sizeHint() const override { return {560, 200}; }
     QSize minimumSizeHint() const override { return {280, 110}; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -37,6 +47,8 @@ private:
     QPixmap m_background; // null when the size or the highlight changed
     QPixmap m_onBody;
     QPixmap m_offBody;
+    QPixmap m_numbers;                            // the servo numbers, transparent elsewhere
+    std::optional<std::pair<int, int>> m_pointed; // the servo whose position is told
 };
 
 } // namespace movaldo::app

@@ -2,8 +2,11 @@
 #include "app/cardwindow.h"
 
 #include "app/cardview.h"
+#include "app/filechooser.h"
 #include "app/framelogmodel.h"
+#include "app/helperplace.h"
 #include "app/messagebox.h"
+#include "common/numbertext.h"
 #include "link/simulatedline.h"
 #include "storage/atomicfile.h"
 #include "storage/windowplace.h"
@@ -58,6 +61,8 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
                                          "dernier octet"));
 
     m_load->setObjectName(QStringLiteral("lineLoad"));
+    // Wrapped rather than widening the window past a small screen.
+    m_load->setWordWrap(true);
     m_pause->setObjectName(QStringLiteral("pauseLog"));
     m_pause->setCheckable(true);
     auto* clear = new QPushButton(QStringLiteral("Effacer"), this);
@@ -89,12 +94,18 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     connect(clear, &QPushButton::clicked, this, &CardWindow::onClear);
     connect(save, &QPushButton::clicked, this, &CardWindow::askCsvFile);
 
+    resize(580, 440);
+    // A kept place only when the whole window, title bar included, is on a screen present.
     if (const std::optional<QRect> place = storage::windowPlace(m_settingsFile, kPlaceKey)) {
-        setGeometry(*place);
-        m_placed = true;
-        m_keptPlace = *place;
-    } else {
-        resize(580, 440);
+        QList<QRect> screens;
+        for (const QScreen* shown : QGuiApplication::screens())
+            screens.push_back(shown->availableGeometry());
+        const QMargins frame = parent ? frameMargins(*this, *parent) : QMargins();
+        if (liesOnScreens(place->marginsAdded(frame), screens)) {
+            setGeometry(*place);
+            m_placed = true;
+            m_keptPlace = *place;
+        }
     }
     updateLoad();
 }
@@ -143,9 +154,17 @@ void CardWindow::refreshDrawing()
 {
     if (m_drawingBehind) {
         m_view->update();
+        m_view->refreshToolTip();
         m_drawingBehind = false;
     }
     updateLoad();
+}
+
+void CardWindow::markRun()
+{
+    refreshLog(); // the frames that came before RUN keep their times
+    m_model->markRun(m_line.clock().now());
+    m_logView->scrollToBottom();
 }
 
 void CardWindow::refreshLog()
@@ -165,14 +184,15 @@ void CardWindow::updateLoad()
 {
     const card::Time now = m_line.clock().now();
     m_lineLoad.sample(now, m_line.lineModel().busyTime(now));
-    m_load->setText(QStringLiteral("Ligne : %1 octets en attente, occupée %2 %")
-                        .arg(m_line.bytesWaiting())
+    m_load->setText(QStringLiteral("Ligne : %1 en attente, occupée %2 %")
+                        .arg(common::countText(m_line.bytesWaiting(), QStringLiteral("octet"),
+                                               QStringLiteral("octets")))
                         .arg(qRound(m_lineLoad.share() * 100)));
 }
 
 void CardWindow::onPause(bool paused)
 {
-    m_model->log().setPaused(paused);
+    m_model->setPaused(paused);
     m_pause->setText(paused ? QStringLiteral("Reprendre") : QStringLiteral("Pause"));
 }
 
@@ -200,6 +220,7 @@ void CardWindow::askCsvFile()
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     dialog->selectFile(QStringLiteral("trames.csv"));
     connect(dialog, &QFileDialog::fileSelected, this, &CardWindow::onCsvFile);
+    fitForFrench(dialog);
     dialog->open();
 }
 
@@ -246,25 +267,8 @@ void CardWindow::resizeEvent(QResizeEvent* event)
 
 void CardWindow::placeBesideParent()
 {
-    const QWidget* owner = parentWidget();
-    if (!owner)
-        return;
-    // To the right of the main window, tops level; on its left when the screen has no room
-    // there; on a screen too narrow for both, at the screen's right edge.
-    const QRect main = owner->frameGeometry();
-    const int width = frameGeometry().width();
-    QPoint at(main.right() + 8, main.top());
-    if (const QScreen* shown = owner->screen()) {
-        const QRect area = shown->availableGeometry();
-        if (at.x() + width - 1 > area.right()) {
-            at.setX(main.left() - 8 - width);
-            if (at.x() < area.left())
-                at.setX(std::max(area.left(), area.right() + 1 - width));
-        }
-        at.setY(std::clamp(at.y(), area.top(),
-                           std::max(area.top(), area.bottom() + 1 - frameGeometry().height())));
-    }
-    move(at);
+    if (const QWidget* owner = parentWidget())
+        placeHelperWindow(*this, *owner, kMinimumSize);
 }
 
 void CardWindow::keepPlace()

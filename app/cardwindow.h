@@ -31,7 +31,14 @@ public:
     CardWindow(link::SimulatedLine& line, const QString& settingsFile, QWidget* parent);
     ~CardWindow() override;
 
+    // Below this the drawing and the log can no longer be read.
+    static constexpr QSize kMinimumSize{360, 300};
+
     void setHighlightedCard(int card);
+    // RUN was pressed: the log's times count from now.
+    void markRun();
+    // True when it opens at the place the settings file kept.
+    bool hasKeptPlace() const { return m_placed && !isVisible(); }
 
     // Writes the log as CSV; a French reason when it cannot be written.
     std::optional<QString> saveCsv(const QString& path) const;

@@ -2,6 +2,7 @@
 #include "app/cardwindowlauncher.h"
 
 #include "app/cardwindow.h"
+#include "app/helperplace.h"
 #include "link/simulatedline.h"
 #include "panel/servopanel.h"
 
@@ -41,8 +42,16 @@ void CardWindowLauncher::showWindow()
         m_window = new CardWindow(*simulation, m_settingsFile, m_owner);
         m_window->setHighlightedCard(m_panel.CurrentCard);
     }
-    m_window->show();
-    m_window->raise();
+    // Beside the main window's final frame, once the window manager has put it in place. At
+    // start-up the main window, not yet touched, may first move aside to make room.
+    const bool startUp = !m_shownOnce;
+    m_shownOnce = true;
+    whenPlacedByWindowManager(*m_owner, m_window, [this, startUp, window = m_window] {
+        if (startUp && !window->hasKeptPlace())
+            makeRoomBeside(*m_owner, *window, CardWindow::kMinimumSize);
+        window->show();
+        window->raise();
+    });
 }
 
 void CardWindowLauncher::onLineStatus()

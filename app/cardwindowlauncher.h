@@ -51,6 +51,7 @@ private:
     CardWindow* m_window = nullptr;
     bool m_wasSimulated = false;
     bool m_showWithOwner = false; // asked for while the main window was not shown yet
+    bool m_shownOnce = false;
 };
 
 } // namespace movaldo::app

@@ -4,10 +4,14 @@
 
 #include "app/diagnosticslist.h"
 #include "app/programsource.h"
+#include "checks/cardrun.h"
 #include "checks/pctimeline.h"
 #include "checks/programchecks.h"
+#include "compiler/firmware.h"
 #include "link/frame.h"
 #include "link/line.h"
+#include "runner/rundriver.h"
+#include "runner/runsettings.h"
 #include "runner/virtualrun.h"
 
 #include <algorithm>
@@ -18,7 +22,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -26,12 +32,19 @@ namespace movaldo::app {
 
 namespace {
 
-constexpr int kLabelWidth = 112; // "carte 7 servo 7" whole with the stand-in fonts
+// The lane's name ("carte 7" over "servo 7"), "PC" and "puce" beside their tracks, and the
+// position scale, whole with the stand-in fonts.
+constexpr int kNameWidth = 62;
+constexpr int kTrackNameWidth = 32;
+constexpr int kLabelWidth = 124;
 constexpr int kAxisHeight = 22;
 constexpr int kLaneHeight = 48;
 constexpr double kMinSpanMs = 20;
 const QColor kPcColour(0x1f, 0x5f, 0xbf);
 const QColor kChipColour(0xd0, 0x6a, 0x00);
+// The PC lane's run on the virtual clock: a tenth of a second of work at most, whatever
+// the program (a 10-minute show of servo lines back to back takes some 110,000).
+constexpr qint64 kMaxPcEvents = 1000000;
 
 // How far the timelines go: a few passes of the longest loop, from 10 s to 10 minutes.
 double horizonMs(const QString& text, const compiler::GeneratedCode& code, bool sortieInversee)
@@ -51,6 +64,17 @@ double horizonMs(const QString& text, const compiler::GeneratedCode& code, bool 
     return std::clamp(3 * period, 10e3, 600e3);
 }
 
+QString pointerTime(double ms)
+{
+    return QLocale(QLocale::French).toString(ms / 1000, 'f', 3) + QStringLiteral(" s");
+}
+
+QString positionText(const checks::ServoTrack* track, double ms)
+{
+    const int position = track ? checks::positionAt(*track, ms) : -1;
+    return position < 0 ? QStringLiteral("rien") : QString::number(position);
+}
+
 QString axisText(double ms, double step)
 {
     if (step >= 1000)
@@ -65,7 +89,8 @@ ChipChart::ChipChart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("chipChart"));
     setMinimumSize(480, kAxisHeight + kLaneHeight);
-    setMouseTracking(false);
+    // The value and time under the pointer, told as it moves.
+    setMouseTracking(true);
 }
 
 void ChipChart::setTracks(std::vector<checks::ServoTrack> pc, std::vector<checks::ServoTrack> chip,
@@ -75,6 +100,7 @@ void ChipChart::setTracks(std::vector<checks::ServoTrack> pc, std::vector<checks
     m_chip = std::move(chip);
     m_length = std::max(lengthMs, kMinSpanMs);
     m_lanes.clear();
+    m_labels = QPixmap();
     std::size_t i = 0;
     std::size_t j = 0;
     // Both lists are ordered by card, then servo: merge them into lanes.
@@ -157,42 +183,106 @@ void ChipChart::drawTrack(QPainter& painter, const checks::ServoTrack& track, co
     painter.drawPolyline(line);
 }
 
-void ChipChart::paintEvent(QPaintEvent*)
+double ChipChart::laneHeight() const
+{
+    return m_lanes.empty() ? height() - kAxisHeight
+                           : double(height() - kAxisHeight) / m_lanes.size();
+}
+
+QString ChipChart::pointerText(const QPointF& at) const
+{
+    if (at.x() < kLabelWidth || m_lanes.empty())
+        return {};
+    const double ms = std::clamp(msAt(at.x()), 0.0, m_length);
+    const int index = int(at.y() / laneHeight());
+    if (index < 0 || index >= int(m_lanes.size()))
+        return pointerTime(ms);
+    const Lane& lane = m_lanes[std::size_t(index)];
+    return QStringLiteral("%1 — carte %2 servo %3 — PC : %4, puce : %5")
+        .arg(pointerTime(ms))
+        .arg(lane.card)
+        .arg(lane.servo)
+        .arg(positionText(lane.pc, ms), positionText(lane.chip, ms));
+}
+
+void ChipChart::prepareLabels()
+{
+    const qreal ratio = devicePixelRatioF();
+    m_labels = QPixmap(QSize(kLabelWidth, height()) * ratio);
+    m_labels.setDevicePixelRatio(ratio);
+    m_labels.fill(palette().base().color());
+    QPainter painter(&m_labels);
+    const double laneHeight = this->laneHeight();
+    const QColor grid = palette().mid().color();
+    QFont small = font();
+    small.setPixelSize(std::max(8, font().pixelSize() > 0 ? font().pixelSize() - 2 : 9));
+    for (std::size_t i = 0; i < m_lanes.size(); ++i) {
+        const Lane& lane = m_lanes[i];
+        const double top = double(i) * laneHeight;
+        const double half = laneHeight / 2;
+        painter.setPen(palette().text().color());
+        painter.drawText(QRectF(4, top, kNameWidth - 4, laneHeight), Qt::AlignVCenter,
+                         QStringLiteral("carte %1\nservo %2").arg(lane.card).arg(lane.servo));
+        // Each track's name beside it: the PC's on the upper half, the chip's on the lower.
+        painter.setPen(kPcColour);
+        painter.drawText(QRectF(kNameWidth, top, kTrackNameWidth, half), Qt::AlignVCenter,
+                         QStringLiteral("PC"));
+        painter.setPen(kChipColour);
+        painter.drawText(QRectF(kNameWidth, top + half, kTrackNameWidth, half), Qt::AlignVCenter,
+                         QStringLiteral("puce"));
+        // The position scale of each half: 255 at its top, 0 at its foot.
+        painter.setFont(small);
+        painter.setPen(grid.darker(150));
+        const double scaleLeft = kNameWidth + kTrackNameWidth;
+        const double scaleWidth = kLabelWidth - scaleLeft - 3;
+        for (const double from : {top, top + half}) {
+            painter.drawText(QRectF(scaleLeft, from, scaleWidth, half / 2),
+                             Qt::AlignRight | Qt::AlignTop, QStringLiteral("255"));
+            painter.drawText(QRectF(scaleLeft, from + half / 2, scaleWidth, half / 2),
+                             Qt::AlignRight | Qt::AlignBottom, QStringLiteral("0"));
+            painter.drawLine(QPointF(kLabelWidth - 2, from + 2),
+                             QPointF(kLabelWidth - 2, from + half - 2));
+        }
+        painter.setFont(font());
+    }
+}
+
+void ChipChart::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().base());
     const double plotWidth = width() - kLabelWidth;
-    const double laneHeight =
-        m_lanes.empty() ? height() - kAxisHeight : double(height() - kAxisHeight) / m_lanes.size();
+    const double laneHeight = this->laneHeight();
     const QColor grid = palette().mid().color();
-    // Time axis at the bottom: about one tick per 90 pixels, at 1, 2 or 5 times a power of 10.
+    // About one tick per 90 pixels, at 1, 2 or 5 times a power of 10.
     const double rough = (m_to - m_from) * 90 / std::max(1.0, plotWidth);
     const double power = std::pow(10.0, std::floor(std::log10(rough)));
     const double step = rough / power < 2 ? 2 * power : rough / power < 5 ? 5 * power : 10 * power;
+    std::vector<double> ticks;
+    for (double t = std::ceil(m_from / step) * step; t <= m_to; t += step)
+        ticks.push_back(t);
+    const auto xOf = [&](double ms) {
+        return kLabelWidth + (ms - m_from) * plotWidth / (m_to - m_from);
+    };
     painter.setPen(grid);
-    for (double t = std::ceil(m_from / step) * step; t <= m_to; t += step) {
-        const double x = kLabelWidth + (t - m_from) * plotWidth / (m_to - m_from);
-        painter.drawLine(QPointF(x, 0), QPointF(x, height() - kAxisHeight));
-        painter.drawText(QRectF(x - 45, height() - kAxisHeight, 90, kAxisHeight), Qt::AlignCenter,
-                         axisText(t, step));
-    }
+    for (const double t : ticks)
+        painter.drawLine(QPointF(xOf(t), 0), QPointF(xOf(t), height() - kAxisHeight));
+    // The labels do not move with the view: drawn once per size.
+    const qreal ratio = devicePixelRatioF();
+    if (m_labels.isNull() || m_labels.size() != QSize(kLabelWidth, height()) * ratio)
+        prepareLabels();
+    painter.drawPixmap(0, 0, m_labels);
+    const QRect due = event->rect();
     for (std::size_t i = 0; i < m_lanes.size(); ++i) {
         const Lane& lane = m_lanes[i];
         const double top = double(i) * laneHeight;
-        painter.setPen(palette().text().color());
-        painter.drawText(QRectF(4, top, kLabelWidth - 8, laneHeight / 2), Qt::AlignVCenter,
-                         QStringLiteral("carte %1 servo %2").arg(lane.card).arg(lane.servo));
-        painter.setPen(kPcColour);
-        painter.drawText(QRectF(4, top + laneHeight / 2, kLabelWidth / 2, laneHeight / 2),
-                         Qt::AlignVCenter, QStringLiteral("PC"));
-        painter.setPen(kChipColour);
-        painter.drawText(
-            QRectF(kLabelWidth / 2, top + laneHeight / 2, kLabelWidth / 2 - 4, laneHeight / 2),
-            Qt::AlignVCenter, QStringLiteral("puce"));
+        const double half = laneHeight / 2;
+        if (top > due.bottom() || top + laneHeight < due.top())
+            continue;
         painter.setPen(grid);
         painter.drawLine(QPointF(0, top + laneHeight), QPointF(width(), top + laneHeight));
-        const QRectF upper(kLabelWidth, top, plotWidth, laneHeight / 2);
-        const QRectF lower(kLabelWidth, top + laneHeight / 2, plotWidth, laneHeight / 2);
+        const QRectF upper(kLabelWidth, top, plotWidth, half);
+        const QRectF lower(kLabelWidth, top + half, plotWidth, half);
         painter.setClipRect(QRectF(kLabelWidth, top, plotWidth, laneHeight));
         if (lane.pc)
             drawTrack(painter, *lane.pc, upper, kPcColour);
@@ -201,9 +291,29 @@ void ChipChart::paintEvent(QPaintEvent*)
         painter.setClipping(false);
     }
     if (m_playhead >= m_from && m_playhead <= m_to) {
-        const double x = kLabelWidth + (m_playhead - m_from) * plotWidth / (m_to - m_from);
         painter.setPen(QPen(Qt::darkGreen, 1.5));
-        painter.drawLine(QPointF(x, 0), QPointF(x, height() - kAxisHeight));
+        painter.drawLine(QPointF(xOf(m_playhead), 0),
+                         QPointF(xOf(m_playhead), height() - kAxisHeight));
+    }
+    // The time axis at the foot of the part in view, so that it shows however many lanes
+    // there are; each label whole inside the chart, none over the one before.
+    const QRect shown =
+        visibleRegion().boundingRect().isEmpty() ? rect() : visibleRegion().boundingRect();
+    const double axisTop = std::min<double>(shown.bottom() + 1, height()) - kAxisHeight;
+    painter.fillRect(QRectF(0, axisTop, width(), kAxisHeight), palette().base());
+    painter.setPen(grid);
+    painter.drawLine(QPointF(kLabelWidth, axisTop), QPointF(width(), axisTop));
+    painter.setPen(palette().text().color());
+    double lastRight = kLabelWidth - 4;
+    for (const double t : ticks) {
+        const QString text = axisText(t, step);
+        const double textWidth = painter.fontMetrics().horizontalAdvance(text) + 6;
+        const double left = std::clamp(xOf(t) - textWidth / 2, double(kLabelWidth) - textWidth / 2,
+                                       double(width()) - textWidth);
+        if (left < lastRight)
+            continue;
+        painter.drawText(QRectF(left, axisTop, textWidth, kAxisHeight), Qt::AlignCenter, text);
+        lastRight = left + textWidth;
     }
 }
 
@@ -215,6 +325,32 @@ void ChipChart::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void ChipChart::setComparison(checks::FrameComparison comparison)
+{
+    m_comparison = std::move(comparison);
+}
+
+QString ChipChart::comparisonAt(double x) const
+{
+    const auto pair = checks::nearestPair(m_comparison, msAt(x));
+    return pair ? checks::pairText(m_comparison, *pair) : QString();
+}
+
+bool ChipChart::event(QEvent* event)
+{
+    // The frame under the pointer, with the PC's and the chip's times and how far apart.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = comparisonAt(help->pos().x());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void ChipChart::mousePressEvent(QMouseEvent* event)
 {
     m_dragX = event->position().x();
@@ -223,6 +359,14 @@ void ChipChart::mousePressEvent(QMouseEvent* event)
 
 void ChipChart::mouseMoveEvent(QMouseEvent* event)
 {
+    if (event->buttons() == Qt::NoButton) {
+        const QString text = pointerText(event->position());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPosition().toPoint(), text, this);
+        return;
+    }
     const double msPerPixel = (m_to - m_from) / std::max(1, width() - kLabelWidth);
     const double span = m_to - m_from;
     const double from = m_dragFrom - (event->position().x() - m_dragX) * msPerPixel;
@@ -241,23 +385,40 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     m_chip = compiler::chipTimeline(code, choices.sortieInversee,
                                     qint64(horizon) * compiler::kCyclesPerSecond / 1000);
 
-    // The PC's run on the run driver's virtual clock, with the settings of a fresh window.
+    // The PC's run on the run driver's virtual clock, with the settings of a fresh window, on
+    // the simulated card as movaldo-run --simulate plays it.
     runner::FixedRunSettings settings;
-    runner::VirtualRun run(settings);
+    checks::CardRun run(settings);
+    run.run().setEventLimit(kMaxPcEvents);
     const runner::VirtualRunResult result =
-        run.run(programText, std::chrono::duration_cast<common::Time>(
-                                 std::chrono::duration<double, std::milli>(horizon)));
+        run.run().run(programText, std::chrono::duration_cast<common::Time>(
+                                       std::chrono::duration<double, std::milli>(horizon)));
+    // The tracks by when each frame is sent; the comparison by when it reaches the card, as
+    // movaldo-compile --compare gives it.
     std::vector<checks::TimedPosition> pc;
+    std::vector<checks::TimedPosition> pcArrived;
     pc.reserve(result.frames.size());
     for (const runner::TimedFrame& f : result.frames) {
-        if (const auto frame = link::commandFrame(f.card, f.servo, f.position))
-            pc.push_back({std::chrono::duration<double, std::milli>(f.written).count(), frame->card,
-                          frame->servo, frame->position});
+        if (const auto frame = link::commandFrame(f.card, f.servo, f.position)) {
+            const auto ms = [](common::Time t) {
+                return std::chrono::duration<double, std::milli>(t).count();
+            };
+            // Drawn where each frame begins on the line, as the port sends it.
+            pc.push_back({f.arrival ? ms(*f.arrival) - checks::kFrameLineMs : ms(f.written),
+                          frame->card, frame->servo, frame->position});
+            pcArrived.push_back(
+                {ms(f.arrival.value_or(f.written)), frame->card, frame->servo, frame->position});
+        }
     }
     std::vector<checks::TimedPosition> chip;
+    std::vector<checks::TimedPosition> chipArrived;
     chip.reserve(m_chip.frames.size());
-    for (const compiler::ChipFrame& f : m_chip.frames)
+    for (const compiler::ChipFrame& f : m_chip.frames) {
         chip.push_back({double(f.startCycle) / 1000, f.card(), f.servo(), f.position()});
+        chipArrived.push_back(
+            {double(f.startCycle + compiler::kFrameBytes * compiler::kByteCycles) / 1000, f.card(),
+             f.servo(), f.position()});
+    }
 
     checks::CheckOptions options;
     options.choices = choices;
@@ -269,8 +430,16 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     QStringList lines;
     for (const checks::Diagnostic& d : findings) {
         if (d.message.startsWith(QStringLiteral("une boucle")) ||
-            d.message.startsWith(QStringLiteral("boucle sans fin")))
+            d.message.startsWith(QStringLiteral("boucle sans fin")) ||
+            d.message.startsWith(QStringLiteral("analyse arrêtée après")))
             lines << QStringLiteral("Ligne %1 : %2").arg(d.line).arg(d.message);
+    }
+    if (result.end == runner::VirtualRunResult::End::WorkLimit) {
+        lines << QStringLiteral("Bleu : analyse arrêtée après %1 s de RUN, la suite n'est pas "
+                                "montrée")
+                     .arg(
+                         QLocale(QLocale::French)
+                             .toString(std::chrono::duration<double>(result.time).count(), 'f', 1));
     }
     lines << QStringLiteral("Bleu : le PC (RUN) ; orange : la puce. Molette : zoom ; glisser : "
                             "se déplacer.");
@@ -278,9 +447,15 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
 
     m_chart = new ChipChart(this);
     m_chart->setTracks(checks::servoTracks(pc), checks::servoTracks(chip), horizon);
+    m_chart->setComparison(checks::compareFrames(
+        pcArrived, chipArrived, result.end != runner::VirtualRunResult::End::Limit,
+        m_chip.stop.kind != compiler::ChipStopKind::Horizon));
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setWidget(m_chart);
+    // The time axis follows the foot of the part in view.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_chart,
+            [this] { m_chart->update(); });
 
     m_list = new DiagnosticsList(this);
     m_list->setDiagnostics(findings);
@@ -297,6 +472,13 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ChipPreviewWindow::playDue);
+    // RUN takes the line: playing stops at once, or both would drive the servos.
+    if (runner::RunDriver* driver = m_source.runDriver()) {
+        connect(driver, &runner::RunDriver::runningChanged, this, [this](bool running) {
+            if (running && m_playing)
+                stop();
+        });
+    }
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_play);
@@ -326,6 +508,9 @@ void ChipPreviewWindow::play()
     link::Line* line = m_source.cardLine();
     if (!line || m_chip.frames.empty())
         return;
+    // A run under way ends before its next frame: the line is the chip's now.
+    if (runner::RunDriver* driver = m_source.runDriver())
+        driver->end();
     m_playing = true;
     m_next = 0;
     m_play->setEnabled(false);

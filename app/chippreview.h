@@ -5,11 +5,13 @@
 #pragma once
 
 #include "checks/diagnostic.h"
+#include "checks/framecomparison.h"
 #include "checks/servotracks.h"
 #include "compiler/chiptimeline.h"
 #include "compiler/heximage.h"
 
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <vector>
@@ -36,10 +38,20 @@ public:
     double viewFrom() const { return m_from; }
     double viewTo() const { return m_to; }
     int laneCount() const { return int(m_lanes.size()); }
+    // Ordered by card, then servo; each track's points in time order.
+    const std::vector<checks::ServoTrack>& pcTracks() const { return m_pc; }
+    // What the pointer at `at` is told: the time, and in a lane its servo and both positions;
+    // empty over the labels.
+    QString pointerText(const QPointF& at) const;
     // Where playing has got to, drawn as a line; negative for none.
     void setPlayhead(double ms);
+    // The frames side by side; the tooltip tells of the one nearest the pointer.
+    void setComparison(checks::FrameComparison comparison);
+    // That tooltip's text at `x`, in the chart's pixels.
+    QString comparisonAt(double x) const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -55,6 +67,8 @@ private:
     void drawTrack(QPainter& painter, const checks::ServoTrack& track, const QRectF& area,
                    const QColor& colour) const;
     double msAt(double x) const;
+    double laneHeight() const;
+    void prepareLabels();
 
     std::vector<checks::ServoTrack> m_pc;
     std::vector<checks::ServoTrack> m_chip;
@@ -63,8 +77,10 @@ private:
     double m_from = 0;
     double m_to = 1000;
     double m_playhead = -1;
+    checks::FrameComparison m_comparison;
     double m_dragX = 0;
     double m_dragFrom = 0;
+    QPixmap m_labels; // the label column: lane names, track names and scales
 };
 
 class ChipPreviewWindow : public QWidget {

@@ -34,6 +34,8 @@ public:
     QString programFileName() const override;
     void selectLine(int line) override;
     link::Line* cardLine() override { return m_line; }
+    runner::RunDriver* runDriver() override { return m_runDriver; }
+    void setRunDriver(runner::RunDriver* driver) { m_runDriver = driver; }
 
     // Command14: loads the window if it is not loaded, then shows it and gives it the focus.
     void Command14_Click();
@@ -45,6 +47,7 @@ private:
     const QLineEdit* m_Text4 = nullptr;
     QWidget* m_window = nullptr;
     link::Line* m_line = nullptr;
+    runner::RunDriver* m_runDriver = nullptr;
     QPointer<CompileWindow> m_compileWindow;
 };
 

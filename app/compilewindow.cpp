@@ -5,6 +5,7 @@
 #include "app/chippreview.h"
 #include "app/diagnosticslist.h"
 #include "app/filechooser.h"
+#include "app/helperplace.h"
 #include "app/messagebox.h"
 #include "app/programsource.h"
 #include "app/windowfonts.h"
@@ -18,6 +19,7 @@
 #include "ui_form2.h"
 
 #include <QDir>
+#include <QMenu>
 #include <QMessageBox>
 
 namespace movaldo::app {
@@ -25,6 +27,8 @@ namespace movaldo::app {
 namespace {
 
 const QString kTitle = QStringLiteral("erreur");
+// The chart with a few lanes and the time axis.
+constexpr QSize kPreviewMinimum(560, 420);
 
 } // namespace
 
@@ -48,6 +52,17 @@ CompileWindow::CompileWindow(ProgramSource& source, QWidget* parent)
                             Command2_Click();
                         });
     });
+    // The notes of a compile that found nothing graver, from the Compile button's menu.
+    m_ui->Command1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui->Command1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        auto* menu = new QMenu(m_ui->Command1);
+        menu->setObjectName(QStringLiteral("compileMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QAction* show = menu->addAction(QStringLiteral("Afficher les messages"));
+        show->setEnabled(!m_findings.empty());
+        connect(show, &QAction::triggered, this, &CompileWindow::showMessages);
+        menu->popup(m_ui->Command1->mapToGlobal(at));
+    });
     connect(m_ui->Command3, &QPushButton::clicked, this, &CompileWindow::Command3_Click);
     connect(m_ui->ChipPreview, &QPushButton::clicked, this, &CompileWindow::ChipPreview_Click);
     connect(&m_diagnostics->list(), &DiagnosticsList::lineChosen, this,
@@ -59,6 +74,15 @@ CompileWindow::CompileWindow(ProgramSource& source, QWidget* parent)
     connect(m_ui->Check1, &QCheckBox::clicked, m_ui->Check1,
             [this] { m_ui->Check1->setChecked(true); });
 
+    // What the chip's output does on power-up: a matter of the choice, not of a program line.
+    const QString outputTip =
+        QStringLiteral("Cochée : « Sortie Zarvane », niveaux directs, repos à l'état haut.\n"
+                       "GP0 reste bas de la mise sous tension à la première trame :\n"
+                       "son bit de départ ne fait pas de front, et la carte peut manquer\n"
+                       "cette première trame.\n"
+                       "Décochée : « Sortie RS232 PC », niveaux inversés.");
+    m_ui->Check5->setToolTip(outputTip);
+    m_ui->Label1->setToolTip(outputTip);
     m_ui->Option2->setChecked(true);
     m_ui->Text2->setText(compiler::DeriveOutputName(m_source.programFileName()));
     panel::setBackground(m_ui->Text2, common::kLightRed);
@@ -98,8 +122,16 @@ void CompileWindow::Command1_Click()
     // list replaces the one box per line that a file of garbage made hundreds of.
     checks::CheckOptions options;
     options.choices = choices();
-    m_diagnostics->showDiagnostics(checks::withCompilerDiagnostics(
-        code.diagnostics, checks::checkProgram(text, code, options)));
+    m_findings = checks::checkProgram(text, code, options);
+    if (checks::hasWarnings(m_findings) || m_diagnostics->isVisible())
+        m_diagnostics->showDiagnostics(m_findings);
+    else
+        m_diagnostics->list().setDiagnostics(m_findings);
+}
+
+void CompileWindow::showMessages()
+{
+    m_diagnostics->showDiagnostics(m_findings);
 }
 
 ChipPreviewWindow* CompileWindow::preview() const
@@ -113,6 +145,7 @@ void CompileWindow::ChipPreview_Click()
         m_preview->close();
     m_preview = new ChipPreviewWindow(m_source.programText(), choices(), m_source, this);
     m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    placeHelperWindow(*m_preview, *this, kPreviewMinimum);
     m_preview->show();
 }
 

@@ -3,6 +3,7 @@
 // image box, the output name and Save / Clear.
 #pragma once
 
+#include "checks/diagnostic.h"
 #include "compiler/heximage.h"
 
 #include <deque>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 namespace Ui {
 class Form2;
@@ -39,11 +41,13 @@ public:
 
     // The handlers, public so that tests can call them as a click would.
     void Command1_Click();    // Compile
+    void showMessages();      // the last compile's list, notes included, on request
     void Command2_Click();    // Save
     void Command3_Click();    // Clear
     void ChipPreview_Click(); // "Aperçu de la puce"
 
-    // The list of what the last compile reported, in a pane of its own beside the window.
+    // The list of what the last compile reported, in a pane of its own beside the window: it
+    // opens by itself for an error or a warning, for notes only on request.
     DiagnosticsWindow& diagnostics() { return *m_diagnostics; }
     // The preview last opened, or null once closed.
     ChipPreviewWindow* preview() const;
@@ -56,6 +60,7 @@ private:
     std::unique_ptr<Ui::Form2> m_ui;
     ProgramSource& m_source;
     DiagnosticsWindow* m_diagnostics = nullptr;
+    std::vector<checks::Diagnostic> m_findings; // of the last compile
     QPointer<ChipPreviewWindow> m_preview;
     std::deque<QString> m_messages; // "erreur" boxes still to show, one at a time
     bool m_messageOpen = false;

@@ -1,11 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/diagnosticslist.h"
 
+#include "app/helperplace.h"
+
 #include <QHeaderView>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace movaldo::app {
+
+namespace {
+
+constexpr QSize kSize(520, 220);
+// A few wrapped rows still readable.
+constexpr QSize kMinimumSize(320, 110);
+
+// Measures a wrapped text at the width of its column, which the tree does not pass on.
+class WrappingDelegate : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeView* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem sized = option;
+        // A rect of no height counts as none, and the text is then measured unwrapped.
+        sized.rect = QRect(0, 0, m_tree->header()->sectionSize(index.column()), 1);
+        return QStyledItemDelegate::sizeHint(sized, index);
+    }
+
+private:
+    QTreeView* m_tree;
+};
+
+} // namespace
 
 DiagnosticsList::DiagnosticsList(QWidget* parent) : QTreeWidget(parent)
 {
@@ -14,9 +42,12 @@ DiagnosticsList::DiagnosticsList(QWidget* parent) : QTreeWidget(parent)
     setHeaderLabels(
         {QStringLiteral("Ligne"), QStringLiteral("Gravité"), QStringLiteral("Message")});
     setRootIsDecorated(false);
-    setUniformRowHeights(true); // a binary file loaded by mistake may give thousands of rows
-    setWordWrap(false);
+    // The whole message, wrapped to the column: rows as high as their text.
+    setWordWrap(true);
+    setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new WrappingDelegate(this));
     header()->setStretchLastSection(true);
+    connect(header(), &QHeaderView::sectionResized, this, [this] { scheduleDelayedItemsLayout(); });
     connect(this, &QTreeWidget::itemClicked, this, &DiagnosticsList::onItem);
     connect(this, &QTreeWidget::itemActivated, this, &DiagnosticsList::onItem);
 }
@@ -63,7 +94,7 @@ DiagnosticsWindow::DiagnosticsWindow(const QString& title, QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_list);
-    resize(520, 220);
+    resize(kSize);
 }
 
 void DiagnosticsWindow::showDiagnostics(const std::vector<checks::Diagnostic>& diagnostics)
@@ -74,15 +105,8 @@ void DiagnosticsWindow::showDiagnostics(const std::vector<checks::Diagnostic>& d
         return;
     }
     if (!isVisible()) {
-        // Beside the owner, to its right, or below it when the screen has no room there.
-        const QWidget* owner = parentWidget();
-        const QRect frame = owner->frameGeometry();
-        QPoint place = frame.topRight() + QPoint(8, 0);
-        if (const QScreen* screen = owner->screen()) {
-            if (place.x() + width() > screen->availableGeometry().right())
-                place = frame.bottomLeft() + QPoint(0, 8);
-        }
-        move(place);
+        resize(kSize);
+        placeHelperWindow(*this, *parentWidget(), kMinimumSize);
     }
     show();
 }

@@ -6,10 +6,37 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSplitter>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace movaldo::app {
+
+void fitForFrench(QFileDialog* dialog)
+{
+    // Room for the French column titles ("Dernière modification"), each shown whole.
+    dialog->resize(std::max(dialog->width(), 840), std::max(dialog->height(), 460));
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        const QAbstractItemModel* model = details->model();
+        for (int section = 0; model && section < header->count(); ++section) {
+            const QString title = model->headerData(section, Qt::Horizontal).toString();
+            // The type column also holds the file types' names ("document texte brut").
+            const int needed =
+                std::max(header->fontMetrics().horizontalAdvance(title) + 24,
+                         section == 2 ? header->fontMetrics().averageCharWidth() * 22 : 0);
+            if (header->sectionSize(section) < needed)
+                header->resizeSection(section, needed);
+        }
+    }
+    // The places on the left ("Ordinateur") whole too.
+    if (auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter")))
+        splitter->setSizes({150, dialog->width() - 150});
+}
 
 QFileDialog* openFileChooser(QWidget* parent, const QString& currentName, FileKind kind,
                              FileUse use, std::function<void(const QString&)> chosen)
@@ -43,6 +70,7 @@ QFileDialog* openFileChooser(QWidget* parent, const QString& currentName, FileKi
                      [chosen = std::move(chosen)](const QString& file) {
                          chosen(QDir::toNativeSeparators(file));
                      });
+    fitForFrench(dialog);
     dialog->open();
     return dialog;
 }

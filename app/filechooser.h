@@ -22,6 +22,9 @@ QFileDialog* openFileChooser(QWidget* parent, const QString& currentName, FileKi
 
 // A right click on `control` shows a menu with "Parcourir…" (for a text box, on top of its own
 // editing menu), which runs `browse`.
+// Qt's own file dialog sized for its French texts: every column title and place name whole.
+void fitForFrench(QFileDialog* dialog);
+
 void addBrowseEntry(QWidget* control, std::function<void()> browse);
 
 } // namespace movaldo::app

@@ -5,7 +5,12 @@ namespace movaldo::app {
 
 void FrameLogModel::appendFrames(const std::vector<card::ReceivedFrame>& frames)
 {
-    if (frames.empty() || m_log.paused())
+    if (m_log.paused()) {
+        for (const card::ReceivedFrame& frame : frames)
+            m_log.append(frame); // counted for the gap row
+        return;
+    }
+    if (frames.empty())
         return;
     const qsizetype incoming = std::min<qsizetype>(qsizetype(frames.size()), kMaxRows);
     const qsizetype excess = qsizetype(m_log.rows().size()) + incoming - kMaxRows;
@@ -18,6 +23,30 @@ void FrameLogModel::appendFrames(const std::vector<card::ReceivedFrame>& frames)
     beginInsertRows({}, first, first + int(incoming) - 1);
     for (auto frame = frames.end() - incoming; frame != frames.end(); ++frame)
         m_log.append(*frame);
+    endInsertRows();
+}
+
+void FrameLogModel::setPaused(bool paused)
+{
+    const int row = int(m_log.rows().size());
+    if (m_log.paused() && !paused && m_log.missed() > 0) {
+        beginInsertRows({}, row, row);
+        m_log.setPaused(false);
+        endInsertRows();
+        return;
+    }
+    m_log.setPaused(paused);
+}
+
+void FrameLogModel::markRun(card::Time at)
+{
+    if (m_log.paused()) {
+        m_log.markRun(at);
+        return;
+    }
+    const int row = int(m_log.rows().size());
+    beginInsertRows({}, row, row);
+    m_log.markRun(at);
     endInsertRows();
 }
 
@@ -51,9 +80,9 @@ QVariant FrameLogModel::data(const QModelIndex& index, int role) const
     case 0:
         return card::timeText(row.sinceFirst);
     case 1:
-        return card::bytesText(row.bytes);
+        return row.missed > 0 || row.runStart ? QString() : card::bytesText(row.bytes);
     default:
-        return card::frameText(row.bytes, row.effect);
+        return card::rowText(row);
     }
 }
 

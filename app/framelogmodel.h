@@ -20,6 +20,9 @@ public:
 
     void appendFrames(const std::vector<card::ReceivedFrame>& frames);
     void clear();
+    // Paused, frames are counted, not listed; resuming lists the gap as one row.
+    void setPaused(bool paused);
+    void markRun(card::Time at);
     card::FrameLog& log() { return m_log; }
     const card::FrameLog& log() const { return m_log; }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Movaldo: drives, programs and compiles for the 8-servo serial interface.
+#include "app/endsignals.h"
 #include "app/mainwindow.h"
 #include "app/qtfrench.h"
+#include "cli/startupnoise.h"
 #include "cli/terminaltext.h"
 #include "cli/windowoptions.h"
 #include "link/switchingline.h"
@@ -23,9 +25,11 @@ std::variant<cli::WindowOptions, int> answer(int argc, char* argv[])
         return cli::reportUsageError(cli::kWindowProgram, *error);
     const cli::WindowOptions& options = std::get<cli::WindowOptions>(parsed);
     if (options.request == cli::Request::Help)
-        return cli::printOut(cli::windowHelpText()) ? 0 : 1;
+        return cli::printOutAs(cli::kWindowProgram, cli::windowHelpText()) ? 0 : 1;
     if (options.request == cli::Request::Version)
-        return cli::printOut(cli::versionText(cli::kWindowProgram) + u'\n') ? 0 : 1;
+        return cli::printOutAs(cli::kWindowProgram, cli::versionText(cli::kWindowProgram) + u'\n')
+                   ? 0
+                   : 1;
     return options;
 }
 
@@ -33,6 +37,7 @@ std::variant<cli::WindowOptions, int> answer(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    cli::hideStartupNoise();
     // The help, the version and most usage errors need no display; the toolkit's own
     // options ("-style") are known only once it has taken them off the command line.
     if (!cli::mayHoldToolkitOptions(storage::commandLineArguments(argc, argv).mid(1))) {
@@ -48,9 +53,18 @@ int main(int argc, char* argv[])
         return *status;
     const cli::WindowOptions& options = std::get<cli::WindowOptions>(answered);
 
+    // A logout, a closed terminal or Ctrl+C ends the program as Quit does; caught before the
+    // window is built, so that one sent meanwhile waits for the event loop.
+    app::EndSignals endSignals;
     link::SwitchingLine line;
     app::MainWindow window(
         {.line = line, .settingsFile = storage::settingsFilePath(), .device = options.port});
+    QObject::connect(&endSignals, &app::EndSignals::received, &window, [&window](int signal) {
+        const storage::WriteOutcome kept = window.endOnSignal(signal);
+        if (!kept.ok)
+            cli::printError(QStringLiteral("movaldo : programme non enregistré perdu : ") +
+                            kept.reason);
+    });
     window.show();
     if (!options.program.isEmpty())
         window.openProgram(options.program);

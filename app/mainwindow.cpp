@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 
 #include "app/accessibletexts.h"
+#include "app/cardwindow.h"
 #include "app/cardwindowlauncher.h"
 #include "app/compilelauncher.h"
 #include "app/editorwiring.h"
@@ -10,7 +11,6 @@
 #include "app/portwiring.h"
 #include "app/programview.h"
 #include "app/recoverywiring.h"
-#include "app/runninglinepainter.h"
 #include "app/runwiring.h"
 #include "app/settingsfile.h"
 #include "app/windowfonts.h"
@@ -20,6 +20,7 @@
 #include "link/line.h"
 #include "panel/lamp.h"
 #include "panel/servopanel.h"
+#include "runner/rundriver.h"
 #include "storage/settings.h"
 #include "ui_form1.h"
 
@@ -53,7 +54,7 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
         m_controls.panel(),
         [this](int card, int servo, int position) { PutPositionServo(card, servo, position); },
         this);
-    m_ports = new PortWiring(m_controls, m_line, *m_settings, this);
+    m_ports = new PortWiring(m_controls, m_line, *m_settings, environment.systemRoot, this);
     m_files =
         new FileWiring(m_controls, *m_programView, m_editorState, *m_ports, *m_settings, this);
     m_editor = new EditorWiring(m_controls, *m_programView, m_editorState, this);
@@ -61,6 +62,8 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     m_run = new RunWiring(m_controls, *m_programView, *this, m_line, this);
     // "Compile" opens the Compile window.
     m_compile = new CompileLauncher(m_ui->Command14, *m_programView, m_ui->Text4, this, &m_line);
+    // "Jouer comme la puce" and RUN share the line: each ends the other.
+    m_compile->setRunDriver(&m_run->driver());
     connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
     // The serial link on port number 1 (the device the user mapped to Com1), or on the
     // command line's device.
@@ -76,12 +79,19 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     // Last, the settings loader.
     LoadSettings();
     // Unsaved work kept across the end of the program, offered back once the window shows.
-    m_recovery = new RecoveryWiring(*m_programView, m_ui->Label9, m_settings->path(), this);
+    m_recovery = new RecoveryWiring(*m_programView, m_ui->Label9, m_ui->Text4, m_ui->LMess,
+                                    m_settings->path(), this);
     connect(m_files, &FileWiring::stored, m_recovery, &RecoveryWiring::markStored);
+    connect(m_recovery, &RecoveryWiring::endAnyway, this, [] { QApplication::exit(0); });
     QTimer::singleShot(0, m_recovery, &RecoveryWiring::offerKept);
     // The "Carte simulée" window, whenever the simulated card is the line.
     m_cardWindows = new CardWindowLauncher(m_line, m_settings->path(), this, m_ui->LPort,
                                            m_ui->Combo1, *m_panel);
+    // The log counts from RUN, as movaldo-run --simulate does.
+    connect(&m_run->driver(), &runner::RunDriver::runningChanged, this, [this](bool running) {
+        if (running && m_cardWindows->window())
+            m_cardWindows->window()->markRun();
+    });
     // What a screen reader says, and the keys.
     describeForm1(m_controls);
     addShortcuts(
@@ -147,23 +157,6 @@ void MainWindow::LoadSettings()
 
 bool MainWindow::PutPositionServo(int AdrCarte, int NumServo, int Position)
 {
-    if (m_run)
-        m_run->runningLine().drop(RunningLinePainter::Part::Echo);
-    showEcho(AdrCarte, NumServo, Position);
-    return writeFrame(AdrCarte, NumServo, Position);
-}
-
-bool MainWindow::writeFrame(int AdrCarte, int NumServo, int Position)
-{
-    const auto frame = link::commandFrame(AdrCarte, NumServo, Position);
-    if (!frame)
-        return false;
-    m_line.write(frame->bytes);
-    return true;
-}
-
-void MainWindow::showEcho(int AdrCarte, int NumServo, int Position)
-{
     const auto frame = link::commandFrame(AdrCarte, NumServo, Position);
     if (!frame) {
         m_ui->LMess->setText(QStringLiteral("hors limites"));
@@ -173,10 +166,13 @@ void MainWindow::showEcho(int AdrCarte, int NumServo, int Position)
                 .arg(AdrCarte)
                 .arg(NumServo)
                 .arg(Position));
-        return;
+        return false;
     }
+    // The echo is shown before the bytes are handed to the line.
     m_ui->LMess->setText(link::echoText(*frame));
     m_ui->LMess->setToolTip(QString());
+    m_line.write(frame->bytes);
+    return true;
 }
 
 void MainWindow::SetStrRecent(int Index, const QString& str)
@@ -204,17 +200,29 @@ void MainWindow::openProgram(const QString& name)
 void MainWindow::Command1_Click()
 {
     // Ends at once: every window closes, a run or a wait under way is abandoned; unsaved
-    // text is kept for the next start.
-    m_recovery->keepUnsaved();
-    QApplication::exit(0);
+    // text is kept for the next start. Only when it cannot be kept does the window stay, and
+    // say so.
+    if (m_recovery->keepBeforeEnd())
+        QApplication::exit(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The close box ends the program like Quit, the Compile window with it.
+    if (!m_recovery->keepBeforeEnd()) {
+        event->ignore();
+        return;
+    }
     event->accept();
-    m_recovery->keepUnsaved();
     QApplication::exit(0);
+}
+
+storage::WriteOutcome MainWindow::endOnSignal(int signal)
+{
+    const storage::WriteOutcome kept = m_recovery->keepUnsaved();
+    // The status a shell gives a program ended by that signal.
+    QApplication::exit(128 + signal);
+    return kept;
 }
 
 } // namespace movaldo::app

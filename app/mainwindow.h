@@ -8,6 +8,7 @@
 #include "app/windowenvironment.h"
 #include "editor/editorstate.h"
 #include "link/line.h"
+#include "storage/atomicfile.h"
 
 #include <functional>
 #include <memory>
@@ -56,8 +57,6 @@ public:
 
     // The public operations of the main window.
     bool PutPositionServo(int AdrCarte, int NumServo, int Position) override;
-    bool writeFrame(int AdrCarte, int NumServo, int Position) override;
-    void showEcho(int AdrCarte, int NumServo, int Position) override;
     void SetStrRecent(int Index, const QString& str);
     void SetCom(const QString& str);
     // Returns at once; `then` runs after at least tm ms, the window live all the while.
@@ -65,6 +64,9 @@ public:
 
     // The program named on the command line: put into Text4 and loaded as Load does.
     void openProgram(const QString& name);
+    // A signal asks the program to end: the unsaved work is kept as Quit keeps it, then the
+    // event loop ends with 128 + the signal. Says why when the work could not be kept.
+    storage::WriteOutcome endOnSignal(int signal);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // movaldo-compile: the Compile window's image for a program file, from the command line.
+#include "checks/cardrun.h"
+#include "checks/framecomparison.h"
 #include "checks/programchecks.h"
 #include "cli/compileoptions.h"
 #include "cli/programinput.h"
@@ -10,6 +12,8 @@
 #include "compiler/firmware.h"
 #include "compiler/heximage.h"
 #include "compiler/outputname.h"
+#include "link/frame.h"
+#include "runner/runsettings.h"
 #include "storage/atomicfile.h"
 #include "storage/localnames.h"
 #include "storage/nativefile.h"
@@ -32,15 +36,12 @@ int check(const QString& name, const QString& text, const compiler::GeneratedCod
 {
     checks::CheckOptions options;
     options.choices = choices;
-    const std::vector<checks::Diagnostic> all = checks::withCompilerDiagnostics(
-        code.diagnostics, checks::checkProgram(text, code, options));
+    const std::vector<checks::Diagnostic> all = checks::checkProgram(text, code, options);
     QString out;
+    // The name and the program's words as on stderr: an ESC in them reaches no terminal.
     for (const checks::Diagnostic& d : all)
-        out += QStringLiteral("%1:%2: %3 : %4\n")
-                   .arg(name)
-                   .arg(d.line)
-                   .arg(checks::severityText(d.severity), d.message);
-    if (!cli::printOut(out))
+        out += cli::shownLine(checks::reportLine(name, d)) + u'\n';
+    if (!cli::printOutAs(cli::kCompileProgram, out))
         return kFileFailure;
     return checks::hasWarnings(all) ? kReported : kOk;
 }
@@ -48,26 +49,51 @@ int check(const QString& name, const QString& text, const compiler::GeneratedCod
 // --timeline: the chip's frames as movaldo-run --simulate prints the PC's: each at the time
 // its last stop bit has reached the card, from power-up; what the chip does after the last
 // frame goes to standard error, so that the frames alone can be compared.
-int timeline(const QString& name, const compiler::GeneratedCode& code,
-             const compiler::HexChoices& choices, double seconds)
+int timeline(const QString& name, const QString& text, const compiler::GeneratedCode& code,
+             const compiler::HexChoices& choices, double seconds, bool compare)
 {
     const compiler::ChipTimeline chip = compiler::chipTimeline(
         code, choices.sortieInversee, qint64(seconds * compiler::kCyclesPerSecond));
-    QString out;
+    std::vector<checks::TimedPosition> chipFrames;
+    chipFrames.reserve(chip.frames.size());
     for (const compiler::ChipFrame& f : chip.frames)
-        out += cli::frameLine(double(f.startCycle + compiler::kFrameBytes * compiler::kByteCycles) /
-                                  1000,
-                              f.card(), f.servo(), f.position()) +
-               u'\n';
-    if (!cli::printOut(out))
+        chipFrames.push_back(
+            {double(f.startCycle + compiler::kFrameBytes * compiler::kByteCycles) / 1000, f.card(),
+             f.servo(), f.position()});
+    QString out;
+    if (compare) {
+        // The PC as movaldo-run --simulate plays it without options: a fresh window's RUN.
+        const runner::FixedRunSettings settings;
+        checks::CardRun pc(settings);
+        std::vector<checks::TimedPosition> pcFrames;
+        pc.run().setFrameHandler([&pcFrames](const runner::TimedFrame& f) {
+            if (const auto frame = link::commandFrame(f.card, f.servo, f.position))
+                pcFrames.push_back(
+                    {std::chrono::duration<double, std::milli>(f.arrival.value_or(f.written))
+                         .count(),
+                     frame->card, frame->servo, frame->position});
+        });
+        const runner::VirtualRunResult ran = pc.run().run(
+            text, std::chrono::round<common::Time>(std::chrono::duration<double>(seconds)));
+        out = checks::comparisonLines(
+                  checks::compareFrames(pcFrames, chipFrames,
+                                        ran.end != runner::VirtualRunResult::End::Limit,
+                                        chip.stop.kind != compiler::ChipStopKind::Horizon))
+                  .join(u'\n') +
+              u'\n';
+    } else {
+        for (const checks::TimedPosition& f : chipFrames)
+            out += cli::frameLine(f.ms, f.card, f.servo, f.position) + u'\n';
+    }
+    if (!cli::printOutAs(cli::kCompileProgram, out))
         return kFileFailure;
-    if (chip.firstStartBitWithoutEdge())
-        cli::printError(QStringLiteral("%1:%2: note : Sortie Zarvane : le premier bit de départ "
-                                       "ne fait pas de front (GP0 est bas depuis la mise sous "
-                                       "tension)")
+    // Giving up is the analysis's own stop, not the chip's.
+    if (chip.stop.kind == compiler::ChipStopKind::WorkLimit)
+        cli::printError(QStringLiteral("%1:%2: note : %3")
                             .arg(name)
-                            .arg(chip.frames.front().line));
-    if (chip.stop.kind != compiler::ChipStopKind::Horizon)
+                            .arg(std::max(chip.stop.line, 1))
+                            .arg(compiler::chipStopText(chip.stop)));
+    else if (chip.stop.kind != compiler::ChipStopKind::Horizon)
         cli::printError(QStringLiteral("%1:%2: la puce s'arrête : %3")
                             .arg(name)
                             .arg(std::max(chip.stop.line, 1))
@@ -87,9 +113,11 @@ int main(int argc, char* argv[])
         return cli::reportUsageError(cli::kCompileProgram, *error);
     const cli::CompileOptions& options = std::get<cli::CompileOptions>(parsed);
     if (options.request == cli::Request::Help)
-        return cli::printOut(cli::compileHelpText()) ? kOk : kFileFailure;
+        return cli::printOutAs(cli::kCompileProgram, cli::compileHelpText()) ? kOk : kFileFailure;
     if (options.request == cli::Request::Version)
-        return cli::printOut(cli::versionText(cli::kCompileProgram) + u'\n') ? kOk : kFileFailure;
+        return cli::printOutAs(cli::kCompileProgram, cli::versionText(cli::kCompileProgram) + u'\n')
+                   ? kOk
+                   : kFileFailure;
 
     const QString shownName = cli::programDisplayName(options.program);
     const storage::LoadResult program = cli::loadProgram(options.program);
@@ -105,11 +133,17 @@ int main(int argc, char* argv[])
     if (options.check)
         return check(shownName, program.text, code, choices);
     if (options.timeline)
-        return timeline(shownName, code, choices, options.durationSeconds);
+        return timeline(shownName, program.text, code, choices, options.durationSeconds,
+                        options.compare);
     const QByteArray image = compiler::BuildHexImage(code.records, choices).toLatin1();
-    for (const compiler::Diagnostic& diagnostic : code.diagnostics)
-        cli::printError(shownName + u':' + QString::number(diagnostic.line) + QStringLiteral(": ") +
-                        diagnostic.message);
+    // The errors and warnings of --check, the notes left out: a chip that will not do what the
+    // PC does is never made without a word.
+    checks::CheckOptions checkOptions;
+    checkOptions.choices = choices;
+    for (const checks::Diagnostic& d : checks::checkProgram(program.text, code, checkOptions)) {
+        if (d.severity != checks::Severity::Note)
+            cli::printError(checks::reportLine(shownName, d));
+    }
 
     // A program from standard input has no name to derive one from.
     const QString outputName = options.output.value_or(
@@ -119,8 +153,7 @@ int main(int argc, char* argv[])
         if (std::fwrite(image.constData(), 1, std::size_t(image.size()), stdout) !=
                 std::size_t(image.size()) ||
             std::fflush(stdout) != 0) {
-            cli::printError(
-                QStringLiteral("movaldo-compile : la sortie standard ne peut être écrite."));
+            cli::reportOutputFailure(cli::kCompileProgram);
             return kFileFailure;
         }
     } else if (storage::isSameFile(outputName, options.program)) {

@@ -2,11 +2,12 @@
 // movaldo-run: plays a program file on the card without the window, as RUN does, printing
 // each frame as it is handed to the port. Ctrl-C stops as STOP; --duration, SIGTERM and a
 // second Ctrl-C end at once. Before exiting it lets the frames queued for the line leave.
-#include "card/simulatedcard.h"
+#include "checks/cardrun.h"
 #include "checks/programchecks.h"
 #include "cli/programinput.h"
 #include "cli/runoptions.h"
 #include "cli/runreport.h"
+#include "cli/startupnoise.h"
 #include "cli/terminaltext.h"
 #include "link/frame.h"
 #include "link/switchingline.h"
@@ -47,17 +48,6 @@ void forwardSignal(int signal)
     [[maybe_unused]] const ssize_t n = ::write(g_signalFd, &byte, 1);
 }
 
-// Without a sound server the beep is silent; Qt says so on stderr, which is no news worth
-// printing among the frames.
-QtMessageHandler g_defaultHandler = nullptr;
-
-void quietAudio(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtWarningMsg && text.startsWith(u"PulseAudioService:"))
-        return;
-    g_defaultHandler(type, context, text);
-}
-
 runner::FixedRunSettings settingsFor(const cli::RunOptions& options)
 {
     runner::FixedRunSettings settings;
@@ -94,6 +84,7 @@ private:
     int m_exitCode = 0;
     QElapsedTimer m_clock;
     cli::RecentFrames m_printed;
+    qint64 m_handedFrames = 0;
     bool m_saturationTold = false;
 
     QTimer m_drainTimer;
@@ -170,12 +161,17 @@ void LinePlayer::onFrame(int card, int servo, int position)
         endRun();
         return;
     }
+    ++m_handedFrames;
     // The time the frame is handed to the port; it reaches the card once the bytes queued
     // before it have left.
     const QString line =
         cli::frameLine(m_clock.nsecsElapsed() / 1e6, frame->card, frame->servo, frame->position);
     m_printed.add(line);
-    cli::printOut(line + u'\n');
+    // Frames sent but printed nowhere would leave no trace of the run: it ends here.
+    if (!cli::printOutAs(cli::kRunProgram, line + u'\n')) {
+        m_exitCode = kFailed;
+        endRun();
+    }
 }
 
 void LinePlayer::onSignal(int signal)
@@ -252,6 +248,11 @@ void LinePlayer::finish()
     if (waiting > 0) {
         cli::printError(cli::undeliveredMessage(waiting, m_printed));
         m_exitCode = kFailed;
+    } else if (m_line.isOpen() && !m_line.isSimulated() && m_handedFrames > 0) {
+        // A port's queue emptying says only that the system took the bytes (a pseudo-terminal
+        // takes kilobytes that no one reads): what is known is told, no more. A port that
+        // failed has said so already.
+        cli::printError(cli::handedMessage(m_handedFrames, m_line.deviceName()));
     }
     QCoreApplication::exit(m_exitCode);
 }
@@ -262,28 +263,28 @@ void LinePlayer::finish()
 int simulate(const cli::RunOptions& options, const QString& text)
 {
     const runner::FixedRunSettings settings = settingsFor(options);
-    runner::VirtualRun run(settings);
-    card::SimulatedCard cards;
-    run.setLine([&cards](int card, int servo, int position,
-                         common::Time written) -> std::optional<common::Time> {
-        const auto frame = link::commandFrame(card, servo, position);
-        if (!frame)
-            return std::nullopt;
-        cards.advance(written); // lets go of the bytes that have arrived
-        cards.write(frame->bytes, written);
-        return cards.line().idleAt();
-    });
+    checks::CardRun cardRun(settings);
+    runner::VirtualRun& run = cardRun.run();
     // A long show prints tens of thousands of lines: written in blocks, not one by one.
     QByteArray out;
-    const auto flush = [&out] {
-        std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
+    int exitCode = 0;
+    bool outputFailed = false;
+    const auto flush = [&] {
+        if (outputFailed || out.isEmpty())
+            return;
+        const bool written = std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout) ==
+                                 std::size_t(out.size()) &&
+                             std::fflush(stdout) == 0;
         out.clear();
-        std::fflush(stdout);
+        if (written)
+            return;
+        // The preview is all the user gets: without it there is nothing left to do.
+        outputFailed = true;
+        cli::reportOutputFailure(cli::kRunProgram);
+        exitCode = kFailed;
+        run.driver().stop();
     };
     bool saturationTold = false;
-    // Paced to the line as a real run is, on the same virtual clock.
-    run.driver().setLineBacklog(
-        [&cards, &run] { return qint64(cards.line().bytesWaiting(run.clock().now())); });
     QObject::connect(&run.driver(), &runner::RunDriver::lineSaturated, &run.driver(),
                      [&](const runner::LineSaturation& figures) {
                          flush();
@@ -292,7 +293,7 @@ int simulate(const cli::RunOptions& options, const QString& text)
                      });
     run.setFrameHandler([&](const runner::TimedFrame& timed) {
         const auto frame = link::commandFrame(timed.card, timed.servo, timed.position);
-        if (!frame)
+        if (!frame || outputFailed)
             return;
         const double ms =
             std::chrono::duration<double, std::milli>(timed.arrival.value_or(timed.written))
@@ -301,7 +302,6 @@ int simulate(const cli::RunOptions& options, const QString& text)
         if (out.size() > 1 << 16)
             flush();
     });
-    int exitCode = 0;
     QObject::connect(&run.driver(), &runner::RunDriver::messageRequested, &run.driver(),
                      [&](const QString& message) {
                          flush();
@@ -312,14 +312,15 @@ int simulate(const cli::RunOptions& options, const QString& text)
         run.run(text, std::chrono::round<common::Time>(
                           std::chrono::duration<double>(options.durationSeconds.value_or(0))));
     flush();
-    std::fflush(stdout);
     if (!saturationTold && run.driver().wasHeldByTheLine())
         cli::printError(runner::saturationMessage(run.driver().saturation()));
     if (result.end == runner::VirtualRunResult::End::Stalled) {
         cli::printError(
             QStringLiteral("Erreur : à %1 ms, le programme tourne sans jamais laisser "
                            "passer de temps (ni attente ni bip) : l'aperçu s'arrête.")
-                .arg(std::chrono::duration<double, std::milli>(result.time).count(), 0, 'f', 1));
+                .arg(QString::number(std::chrono::duration<double, std::milli>(result.time).count(),
+                                     'f', 1)
+                         .replace(u'.', u',')));
         exitCode = kFailed;
     }
     return exitCode;
@@ -330,7 +331,7 @@ int simulate(const cli::RunOptions& options, const QString& text)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    g_defaultHandler = qInstallMessageHandler(quietAudio);
+    cli::hideStartupNoise(); // a silent beep without a sound server is no news among frames
     const auto parsed = cli::parseRunOptions(
         // Decoded as file names are, so that a name that is no UTF-8 still opens.
         storage::commandLineArguments(argc, argv).mid(1));
@@ -338,9 +339,11 @@ int main(int argc, char* argv[])
         return cli::reportUsageError(cli::kRunProgram, *error);
     const cli::RunOptions& options = std::get<cli::RunOptions>(parsed);
     if (options.request == cli::Request::Help)
-        return cli::printOut(cli::runHelpText()) ? 0 : kFailed;
+        return cli::printOutAs(cli::kRunProgram, cli::runHelpText()) ? 0 : kFailed;
     if (options.request == cli::Request::Version)
-        return cli::printOut(cli::versionText(cli::kRunProgram) + u'\n') ? 0 : kFailed;
+        return cli::printOutAs(cli::kRunProgram, cli::versionText(cli::kRunProgram) + u'\n')
+                   ? 0
+                   : kFailed;
 
     const storage::LoadResult loaded = cli::loadProgram(options.program);
     if (!loaded.ok()) {
@@ -355,10 +358,7 @@ int main(int argc, char* argv[])
         check.pauseText = QString::number(options.pauseMs.value_or(0));
         const QString name = cli::programDisplayName(options.program);
         for (const checks::Diagnostic& d : checks::checkProgram(loaded.text, check))
-            cli::printError(QStringLiteral("%1:%2: %3 : %4")
-                                .arg(name)
-                                .arg(d.line)
-                                .arg(checks::severityText(d.severity), d.message));
+            cli::printError(checks::reportLine(name, d));
     }
     // "simulation" is the simulated card on the machine's clock, any other name a serial port.
     if (options.simulate)

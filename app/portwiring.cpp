@@ -35,9 +35,10 @@ constexpr bool kMappable = true;
 } // namespace
 
 PortWiring::PortWiring(const Form1Controls& controls, link::Line& line, SettingsFile& settings,
-                       QWidget* window)
+                       const QString& systemRoot, QWidget* window)
     : QObject(window), m_Option1(controls.Option1), m_LPort(controls.LPort), m_line(line),
-      m_settings(settings), m_window(window), m_group(new QButtonGroup(this))
+      m_settings(settings), m_window(window), m_group(new QButtonGroup(this)),
+      m_systemRoot(systemRoot)
 {
     for (int i = 0; i < 4; ++i) {
         m_group->addButton(m_Option1[i], i);
@@ -52,7 +53,8 @@ PortWiring::PortWiring(const Form1Controls& controls, link::Line& line, Settings
 
 QString PortWiring::deviceFor(int number) const
 {
-    return storage::portDevice(m_settings.path(), number, link::defaultDeviceForPort(number));
+    return storage::portDevice(m_settings.path(), number,
+                               link::defaultDeviceNow(number, m_systemRoot));
 }
 
 void PortWiring::openAtStartUp()
@@ -161,6 +163,7 @@ void PortWiring::showPortMenu(int number, const QPoint& globalPos)
         action->setChecked(device == current);
     };
     if (kMappable) {
+        // The system's full list, slow on a machine with many ttys: only when asked for.
         const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
         for (const QSerialPortInfo& port : ports) {
             const QString description = port.description().isEmpty()
@@ -173,7 +176,7 @@ void PortWiring::showPortMenu(int number, const QPoint& globalPos)
         menu->addSeparator();
     }
     addDevice(QStringLiteral("Carte simulée"), link::kSimulationDevice);
-    const QString fallback = link::defaultDeviceForPort(number);
+    const QString fallback = link::defaultDeviceNow(number, m_systemRoot);
     const QString fallbackText =
         fallback == link::kSimulationDevice ? QStringLiteral("Carte simulée") : fallback;
     addDevice(QStringLiteral("Par défaut : %1").arg(fallbackText), fallback);

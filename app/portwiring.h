@@ -31,9 +31,10 @@ public:
 class PortWiring : public QObject, public PortChoice {
     Q_OBJECT
 public:
-    // `window` parents the menu and the device dialog.
+    // `window` parents the menu and the device dialog; the adapters that Com1 may stand for
+    // are looked for under `systemRoot` (see link::presentAdapters).
     PortWiring(const Form1Controls& controls, link::Line& line, SettingsFile& settings,
-               QWidget* window);
+               const QString& systemRoot, QWidget* window);
 
     int ComChoice() const override { return m_ComChoice; }
     // The device that Com button `number` (1..4) opens.
@@ -76,6 +77,7 @@ private:
     int m_ComChoice = 0;
     int m_otherDeviceFor = 0;
     QString m_sessionDevice;
+    QString m_systemRoot;
 };
 
 } // namespace movaldo::app

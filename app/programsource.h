@@ -9,6 +9,10 @@ namespace movaldo::link {
 class Line;
 }
 
+namespace movaldo::runner {
+class RunDriver;
+}
+
 namespace movaldo::app {
 
 class ProgramSource {
@@ -20,6 +24,8 @@ public:
     virtual void selectLine(int /*line*/) {}
     // The line the main window sends its frames on; null when it has none.
     virtual link::Line* cardLine() { return nullptr; }
+    // RUN's driver, which shares that line; null when there is none.
+    virtual runner::RunDriver* runDriver() { return nullptr; }
 };
 
 } // namespace movaldo::app

@@ -6,8 +6,9 @@ class QCoreApplication;
 
 namespace movaldo::app {
 
-// Loads Qt's French translations into `application`; false when they are not installed (the
-// standard dialogs then speak English).
+// Loads Qt's French translations into `application`, and French for the few texts of the file
+// dialog that they lack ("Folder"); false when they are not installed (the standard dialogs
+// then speak English).
 bool installQtFrench(QCoreApplication& application);
 
 } // namespace movaldo::app

@@ -3,9 +3,13 @@
 
 #include "runner/rundriver.h"
 
+#include <QWidget>
+
 namespace movaldo::app {
 
-RunningLinePainter::RunningLinePainter(runner::RunDriver& driver, QObject* parent) : QObject(parent)
+RunningLinePainter::RunningLinePainter(QList<QWidget*> widgets, runner::RunDriver& driver,
+                                       QObject* parent)
+    : QObject(parent), m_widgets(std::move(widgets))
 {
     m_fallback.setSingleShot(true);
     connect(&m_fallback, &QTimer::timeout, this, &RunningLinePainter::onFallback);
@@ -14,19 +18,16 @@ RunningLinePainter::RunningLinePainter(runner::RunDriver& driver, QObject* paren
         if (!running)
             catchUp();
     });
-    // Emitted once the wait's timer runs: what is made now no longer delays anything.
+    // Emitted once the wait's timer runs: what is painted now no longer delays anything.
     connect(&driver, &runner::RunDriver::waitStarted, this, &RunningLinePainter::catchUp);
 }
 
-void RunningLinePainter::show(Part part, std::function<void()> update)
+void RunningLinePainter::hold()
 {
-    if (!m_running) {
-        update();
+    if (!m_running || m_heldSince.isValid())
         return;
-    }
-    m_held[std::size_t(part)] = std::move(update);
-    if (m_heldSince.isValid())
-        return;
+    for (QWidget* widget : m_widgets)
+        widget->setUpdatesEnabled(false);
     m_heldSince.start();
     if (!m_fallback.isActive())
         m_fallback.start(kLongestHoldMs);
@@ -37,13 +38,10 @@ void RunningLinePainter::catchUp()
     if (!m_heldSince.isValid())
         return;
     m_heldSince.invalidate();
-    for (std::function<void()>& update : m_held) {
-        if (!update)
-            continue;
-        // Moved out first: an update may lead back here.
-        const std::function<void()> now = std::move(update);
-        update = nullptr;
-        now();
+    // Painted now: the run may hold them again before a posted paint would come.
+    for (QWidget* widget : m_widgets) {
+        widget->setUpdatesEnabled(true);
+        widget->repaint();
     }
 }
 

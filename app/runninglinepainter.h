@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a run shows at each line (the running line's selection in Text1, the echo of its frame
-// in LMess) is held from the end of a wait until the next wait has begun, then shown at once:
-// in between, the run only writes its frames and arms its timer, so no widget work delays a
-// frame or lengthens a wait. What is held is shown too when the run stops on a message or
+// What a run changes at each line (the running line's selection in Text1, the echo of its frame
+// in LMess) is changed at once, in the run's order, but painted only once the run waits: from
+// the end of a wait to the next one the run only sets the widgets, writes its frames and arms
+// its timer. The paints come when the next wait has begun, when the run stops on a message or
 // ends, and never later than about a screen refresh in a program that does not wait.
 #pragma once
 
-#include <array>
-#include <functional>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QTimer>
+
+class QWidget;
 
 namespace movaldo::runner {
 class RunDriver;
@@ -21,27 +22,24 @@ namespace movaldo::app {
 class RunningLinePainter : public QObject {
     Q_OBJECT
 public:
-    // Each part keeps only its last update: a later line replaces an earlier one.
-    enum class Part { Line, Echo };
+    // `widgets`: what the run changes at each line (Text1's viewport, LMess).
+    RunningLinePainter(QList<QWidget*> widgets, runner::RunDriver& driver,
+                       QObject* parent = nullptr);
 
-    explicit RunningLinePainter(runner::RunDriver& driver, QObject* parent = nullptr);
-
-    // Makes `update` at once when no run goes on; during a run, once the run waits.
-    void show(Part part, std::function<void()> update);
-    // Makes what is held, now (before a message box, for one).
+    // The widgets are about to change for the run: their paints wait until it waits. Nothing
+    // when no run goes on.
+    void hold();
+    // Paints what is held, now (before a message box, for one).
     void catchUp();
-    // Something newer than the update held for `part` was shown directly (a frame from the
-    // panel, for the echo): the held one must not cover it.
-    void drop(Part part) { m_held[std::size_t(part)] = nullptr; }
     bool holds() const { return m_heldSince.isValid(); }
 
-    // About the screen's refresh: nothing is held longer than this.
+    // About the screen's refresh: no paint waits longer than this.
     static constexpr int kLongestHoldMs = 16;
 
 private:
     void onFallback();
 
-    std::array<std::function<void()>, 2> m_held;
+    QList<QWidget*> m_widgets;
     QTimer m_fallback; // for programs that never wait
     QElapsedTimer m_heldSince;
     bool m_running = false;

@@ -30,7 +30,8 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
       m_Command8(controls.Command8), m_Check2(controls.Check2), m_Text3(controls.Text3),
       m_Check3(controls.Check3), m_view(view), m_frames(frames), m_line(line), m_window(window),
       m_driver(new runner::RunDriver(*this, this)),
-      m_painter(new RunningLinePainter(*m_driver, this)),
+      m_painter(
+          new RunningLinePainter({controls.Text1->viewport(), controls.LMess}, *m_driver, this)),
       m_checkWindow(new DiagnosticsWindow(QStringLiteral("Vérification du programme"), window))
 {
     connect(&m_checkWindow->list(), &DiagnosticsList::lineChosen, this, [this](int n) {
@@ -41,19 +42,18 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
     connect(controls.Command8, &QPushButton::clicked, this, &RunWiring::Command8_Click);
     connect(controls.Command9, &QPushButton::clicked, this, &RunWiring::Command9_Click);
     // The running line is shown by a selection alone: the editor's line selection does not
-    // run, so the insertion point stays where the user put it. The frame goes at once; the
-    // selection and the echo show once the run waits.
+    // run, so the insertion point stays where the user put it. Each line is selected before
+    // it runs, and a frame's echo is shown before the frame is written, at once; only their
+    // paint waits until the run waits.
     connect(m_driver, &runner::RunDriver::selectRequested, this,
             [this](qsizetype start, qsizetype length) {
-                m_painter->show(RunningLinePainter::Part::Line,
-                                [this, start, length] { m_view.setSelection(start, length); });
+                m_painter->hold();
+                m_view.setSelection(start, length);
             });
     connect(m_driver, &runner::RunDriver::frameRequested, this,
             [this](int card, int servo, int position) {
-                m_frames.writeFrame(card, servo, position);
-                m_painter->show(RunningLinePainter::Part::Echo, [this, card, servo, position] {
-                    m_frames.showEcho(card, servo, position);
-                });
+                m_painter->hold();
+                m_frames.PutPositionServo(card, servo, position);
             });
     connect(m_driver, &runner::RunDriver::messageRequested, this, &RunWiring::showMessage);
     connect(m_driver, &runner::RunDriver::lampChanged, this, [this](bool green) {
@@ -81,8 +81,6 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
 
 void RunWiring::showStopPending()
 {
-    // A held echo would clear the tooltip set below.
-    m_painter->catchUp();
     const qint64 left = m_driver->remainingUntilStopMs();
     if (!m_driver->isStopping() || left <= 0) {
         clearStopPending();
@@ -91,11 +89,14 @@ void RunWiring::showStopPending()
     const QString text = runner::stopDeferredMessage(left);
     if (!m_stopCountdown.isActive()) {
         m_LMessTip = m_LMess->toolTip();
+        m_windowTitle = m_window->windowTitle();
         m_stopCountdown.start();
     }
     m_stopText = text;
     m_Label5->setToolTip(text);
     m_LMess->setToolTip(text);
+    // Seen without hovering, and the window's layout left as it is.
+    m_window->setWindowTitle(m_windowTitle + QStringLiteral(" — ") + text);
 }
 
 void RunWiring::clearStopPending()
@@ -103,6 +104,7 @@ void RunWiring::clearStopPending()
     if (!m_stopCountdown.isActive())
         return;
     m_stopCountdown.stop();
+    m_window->setWindowTitle(m_windowTitle);
     m_Label5->setToolTip(QString());
     // The echo's own tooltip comes back, unless something else has replaced ours meanwhile.
     if (m_LMess->toolTip() == m_stopText)
@@ -167,7 +169,7 @@ bool RunWiring::startBeep() const
 
 void RunWiring::showMessage(const QString& text)
 {
-    // The line the message is about shows selected under the box.
+    // The line the message is about shows selected under the box, painted.
     m_painter->catchUp();
     // Modal, one OK button, no icon; the run holds until it is closed, then ends.
     QMessageBox* box =

@@ -68,10 +68,11 @@ private:
     const link::Line& m_line;
     QWidget* m_window = nullptr;
     runner::RunDriver* m_driver = nullptr;
-    RunningLinePainter* m_painter = nullptr; // the running line and its echo, while the run waits
+    RunningLinePainter* m_painter = nullptr; // paints the running line and its echo as it waits
     QTimer m_stopCountdown; // refreshes the stop text while a stopped run finishes its wait
     QString m_stopText;
-    QString m_LMessTip; // LMess's tooltip before the stop text took its place
+    QString m_LMessTip;    // LMess's tooltip before the stop text took its place
+    QString m_windowTitle; // the main window's title before the stop text was added to it
     DiagnosticsWindow* m_checkWindow = nullptr;
 };
 

@@ -17,6 +17,9 @@ struct WindowEnvironment {
     // The device the line uses until the window closes, whatever the Com buttons say;
     // "": the Com button the settings choose.
     QString device = {};
+    // Where the USB-serial adapters' device nodes are looked for (<root>/dev): "/", or a
+    // folder of a test's own.
+    QString systemRoot = QStringLiteral("/");
 };
 
 } // namespace movaldo::app

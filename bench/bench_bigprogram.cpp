@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How long big programs block the real main window: Load, a click in the text, one key typed,
 // RUN (the click and the longest stall of the event loop while it runs), STOP, Compile and
-// Save, for a 1 MB program, 5 000 lines, 500 labels and CALLs nested past the cap; then
-// start-up and "recent" with a settings file of very long lines.
+// Save, for a 1 MB program, 5 000 lines, 500 labels, CALLs nested past the cap, and procedures
+// nested to the chip's stack depth (774 lines, the same with a GOTO inside the innermost,
+// 20,000 lines of them); then start-up and "recent" with a settings file of very long lines.
 #include "app/compilelauncher.h"
 #include "app/compilewindow.h"
 #include "app/mainwindow.h"
 #include "app/programview.h"
 #include "app/runwiring.h"
+#include "testing/nestedprocedures.h"
 #include "testing/pseudoterminal.h"
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
@@ -34,6 +36,12 @@ using movaldo::app::MainWindow;
 
 QString program(const QString& kind)
 {
+    movaldo::testing::NestedProcedures nested;
+    nested.gotoInside = kind.contains(u"GOTO");
+    if (kind == u"imbriqué 20000")
+        nested.callsPerLevel = 2854;
+    if (kind.startsWith(u"imbriqué"))
+        return movaldo::testing::nestedProcedures(nested);
     QString p = QStringLiteral("START:\r\n");
     if (kind == u"1 Mo") {
         for (int i = 0; p.size() < 1024 * 1024; ++i)
@@ -125,7 +133,8 @@ int main(int argc, char* argv[])
                 "click", "key", "RUN", "stall", "STOP", "ended", "Compile", "Save");
     for (const QString& kind :
          {QStringLiteral("1 Mo"), QStringLiteral("5000 lignes"), QStringLiteral("500 labels"),
-          QStringLiteral("CALL > cap"), QStringLiteral("1 Mo, 1 ligne")}) {
+          QStringLiteral("CALL > cap"), QStringLiteral("1 Mo, 1 ligne"), QStringLiteral("imbriqué"),
+          QStringLiteral("imbriqué GOTO"), QStringLiteral("imbriqué 20000")}) {
         movaldo::testing::WindowFixture fixture;
         MainWindow& window =
             *fixture.start(movaldo::testing::WindowFixture::Options().withPty().withoutBeep());

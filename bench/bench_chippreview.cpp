@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing "Aperçu de la puce" for a 10-minute show: one paint of the chart, whole and zoomed
-// in, for a dense program (a frame every 16.5 ms on the chip) and a typical one.
+// in, for a dense program (a frame every 16.5 ms on the chip) and a typical one; then opening
+// the window (both timelines, the PC's run on the virtual clock, the checks) for those and for
+// the programs that cost the analyses most, with the peak memory so far.
 #include "app/chippreview.h"
+#include "app/programsource.h"
 #include "checks/pctimeline.h"
 #include "checks/servotracks.h"
 #include "compiler/chiptimeline.h"
 #include "compiler/codegenerator.h"
 #include "runner/runsettings.h"
+#include "testing/nestedprocedures.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -37,6 +42,20 @@ QString typicalShow()
                  .arg(4 + 6 * i)
                  .arg(50 + 5 * i);
     return p + QStringLiteral("GOTO START\r\nEND\r\n");
+}
+
+class Source : public app::ProgramSource {
+public:
+    QString text;
+    QString programText() const override { return text; }
+    QString programFileName() const override { return QString(); }
+};
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
 }
 
 } // namespace
@@ -80,6 +99,20 @@ int main(int argc, char* argv[])
                         name, chip.frames.size(), pc.frames.size(), chart.laneCount(), view,
                         ms[ms.size() / 2], ms.back());
         }
+    }
+    testing::NestedProcedures withGoto;
+    withGoto.gotoInside = true;
+    for (const auto& [name, text] :
+         {std::pair{"dense", denseShow()}, std::pair{"typique", typicalShow()},
+          std::pair{"procédures imbriquées", testing::nestedProcedures()},
+          std::pair{"procédures imbriquées avec GOTO", testing::nestedProcedures(withGoto)}}) {
+        Source source;
+        source.text = text;
+        QElapsedTimer timer;
+        timer.start();
+        const app::ChipPreviewWindow window(text, compiler::HexChoices(), source);
+        std::printf("ouverture de l'aperçu, %s : %.1f ms, pic de mémoire du banc %.1f Mo\n", name,
+                    double(timer.nsecsElapsed()) / 1e6, peakMegabytes());
     }
     return 0;
 }

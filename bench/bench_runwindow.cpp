@@ -110,7 +110,8 @@ Figures measureDriver(link::SimulatedLine& card)
 }
 
 // The cost of showing a running line, apart: the selection call, then the event processing
-// that paints it; and the echo of a frame in LMess. A run pays them once its wait has begun.
+// that paints it; and the echo of a frame in LMess. A run makes the selection and the echo
+// before its frame, and pays for their paint once its wait has begun.
 void measureParts(app::MainWindow& window)
 {
     std::vector<double> select;
@@ -129,12 +130,26 @@ void measureParts(app::MainWindow& window)
         QApplication::processEvents();
         echo.push_back(double(t.nsecsElapsed()) / 1e6);
     }
+    // The selection a run makes first after its wait: the process has slept for the wait,
+    // and the same call costs more.
+    std::vector<double> afterWait;
+    for (int i = 0; i < 100; ++i) {
+        QEventLoop wait;
+        QTimer::singleShot(kWaitMs, Qt::PreciseTimer, &wait, &QEventLoop::quit);
+        wait.exec();
+        QElapsedTimer t;
+        t.start();
+        window.programView().setSelection(i % 2 ? 8 : 20, 12);
+        afterWait.push_back(double(t.nsecsElapsed()) / 1e6);
+        QApplication::processEvents();
+    }
     const Figures s = overshoots(select);
+    const Figures w = overshoots(afterWait);
     const Figures p = overshoots(paint);
     const Figures e = overshoots(echo);
-    std::printf("  coût : sélection %.3f ms, puis son dessin %.3f ms ; écho d'une trame dessiné "
-                "%.3f ms (médianes)\n",
-                s.median, p.median, e.median);
+    std::printf("  coût : sélection %.3f ms (%.3f ms juste après %d ms d'attente), puis son dessin "
+                "%.3f ms ; écho d'une trame dessiné %.3f ms (médianes)\n",
+                s.median, w.median, kWaitMs, p.median, e.median);
 }
 
 // One turn of the event loop, as a pump of the run takes it, with the windows of this

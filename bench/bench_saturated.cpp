@@ -83,9 +83,11 @@ void realPty(int seconds)
                      [&] { stuck += line.state() == link::Line::State::Failed; });
     driver.run(kProgram);
     QTimer::singleShot(seconds * 1000, &driver, [&driver] { driver.stop(); });
-    QObject::connect(&driver, &runner::RunDriver::runningChanged, &driver, [](bool running) {
+    QObject::connect(&driver, &runner::RunDriver::runningChanged, &driver, [&line](bool running) {
+        // Let the send buffer drain (up to 2.1 s of line), and a little more.
         if (!running)
-            QTimer::singleShot(1000, qApp, &QCoreApplication::quit); // let the queue drain
+            QTimer::singleShot(int(line.bytesWaiting() * 1000 / 240) + 500, qApp,
+                               &QCoreApplication::quit);
     });
     QCoreApplication::exec();
     const runner::LineSaturation& s = driver.saturation();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "card/framelog.h"
 
+#include "common/numbertext.h"
+
 namespace movaldo::card {
 
 namespace {
@@ -15,18 +17,40 @@ QString millisecondsText(Time sinceFirst, int decimals)
 
 bool FrameLog::append(const ReceivedFrame& frame)
 {
-    if (m_paused)
-        return false;
     if (!m_first)
         m_first = frame.arrival;
+    if (m_paused) {
+        if (m_missed++ == 0)
+            m_missedFrom = frame.arrival - *m_first;
+        return false;
+    }
     m_rows.push_back({frame.arrival - *m_first, frame.bytes, frame.effect});
     return true;
+}
+
+bool FrameLog::setPaused(bool paused)
+{
+    const bool gap = m_paused && !paused && m_missed > 0;
+    if (gap)
+        m_rows.push_back({m_missedFrom, {}, FrameEffect::Applied, m_missed});
+    if (paused != m_paused)
+        m_missed = 0;
+    m_paused = paused;
+    return gap;
+}
+
+void FrameLog::markRun(Time at)
+{
+    m_first = at;
+    if (!m_paused)
+        m_rows.push_back({Time(0), {}, FrameEffect::Applied, 0, true});
 }
 
 void FrameLog::clear()
 {
     m_rows.clear();
     m_first.reset();
+    m_missed = 0;
 }
 
 qsizetype FrameLog::trimTo(qsizetype count)
@@ -60,14 +84,27 @@ QString frameText(const std::array<std::uint8_t, 4>& bytes, FrameEffect effect)
     return QStringLiteral("carte %1, servo %2 → %3").arg(bytes[1]).arg(bytes[2]).arg(what);
 }
 
+QString rowText(const LogRow& row)
+{
+    if (row.runStart)
+        return QStringLiteral("RUN : les temps repartent de 0");
+    if (row.missed > 0) {
+        return QStringLiteral("pause : %1 non %2")
+            .arg(common::countText(row.missed, QStringLiteral("trame"), QStringLiteral("trames")),
+                 row.missed == 1 ? QStringLiteral("enregistrée") : QStringLiteral("enregistrées"));
+    }
+    return frameText(row.bytes, row.effect);
+}
+
 QByteArray csvText(const FrameLog& log)
 {
     QString text = QStringLiteral("\uFEFFtemps (ms);octet 1;octet 2;octet 3;octet 4;trame\r\n");
     for (const LogRow& row : log.rows()) {
         text += millisecondsText(row.sinceFirst, 3);
         for (const std::uint8_t byte : row.bytes)
-            text += QLatin1Char(';') + QString::number(byte);
-        text += QLatin1Char(';') + frameText(row.bytes, row.effect) + QStringLiteral("\r\n");
+            text += QLatin1Char(';') +
+                    (row.missed > 0 || row.runStart ? QString() : QString::number(byte));
+        text += QLatin1Char(';') + rowText(row) + QStringLiteral("\r\n");
     }
     return text.toUtf8();
 }

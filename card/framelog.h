@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The log of the frames that reached the simulated cards, as the card window lists it and
-// saves it: time since the first frame logged, the four bytes, and what the frame did.
+// saves it: time since the last RUN (or, before any, since the first frame logged), the four
+// bytes, and what the frame did.
 #pragma once
 
 #include "card/cardbank.h"
@@ -11,20 +12,31 @@
 namespace movaldo::card {
 
 struct LogRow {
-    Time sinceFirst{0}; // from the first frame logged since the log was opened or cleared
+    Time sinceFirst{0}; // from the last RUN, or the first frame logged since the log was
+                        // opened or cleared
     std::array<std::uint8_t, 4> bytes{};
     FrameEffect effect = FrameEffect::Applied;
+    // A gap instead of a frame: this many frames arrived while the log was paused, the
+    // first of them at `sinceFirst`.
+    qsizetype missed = 0;
+    bool runStart = false; // a mark instead of a frame: RUN, where the times start again
 };
 
 class FrameLog {
 public:
-    // Adds the frame unless the log is paused; true when it was added.
+    // Adds the frame unless the log is paused (then only counts it); true when it was added.
     bool append(const ReceivedFrame& frame);
     void clear();
+    // RUN at `at`: a mark row, and the times of the frames after it count from there, as
+    // movaldo-run --simulate counts them. Paused, the times alone change.
+    void markRun(Time at);
     // Drops the oldest rows so that at most `count` remain; how many went.
     qsizetype trimTo(qsizetype count);
 
-    void setPaused(bool paused) { m_paused = paused; }
+    // Resuming adds one gap row for the frames that came during the pause; true when it did.
+    bool setPaused(bool paused);
+    // The frames that came since the log was paused.
+    qsizetype missed() const { return m_missed; }
     bool paused() const { return m_paused; }
     const std::deque<LogRow>& rows() const { return m_rows; }
 
@@ -32,6 +44,8 @@ private:
     std::deque<LogRow> m_rows;
     std::optional<Time> m_first;
     bool m_paused = false;
+    qsizetype m_missed = 0;
+    Time m_missedFrom{0};
 };
 
 // "16,7": milliseconds with one decimal, as the log shows them.
@@ -40,6 +54,9 @@ QString timeText(Time sinceFirst);
 QString bytesText(const std::array<std::uint8_t, 4>& bytes);
 // "carte 2, servo 5 → 200", "carte 2, servo 5 → désactivé", "carte 9 : aucune carte".
 QString frameText(const std::array<std::uint8_t, 4>& bytes, FrameEffect effect);
+// The row's text: frameText(), for a gap "pause : 3 trames non enregistrées", for RUN's
+// mark "RUN : les temps repartent de 0".
+QString rowText(const LogRow& row);
 
 // The log as CSV for a spreadsheet set to French: ";" between fields, a decimal comma,
 // a header line, CR LF line ends, UTF-8 with a byte-order mark so that "→" and the accents

@@ -22,8 +22,9 @@ struct Diagnostic {
     Severity severity = Severity::Warning;
     QString message; // one line of French, without the line number
     // The compiler's own report of the same thing on the same line, when it makes one: the
-    // Compile window shows that one alone.
+    // two make one finding, the compiler's words first, then `hint`.
     std::optional<compiler::Diagnostic::Kind> sameAs;
+    QString hint; // what the checks add to the compiler's words; empty when they say it all
 
     friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };
@@ -32,9 +33,13 @@ struct Diagnostic {
 QString severityText(Severity severity);
 
 // The compiler's diagnostics (as errors, with their own texts) and the checks' in one list
-// ordered by line, without the checks that repeat what the compiler says of a line.
+// ordered by line: a check about the same line and cause as the compiler's report is merged
+// into it, its hint after the compiler's text.
 std::vector<Diagnostic> withCompilerDiagnostics(const std::vector<compiler::Diagnostic>& compiler,
                                                 const std::vector<Diagnostic>& checks);
+
+// "prog.aut:3: avertissement : …", as both tools write a finding.
+QString reportLine(const QString& programName, const Diagnostic& diagnostic);
 
 // Whether the list holds more than notes.
 bool hasWarnings(const std::vector<Diagnostic>& diagnostics);

@@ -14,11 +14,6 @@ namespace movaldo::checks {
 
 namespace {
 
-// Actions at most before the timeline gives up looking for the pass that repeats: a program
-// that neither repeats nor ends (its pending CALLs are capped), or one so long (tens of
-// thousands of lines) that a pass of it says little.
-constexpr qsizetype kMaxActions = 300000;
-
 struct Visit {
     double ms = 0;
     double waitedMs = 0;
@@ -50,15 +45,25 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
     PcTimeline result;
     runner::Interpreter interpreter(std::move(tables), locale);
     QHash<QByteArray, Visit> visits;
+    qsizetype stateBytes = 0;
     double clock = 0;
     double waited = 0; // the waits alone, without the line's pace
     // The start counts as a move back: a pass can repeat from the first line.
     qsizetype previousLine = std::numeric_limits<qsizetype>::max();
-    for (qsizetype n = 0; n < kMaxActions && clock < horizonMs; ++n) {
+    // The line being run: a message after its pause (a bad pause length) belongs to it, not
+    // to the line the run has moved on to.
+    qsizetype selected = 0;
+    for (qsizetype n = 0; clock < horizonMs; ++n) {
+        if (n >= kMaxPcActions) {
+            result.stoppedAtLine = int(selected) + 1;
+            break;
+        }
         const runner::RunAction action = interpreter.next(settings);
         const qsizetype current = interpreter.state().RunCurrent;
         switch (action.kind) {
         case runner::RunAction::Kind::Select:
+            selected = current;
+            ++result.linesRun;
             // A pass repeats only through a move back: look for it there alone.
             if (current <= previousLine) {
                 const auto [it, fresh] = [&] {
@@ -66,9 +71,15 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
                     const auto found = visits.constFind(key);
                     if (found != visits.constEnd())
                         return std::pair{*found, false};
+                    stateBytes += key.size() + qsizetype(sizeof(Visit));
                     visits.insert(key, {clock, waited, qsizetype(result.frames.size())});
                     return std::pair{Visit{}, true};
                 }();
+                if (fresh && stateBytes > kMaxPcStateBytes) {
+                    result.stoppedAtLine = int(current) + 1;
+                    result.endMs = std::min(clock, horizonMs);
+                    return result;
+                }
                 if (!fresh) {
                     PcLoop loop;
                     loop.startMs = it.ms;
@@ -115,7 +126,7 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
             break;
         case runner::RunAction::Kind::Message:
             result.message = action.text;
-            result.messageLine = int(current) + 1;
+            result.messageLine = int(selected) + 1;
             result.endMs = clock;
             return result;
         case runner::RunAction::Kind::Ended:
@@ -127,6 +138,13 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
     }
     result.endMs = std::min(clock, horizonMs);
     return result;
+}
+
+QString pcStopText(const PcTimeline& timeline)
+{
+    // No duration: the clock here moves only with the waits, not with the line's pace.
+    return QStringLiteral("analyse arrêtée après %1 lignes de RUN : la suite n'est pas prévue")
+        .arg(QLocale(QLocale::French).toString(timeline.linesRun));
 }
 
 } // namespace movaldo::checks

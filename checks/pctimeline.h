@@ -42,10 +42,21 @@ struct PcLoop {
 struct PcTimeline {
     std::vector<PcFrame> frames;
     std::optional<PcLoop> loop;
-    QString message;     // the run ended with this message box ("Stack crash"…); else empty
-    int messageLine = 0; // the line it ended at
-    double endMs = 0;    // where the timeline ends: the horizon, or the message
+    QString message;        // the run ended with this message box ("Stack crash"…); else empty
+    int messageLine = 0;    // the line it ended at
+    double endMs = 0;       // where the timeline ends: the horizon, or the message
+    qsizetype linesRun = 0; // lines the interpreter went through, labels included
+    // The analysis gave up before the horizon, the end or a repeat (too many lines run or
+    // states remembered) at this line; 0 when it did not.
+    int stoppedAtLine = 0;
 };
+
+// What one timeline may cost, whatever the program.
+inline constexpr qsizetype kMaxPcActions = 300000;
+inline constexpr qsizetype kMaxPcStateBytes = 16 * 1024 * 1024; // lines and pending CALLs kept
+
+// "analyse arrêtée après 120 170 lignes de RUN : …": why `timeline` stopped early.
+QString pcStopText(const PcTimeline& timeline);
 
 // Runs the interpreter over the program up to `horizonMs`. Once a pass repeats, later passes
 // are laid out from the first one, unless `stopAtLoop`.

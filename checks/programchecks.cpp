@@ -112,11 +112,18 @@ public:
 
 private:
     void add(int line, Severity severity, const QString& message,
-             std::optional<Kind> sameAs = std::nullopt)
+             std::optional<Kind> sameAs = std::nullopt, const QString& hint = QString())
     {
         // What belongs to no line of its own (a program with no code) goes with the first. A
         // finding is one line, also where it quotes the program.
-        m_found.push_back({std::max(line, 1), severity, editor::visibleOnOneLine(message), sameAs});
+        m_found.push_back({std::max(line, 1), severity, editor::visibleOnOneLine(message), sameAs,
+                           editor::visibleOnOneLine(hint)});
+    }
+
+    // A line the compiler refuses too: the same words alone, or after the compiler's.
+    void addUnknownForm(int line, const QString& message)
+    {
+        add(line, Severity::Warning, message, Kind::UnknownForm, message);
     }
 
     bool hasError(int line) const
@@ -165,14 +172,15 @@ private:
         if (isGoto || startsWithKeyword(text, u"CALL")) {
             const QString name = fromColumn(text, 6).toString();
             if (m_tables.findLabel(name) < 0) {
+                const QString what =
+                    isGoto ? QStringLiteral("RUN passe la ligne, la puce y reste")
+                           : QStringLiteral("RUN passe la ligne en gardant un retour en attente, "
+                                            "la puce y reste");
                 add(n, Severity::Warning,
-                    (isGoto ? QStringLiteral("GOTO vers une étiquette inconnue %1 : RUN passe la "
-                                             "ligne, la puce y reste")
-                            : QStringLiteral("CALL vers une étiquette inconnue %1 : RUN passe la "
-                                             "ligne en gardant un retour en attente, la puce y "
-                                             "reste"))
-                        .arg(quoted(name)),
-                    Kind::UnknownLabel);
+                    QStringLiteral("%1 vers une étiquette inconnue %2 : %3")
+                        .arg(isGoto ? QStringLiteral("GOTO") : QStringLiteral("CALL"), quoted(name),
+                             what),
+                    Kind::UnknownLabel, what);
             }
             return;
         }
@@ -225,43 +233,39 @@ private:
             return;
         static const QRegularExpression servo(QStringLiteral("^\\s*\\d+\\s+\\d+\\s+\\d+"));
         if (servo.match(text).hasMatch()) {
-            add(n, Severity::Warning,
-                QStringLiteral("ligne de servo sans le blanc du début : RUN la passe sans rien "
-                               "envoyer"),
-                Kind::UnknownForm);
+            addUnknownForm(n, QStringLiteral("ligne de servo sans le blanc du début : RUN la "
+                                             "passe sans rien envoyer"));
             return;
         }
         const QString upper = text.toUpper();
         for (const QString& keyword : kKeywords) {
             if (!upper.startsWith(keyword))
                 continue;
-            add(n, Severity::Warning,
-                keyword == u"END"
-                    ? QStringLiteral("%1 n'est pas END : la compilation ne s'arrête pas ici")
-                          .arg(quoted(text.first(3)))
-                    : QStringLiteral("%1 n'est pas %2 (les mots du langage s'écrivent en "
-                                     "majuscules) : RUN passe la ligne sans rien faire")
-                          .arg(quoted(text.first(keyword.size())), keyword),
-                Kind::UnknownForm);
+            addUnknownForm(
+                n, keyword == u"END"
+                       ? QStringLiteral("%1 n'est pas END : la compilation ne s'arrête pas ici")
+                             .arg(quoted(text.first(3)))
+                       : QStringLiteral("%1 n'est pas %2 (les mots du langage s'écrivent en "
+                                        "majuscules) : RUN passe la ligne sans rien faire")
+                             .arg(quoted(text.first(keyword.size())), keyword));
             return;
         }
         const QString word = upper.section(u' ', 0, 0, QString::SectionSkipEmpty);
         if (word.size() >= 3 && word.size() <= 10) {
             for (const QString& keyword : kKeywords) {
                 if (editDistance(word, keyword) <= (keyword.size() > 4 ? 2 : 1)) {
-                    add(n, Severity::Warning,
-                        QStringLiteral("%1 n'est pas un mot du langage (%2 ?) : RUN passe la "
-                                       "ligne sans rien faire")
-                            .arg(quoted(text.section(u' ', 0, 0, QString::SectionSkipEmpty)),
-                                 keyword),
-                        Kind::UnknownForm);
+                    addUnknownForm(
+                        n, QStringLiteral("%1 n'est pas un mot du langage (%2 ?) : RUN passe la "
+                                          "ligne sans rien faire")
+                               .arg(quoted(text.section(u' ', 0, 0, QString::SectionSkipEmpty)),
+                                    keyword));
                     return;
                 }
             }
         }
         add(n, Severity::Warning,
             QStringLiteral("ligne qui n'est pas une instruction : RUN la passe sans rien faire"),
-            Kind::UnknownForm);
+            Kind::UnknownForm, QStringLiteral("RUN la passe sans rien faire"));
     }
 
     void timelines()
@@ -283,9 +287,14 @@ private:
         }
         const bool chipSilent = chip.stop.kind == ChipStopKind::SilentLoop;
         const bool pcSilent = pc.loop && pc.loop->framesPerPass == 0;
+        if (pc.stoppedAtLine > 0)
+            add(pc.stoppedAtLine, Severity::Note, pcStopText(pc));
         if (chip.stop.kind != ChipStopKind::Horizon && (!chipSilent || !pcSilent)) {
-            add(chip.stop.line, chipSilent ? Severity::Warning : Severity::Error,
-                compiler::chipStopText(chip.stop));
+            // Giving up says nothing of the program: a note.
+            const Severity severity = chip.stop.kind == ChipStopKind::WorkLimit ? Severity::Note
+                                      : chipSilent                              ? Severity::Warning
+                                                                                : Severity::Error;
+            add(chip.stop.line, severity, compiler::chipStopText(chip.stop));
         }
         if (chip.maxStackDepth >= kStackNoteFrom && chip.stop.kind != ChipStopKind::StackOverflow) {
             add(chip.maxStackLine, Severity::Note,
@@ -293,12 +302,6 @@ private:
                                "micrologiciel comprises)")
                     .arg(chip.maxStackDepth)
                     .arg(compiler::kStackLevels));
-        }
-        if (chip.firstStartBitWithoutEdge()) {
-            add(chip.frames.front().line, Severity::Note,
-                QStringLiteral("Sortie Zarvane : GP0 est bas depuis la mise sous tension, le "
-                               "premier bit de départ ne fait pas de front ; la carte peut "
-                               "manquer cette première trame"));
         }
         loops(pc, chip, chipSilent && pcSilent);
     }
@@ -363,10 +366,15 @@ private:
             text = QStringLiteral("une boucle : %1 sur le PC, %2 sur la puce")
                        .arg(durationText(pc.loop->periodMs), durationText(chipMs));
         } else if (pcLoops) {
-            text = QStringLiteral("une boucle : %1 sur le PC ; la puce ne la refait pas")
+            // Where the other side's analysis gave up, nothing is known of its loop.
+            text = (chip.stop.kind == ChipStopKind::WorkLimit
+                        ? QStringLiteral("une boucle : %1 sur le PC")
+                        : QStringLiteral("une boucle : %1 sur le PC ; la puce ne la refait pas"))
                        .arg(durationText(pc.loop->periodMs));
         } else {
-            text = QStringLiteral("une boucle : %1 sur la puce ; le PC ne la refait pas")
+            text = (pc.stoppedAtLine > 0
+                        ? QStringLiteral("une boucle : %1 sur la puce")
+                        : QStringLiteral("une boucle : %1 sur la puce ; le PC ne la refait pas"))
                        .arg(durationText(chipMs));
         }
         add(chipLoop ? chipLoop->line : pc.loop->line, Severity::Note, text);
@@ -385,13 +393,16 @@ std::vector<Diagnostic> checkProgram(QStringView programText, const CheckOptions
     // Cut once: the generator and the run share the lines (copies of a QString share its text).
     std::vector<editor::ProgramLine> lines = editor::cutLines(programText);
     const compiler::GeneratedCode code = compiler::GenerateCode(lines);
-    return Checker(runner::buildRunTables(std::move(lines), programText), code, options).run();
+    return withCompilerDiagnostics(
+        code.diagnostics,
+        Checker(runner::buildRunTables(std::move(lines), programText), code, options).run());
 }
 
 std::vector<Diagnostic> checkProgram(QStringView programText, const compiler::GeneratedCode& code,
                                      const CheckOptions& options)
 {
-    return Checker(runner::buildRunTables(programText), code, options).run();
+    return withCompilerDiagnostics(
+        code.diagnostics, Checker(runner::buildRunTables(programText), code, options).run());
 }
 
 QString durationText(double ms)

@@ -23,9 +23,9 @@ struct CheckOptions {
     QLocale locale = QLocale::system(); // DELAYSEC's decimal separator, as RUN reads it
 };
 
-// The findings, ordered by line (for a program of more than 20,000 lines, a note alone). The
-// compiler's own diagnostics are not among them (see withCompilerDiagnostics), but a check that
-// repeats one says so in `sameAs`.
+// The findings, ordered by line, the compiler's own reports among them (see
+// withCompilerDiagnostics): the one list that RUN, the Compile window, the preview and both
+// tools show. Beyond 20,000 lines, the compiler's reports and a note alone.
 std::vector<Diagnostic> checkProgram(QStringView programText, const CheckOptions& options = {});
 // The same with the code the compiler has just made of that text.
 std::vector<Diagnostic> checkProgram(QStringView programText, const compiler::GeneratedCode& code,

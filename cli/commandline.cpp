@@ -128,25 +128,39 @@ const QCommandLineOption* CommandLine::find(const QString& name) const
     return m_versionOption.names().contains(name) ? &m_versionOption : nullptr;
 }
 
+// The unknown option `name` as the user typed it: "--vite" for "--vite=1", and the whole word
+// for a single-dash word that begins with it ("-style", which the parser reads as "-s" "-t"…);
+// a letter after known ones stays a letter ("-z" of "-nz").
+QString CommandLine::typedOption(const QString& name, const QStringList& arguments) const
+{
+    const QString longForm = QStringLiteral("--") + name;
+    for (const QString& argument : arguments) {
+        if (argument == u"--")
+            break;
+        if (argument == longForm || argument.startsWith(longForm + u'='))
+            return argument.section(u'=', 0, 0);
+        if (name.size() != 1 || argument.startsWith(u"--") || !argument.startsWith(u'-'))
+            continue;
+        for (qsizetype j = 1; j < argument.size(); ++j) {
+            const QString letter = argument.mid(j, 1);
+            if (letter == name)
+                return j == 1 ? argument.section(u'=', 0, 0) : dashed(name);
+            const QCommandLineOption* option = find(letter);
+            if (!option || !option->valueName().isEmpty())
+                break; // the rest of the word is the value, or the word was named already
+        }
+    }
+    return dashed(name);
+}
+
 // The parser fails on an unknown option, on a value given to an option that takes none
 // ("--no-beep=1") and on an option whose value is missing at the end.
 QString CommandLine::diagnose(const QStringList& arguments) const
 {
     const QStringList unknown = m_parser.unknownOptionNames();
-    if (!unknown.isEmpty()) {
-        const QString name = unknown.first();
-        QString typed = dashed(name);
-        for (const QString& argument : arguments) {
-            if (argument == u"--")
-                break;
-            const QString longForm = QStringLiteral("--") + name;
-            if (argument == longForm || argument.startsWith(longForm + u'=')) {
-                typed = argument.section(u'=', 0, 0);
-                break;
-            }
-        }
-        return QStringLiteral("option inconnue « %1 ».").arg(typed);
-    }
+    if (!unknown.isEmpty())
+        return QStringLiteral("option inconnue « %1 ».")
+            .arg(typedOption(unknown.first(), arguments));
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == u"--")
@@ -216,6 +230,9 @@ std::optional<double> decimalNumber(const QString& text)
 {
     bool ok = false;
     double value = QLocale::c().toDouble(text, &ok);
+    // The decimal comma the tools write their times with, whatever the system's language.
+    if (!ok && text.count(u',') == 1 && !text.contains(u'.'))
+        value = QLocale::c().toDouble(QString(text).replace(u',', u'.'), &ok);
     if (!ok)
         value = QLocale::system().toDouble(text, &ok);
     return ok ? std::optional<double>(value) : std::nullopt;

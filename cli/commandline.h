@@ -57,6 +57,7 @@ public:
 private:
     const QCommandLineOption* find(const QString& name) const;
     QString diagnose(const QStringList& arguments) const;
+    QString typedOption(const QString& name, const QStringList& arguments) const;
 
     QString m_program;
     QCommandLineParser m_parser;

@@ -12,6 +12,7 @@ const QString kRs232 = QStringLiteral("rs232");
 const QString kCheck = QStringLiteral("check");
 const QString kTimeline = QStringLiteral("timeline");
 const QString kDuration = QStringLiteral("duration");
+const QString kCompare = QStringLiteral("compare");
 
 void addCompileOptions(CommandLine& line)
 {
@@ -37,6 +38,10 @@ void addCompileOptions(CommandLine& line)
                     QStringLiteral("les trames que la puce enverra, chacune avec son temps en "
                                    "millisecondes comme movaldo-run les écrit, aucune image "
                                    "écrite")});
+    line.addOption({{kCompare},
+                    QStringLiteral("avec --timeline, chaque trame une fois : son temps sur le PC "
+                                   "(comme movaldo-run --simulate sans option), sur la puce et "
+                                   "l'écart, puis la première trame qui diffère")});
     line.addOption({{QStringLiteral("d"), kDuration},
                     QStringLiteral("avec --timeline, le temps de puce montré, en secondes "
                                    "(décimales permises ; 60 par défaut)"),
@@ -65,8 +70,16 @@ std::variant<CompileOptions, UsageError> parseCompileOptions(const QStringList& 
     options.rs232 = line.isSet(kRs232);
     options.check = line.isSet(kCheck);
     options.timeline = line.isSet(kTimeline);
+    options.compare = line.isSet(kCompare);
     if (options.check && options.timeline)
         return UsageError{QStringLiteral("--check et --timeline ne vont pas ensemble.")};
+    if (options.compare && !options.timeline)
+        return UsageError{QStringLiteral("--compare ne sert qu'avec --timeline.")};
+    // Neither writes an image: an -o given with them would be dropped without a word.
+    if (options.output && (options.check || options.timeline))
+        return UsageError{
+            QStringLiteral("-o ne sert pas avec %1 : aucune image n'est écrite.")
+                .arg(options.check ? QStringLiteral("--check") : QStringLiteral("--timeline"))};
     if (line.isSet(kDuration)) {
         const auto seconds = decimalNumber(line.value(kDuration));
         if (!options.timeline)
@@ -98,18 +111,18 @@ QString compileHelpText()
                        QStringLiteral("le fichier du programme, lu comme le fait le bouton Load ; "
                                       "« - » : l'entrée standard")}};
     page.closing = QStringLiteral(
-        "Chaque problème est écrit sur la sortie d'erreur sous la forme\n"
-        "PROGRAMME:LIGNE: message.\n"
+        "Chaque erreur et chaque avertissement est écrit sur la sortie d'erreur sous la\n"
+        "forme PROGRAMME:LIGNE: gravité : message, comme avec --check.\n"
         "Avec --check, les messages du compilateur et ceux des vérifications vont sur\n"
-        "la sortie standard sous la forme PROGRAMME:LIGNE: gravité : message ; code de\n"
-        "sortie 1 s'il y a plus que des notes. Avec --timeline, chaque trame de la puce\n"
-        "est une ligne « 161.2 ms  255, 2, 5, 60 » : le temps depuis la mise sous\n"
-        "tension où la trame a fini d'arriver à la carte, comme l'écrit\n"
-        "« movaldo-run --simulate » ; diff entre les deux montre où le PC et la puce\n"
-        "se séparent.\n"
-        "Code de sortie : 0 sans problème ; 1 s'il y en a (l'image est écrite quand\n"
-        "même) ; 2 si le programme ne peut être lu, la sortie écrite, ou la commande est\n"
-        "mal formée.\n");
+        "la sortie standard, les notes comprises ; code de sortie 1 s'il y a plus que\n"
+        "des notes. Avec --timeline, chaque trame de la puce est une ligne\n"
+        "« 161,2 ms  255, 2, 5, 60 » : le temps depuis la mise sous tension où la trame\n"
+        "a fini d'arriver à la carte ; « movaldo-run --simulate » écrit de même celles\n"
+        "du PC, depuis RUN. --compare les met côte à côte, trame par trame.\n"
+        "Les temps s'écrivent en millisecondes avec une virgule décimale.\n"
+        "Code de sortie : 0 quand le compilateur accepte tout ; 1 s'il refuse une ligne\n"
+        "ou le programme (l'image est écrite quand même) ; 2 si le programme ne peut\n"
+        "être lu, la sortie écrite, ou la commande est mal formée.\n");
     CommandLine line(kCompileProgram);
     addCompileOptions(line);
     return line.helpText(page);

@@ -23,6 +23,7 @@ struct CompileOptions {
     bool rs232 = false;            // "Sortie Inversée" unticked
     bool check = false;            // --check: the diagnostics only, no image
     bool timeline = false;         // --timeline: the chip's frames with their times, no image
+    bool compare = false;          // --compare, with --timeline: the PC's frames beside them
     double durationSeconds = 60;   // how much of the chip's time --timeline shows
     friend bool operator==(const CompileOptions&, const CompileOptions&) = default;
 };

@@ -104,11 +104,13 @@ QString runHelpText()
         "l'arrêt. Chaque trame est affichée au moment où elle est remise au port, sur\n"
         "une ligne : ce temps en millisecondes depuis le départ, puis ses quatre octets,\n"
         "par exemple :\n"
-        "    0.4 ms  255, 2, 5, 200\n"
-        "La trame atteint la carte 16,7 ms après (le temps de ses 4 octets à 2400\n"
+        "    0,4 ms  255, 2, 5, 200\n"
+        "La trame atteint la carte 16,67 ms après (le temps de ses 4 octets à 2400\n"
         "bauds), plus tard quand d'autres trames attendent devant elle : la ligne\n"
         "porte au plus 60 trames par seconde. Avec --simulate, le temps affiché est\n"
-        "celui où la trame atteint la carte simulée.\n");
+        "celui où la trame atteint la carte simulée, depuis RUN, comme dans le journal\n"
+        "de la fenêtre « Carte simulée ». Les temps s'écrivent en millisecondes avec\n"
+        "une virgule décimale.\n");
     page.arguments = {
         {QStringLiteral("PROGRAMME"),
          QStringLiteral("le fichier du programme, lu comme le fait le bouton Load ; « - » : "
@@ -118,11 +120,13 @@ QString runHelpText()
         "programme s'arrête. Un second Ctrl-C, --duration ou SIGTERM finissent aussitôt.\n"
         "Avant de quitter, movaldo-run attend que les trames remises au port soient\n"
         "parties (au plus leur temps sur la ligne et une seconde) ; celles qui ne le\n"
-        "sont pas sont signalées.\n"
+        "sont pas sont signalées. Sinon il dit combien de trames il a remises au port :\n"
+        "la ligne ne dit pas si elles ont été lues (un pseudo-terminal que personne ne\n"
+        "lit en prend des kilo-octets).\n"
         "Code de sortie : 0 après l'arrêt ; 1 sur une erreur, écrite sur la sortie\n"
         "d'erreur (« Stack crash », fichier ou port impossible à ouvrir, ligne refusée,\n"
-        "port perdu, trames non parties) ; 2 si la commande est mal formée ; 130 après\n"
-        "un second Ctrl-C.\n");
+        "port perdu ou bloqué, trames non parties, sortie standard impossible à\n"
+        "écrire) ; 2 si la commande est mal formée ; 130 après un second Ctrl-C.\n");
     CommandLine line(kRunProgram);
     addRunOptions(line);
     return line.helpText(page);

@@ -10,8 +10,9 @@ using common::kLineBytesPerSecond;
 
 QString frameLine(double milliseconds, int card, int servo, int position)
 {
+    // The decimal comma of every number the tools write.
     return QStringLiteral("%1 ms  255, %2, %3, %4")
-        .arg(milliseconds, 7, 'f', 1)
+        .arg(QString::number(milliseconds, 'f', 1).replace(u'.', u',').rightJustified(7))
         .arg(card)
         .arg(servo)
         .arg(position);
@@ -29,6 +30,17 @@ void RecentFrames::add(const QString& line)
     m_lines.push_back(line);
     if (qsizetype(m_lines.size()) > kKept)
         m_lines.pop_front();
+}
+
+QString handedMessage(qint64 frames, const QString& device)
+{
+    if (frames == 1)
+        return QStringLiteral("1 trame remise au port %1 ; la ligne ne dit pas si elle a été lue.")
+            .arg(device);
+    return QStringLiteral("%1 trames remises au port %2 ; la ligne ne dit pas si elles ont été "
+                          "lues.")
+        .arg(frames)
+        .arg(device);
 }
 
 QString undeliveredMessage(qint64 bytesWaiting, const RecentFrames& printed)

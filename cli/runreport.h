@@ -8,7 +8,7 @@
 
 namespace movaldo::cli {
 
-// "    12.5 ms  255, 2, 5, 200": the time in ms, then the frame's four bytes.
+// "    12,5 ms  255, 2, 5, 200": the time in ms, then the frame's four bytes.
 QString frameLine(double milliseconds, int card, int servo, int position);
 
 // At the end of a run, the wait for the bytes still queued for the line: their line time at
@@ -26,6 +26,10 @@ public:
 private:
     std::deque<QString> m_lines;
 };
+
+// What a run on a port says once its queue is empty: the frames handed to `device`, and
+// that no port tells whether they were read ("4515 trames remises au port /dev/ttyUSB0 ; …").
+QString handedMessage(qint64 frames, const QString& device);
 
 // The frames whose bytes were still queued when the run ended: how many, and the first
 // of them as printed ("Erreur : 3 trames n'ont pas atteint la ligne …").

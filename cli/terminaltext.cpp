@@ -32,9 +32,14 @@ QString visibleControls(const QString& text)
     return out;
 }
 
+QString shownLine(const QString& message)
+{
+    return visibleControls(oneLine(message));
+}
+
 void printError(const QString& message)
 {
-    const QByteArray bytes = visibleControls(oneLine(message)).toLocal8Bit() + '\n';
+    const QByteArray bytes = shownLine(message).toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }
@@ -45,6 +50,19 @@ bool printOut(const QString& text)
     return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) ==
                std::size_t(bytes.size()) &&
            std::fflush(stdout) == 0;
+}
+
+void reportOutputFailure(const QString& program)
+{
+    printError(program + QStringLiteral(" : la sortie standard ne peut être écrite."));
+}
+
+bool printOutAs(const QString& program, const QString& text)
+{
+    if (printOut(text))
+        return true;
+    reportOutputFailure(program);
+    return false;
 }
 
 int reportUsageError(const QString& program, const UsageError& error)

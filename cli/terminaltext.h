@@ -17,10 +17,18 @@ QString oneLine(const QString& message);
 // ESC sequence can neither retitle nor clear the terminal it is shown on.
 QString visibleControls(const QString& text);
 
-// One message on standard error, as oneLine() and visibleControls() make it.
+// A message as the terminal shows it: oneLine(), then visibleControls().
+QString shownLine(const QString& message);
+
+// One message on standard error, as shownLine() makes it.
 void printError(const QString& message);
 // Text as it is on standard output (help pages, frames); false when it cannot be written.
+// Text that holds file names or program text goes through shownLine() first.
 bool printOut(const QString& text);
+// "movaldo-run : la sortie standard ne peut être écrite." on standard error.
+void reportOutputFailure(const QString& program);
+// printOut(), and reportOutputFailure() when it fails: no output is lost without a word.
+bool printOutAs(const QString& program, const QString& text);
 
 // "movaldo-run : <the error>" then "Essayez « movaldo-run --help ». "; returns kExitUsage.
 int reportUsageError(const QString& program, const UsageError& error);

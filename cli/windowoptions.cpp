@@ -19,10 +19,32 @@ void addWindowOptions(CommandLine& line)
                     QStringLiteral("PÉRIPHÉRIQUE")});
 }
 
+// The toolkit's options that take a value. The toolkit leaves one on the command line only
+// when its value is missing: "-style" as the last word.
+std::optional<UsageError> toolkitOptionWithoutValue(const QStringList& arguments)
+{
+    static const QStringList kValued{
+        QStringLiteral("style"),           QStringLiteral("stylesheet"),
+        QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowtitle"),
+        QStringLiteral("qwindowicon")};
+    for (const QString& argument : arguments) {
+        if (argument == u"--")
+            break;
+        const qsizetype dashes = argument.startsWith(u"--") ? 2 : 1;
+        if (argument.startsWith(u'-') && kValued.contains(argument.mid(dashes)))
+            return UsageError{QStringLiteral("l'option %1 attend une valeur.").arg(argument)};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::variant<WindowOptions, UsageError> parseWindowOptions(const QStringList& arguments)
 {
+    if (const auto error = toolkitOptionWithoutValue(arguments))
+        return *error;
     CommandLine line(kWindowProgram);
     addWindowOptions(line);
     if (const auto error = line.parse(arguments))
@@ -76,8 +98,8 @@ QString windowHelpText()
                                       "le bouton Load")}};
     page.closing = QStringLiteral(
         "Les options de Qt (-style, -platform...) sont acceptées aussi.\n"
-        "Code de sortie : 0 à la fermeture de la fenêtre ; 2 si la commande est mal\n"
-        "formée.\n");
+        "Code de sortie : 0 à la fermeture de la fenêtre ; 1 si l'aide ou la version ne\n"
+        "peuvent être écrites ; 2 si la commande est mal formée.\n");
     CommandLine line(kWindowProgram);
     addWindowOptions(line);
     return line.helpText(page);

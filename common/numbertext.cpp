@@ -14,4 +14,9 @@ QString plainNumberText(long long n)
     return QString::number(n);
 }
 
+QString countText(long long n, const QString& singular, const QString& plural)
+{
+    return QString::number(n) + u' ' + (n < 2 && n > -2 ? singular : plural);
+}
+
 } // namespace movaldo::common

@@ -13,4 +13,7 @@ QString numberText(long long n);
 // procedure numbers, the echo of a frame and the panel's labels write.
 QString plainNumberText(long long n);
 
+// "0 octet", "1 octet", "2 octets": a count and its noun, singular below 2 as French has it.
+QString countText(long long n, const QString& singular, const QString& plural);
+
 } // namespace movaldo::common

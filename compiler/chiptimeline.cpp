@@ -8,6 +8,7 @@
 #include "compiler/picinstructions.h"
 #include "editor/programtext.h"
 
+#include <QLocale>
 #include <unordered_map>
 
 namespace movaldo::compiler {
@@ -70,10 +71,13 @@ private:
         if (m_cycle >= m_timeline.horizonCycles)
             return stop(ChipStopKind::Horizon, 0, m_timeline.horizonCycles);
         const qsizetype index = m_pc - kCodeStartWord;
+        if (m_steps >= kMaxChipSteps)
+            return workLimit(ChipLimit::Steps, lineAt(index));
+        ++m_steps;
         if (index < 0 || index >= qsizetype(m_words.size()) || m_words[index] == kBlankWord)
             return stop(ChipStopKind::PastEnd, pastEndLine(), m_cycle);
         const std::uint16_t word = m_words[index];
-        const int line = index < qsizetype(m_lines.size()) ? m_lines[index] : 0;
+        const int line = lineAt(index);
         const PicInstruction* instruction = decode(word);
         if (!instruction)
             return stop(ChipStopKind::UnknownWord, line, m_cycle);
@@ -156,6 +160,8 @@ private:
             m_cycle + (m_timeline.sortieInversee ? kFrameStartBitLow : kFrameStartBitHigh);
         if (f.startCycle >= m_timeline.horizonCycles)
             return stop(ChipStopKind::Horizon, 0, m_timeline.horizonCycles);
+        if (qsizetype(m_timeline.frames.size()) >= kMaxChipFrames)
+            return workLimit(ChipLimit::Frames, line);
         f.bytes = {255, std::uint8_t((m_w & 0xFF) >> 3), std::uint8_t(m_w & 7),
                    std::uint8_t(m_position & 0xFF)};
         f.line = line;
@@ -177,9 +183,15 @@ private:
                 key.high |= entry << (11 * (i - 4));
         }
         const qsizetype frames = qsizetype(m_timeline.frames.size());
-        const auto [it, fresh] = m_visits.try_emplace(key, Visit{m_cycle, frames});
-        if (fresh)
+        const auto found = m_visits.find(key);
+        if (found == m_visits.end()) {
+            // Pending CALLs can take more values than memory holds before any repeats.
+            if (qsizetype(m_visits.size()) >= kMaxChipStates)
+                return workLimit(ChipLimit::States, line);
+            m_visits.emplace(key, Visit{m_cycle, frames});
             return true;
+        }
+        const auto it = found;
         if (it->second.frames == frames)
             return stop(ChipStopKind::SilentLoop, line, m_cycle);
         ChipLoop loop;
@@ -190,11 +202,11 @@ private:
         loop.line = line;
         m_timeline.loop = loop;
         if (!m_stopAtLoop)
-            repeatToHorizon(loop);
+            return repeatToHorizon(loop);
         return stop(ChipStopKind::Horizon, 0, m_timeline.horizonCycles);
     }
 
-    void repeatToHorizon(const ChipLoop& loop)
+    bool repeatToHorizon(const ChipLoop& loop)
     {
         std::vector<ChipFrame>& frames = m_timeline.frames;
         for (qsizetype pass = 1;; ++pass) {
@@ -204,10 +216,25 @@ private:
                 f.statementCycle += shift;
                 f.startCycle += shift;
                 if (f.startCycle >= m_timeline.horizonCycles)
-                    return;
+                    return stop(ChipStopKind::Horizon, 0, m_timeline.horizonCycles);
+                if (qsizetype(frames.size()) >= kMaxChipFrames) {
+                    m_cycle = f.statementCycle;
+                    return workLimit(ChipLimit::Frames, f.line);
+                }
                 frames.push_back(f);
             }
         }
+    }
+
+    int lineAt(qsizetype index) const
+    {
+        return index >= 0 && index < qsizetype(m_lines.size()) ? m_lines[index] : 0;
+    }
+
+    bool workLimit(ChipLimit limit, int line)
+    {
+        m_timeline.stop.limit = limit;
+        return stop(ChipStopKind::WorkLimit, line, m_cycle);
     }
 
     int pastEndLine() const
@@ -222,6 +249,7 @@ private:
         m_timeline.stop.kind = kind;
         m_timeline.stop.line = line;
         m_timeline.stop.cycle = cycle;
+        m_timeline.stop.steps = m_steps;
         if (kind != ChipStopKind::StackOverflow)
             m_timeline.stop.depth = int(m_stack.size());
         return false;
@@ -237,6 +265,7 @@ private:
     std::vector<int> m_stack; // return addresses of the generated code's own CALLs
     int m_w = 0;
     int m_position = 0;
+    qint64 m_steps = 0;
     std::unordered_map<StateKey, Visit, StateKeyHash> m_visits;
 };
 
@@ -292,6 +321,25 @@ QString chipStopText(const ChipStop& stop)
                               "trame");
     case ChipStopKind::UnknownWord:
         return QStringLiteral("mot de code inconnu : la suite est imprévisible");
+    case ChipStopKind::WorkLimit: {
+        const QLocale french(QLocale::French);
+        const QString after = QStringLiteral(
+            "analyse arrêtée après %1, à %2 s de marche de la puce : la suite n'est pas prévue");
+        switch (stop.limit) {
+        case ChipLimit::Steps:
+            return after.arg(french.toString(stop.steps) + QStringLiteral(" instructions"),
+                             french.toString(double(stop.cycle) / kCyclesPerSecond, 'f', 1));
+        case ChipLimit::States:
+            return after.arg(
+                french.toString(kMaxChipStates) +
+                    QStringLiteral(" états (ligne et CALL en attente) sans retour au même"),
+                french.toString(double(stop.cycle) / kCyclesPerSecond, 'f', 1));
+        case ChipLimit::Frames:
+            return after.arg(french.toString(kMaxChipFrames) + QStringLiteral(" trames"),
+                             french.toString(double(stop.cycle) / kCyclesPerSecond, 'f', 1));
+        }
+        return QString();
+    }
     }
     return QString();
 }

@@ -35,13 +35,26 @@ enum class ChipStopKind {
     PastEnd,           // the chip runs on past the last generated word into blank words
     SilentLoop,        // a loop that sends nothing and never ends: nothing more will come
     UnknownWord,       // a word the generator does not write (none of the opcode table)
+    WorkLimit,         // the analysis gave up: too many instructions, states or frames
 };
+
+// What one timeline may cost, whatever the program: a few hundred milliseconds and some tens
+// of megabytes at most. A pass that needs more (nested procedures that run the innermost
+// line billions of times) is not worth foretelling step by step.
+inline constexpr qint64 kMaxChipSteps = 2000000;    // instructions, a firmware routine as one
+inline constexpr qsizetype kMaxChipStates = 100000; // places and pending CALLs remembered
+inline constexpr qsizetype kMaxChipFrames = 1000000;
+
+// Which bound a WorkLimit stop reached.
+enum class ChipLimit { Steps, States, Frames };
 
 struct ChipStop {
     ChipStopKind kind = ChipStopKind::Horizon;
+    ChipLimit limit = ChipLimit::Steps; // WorkLimit only
     int line = 0;     // 1-based program line of the statement where it happens; 0 for none
     qint64 cycle = 0; // since reset
     int depth = 0;    // stack levels in use, the firmware's own included (StackOverflow: 9)
+    qint64 steps = 0; // instructions run (WorkLimit: the bound that was reached)
 };
 
 // Once the chip comes back to the same place with the same pending CALLs it repeats itself.
@@ -77,8 +90,8 @@ std::vector<std::uint16_t> codeWords(QStringView records);
 ChipTimeline chipTimeline(const GeneratedCode& code, bool sortieInversee, qint64 horizonCycles,
                           bool stopAtLoop = false);
 
-// The French text of a stop, without its line ("la pile de la puce déborde…"); empty for
-// Horizon.
+// The French text of a stop, without its line ("la pile de la puce déborde…", "analyse
+// arrêtée après…"); empty for Horizon.
 QString chipStopText(const ChipStop& stop);
 
 } // namespace movaldo::compiler

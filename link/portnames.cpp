@@ -4,9 +4,11 @@
 #include "link/line.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 
 namespace movaldo::link {
 
@@ -51,20 +53,36 @@ QString defaultDeviceForPort(int number, const QStringList& presentDevices)
 #endif
 }
 
-QString defaultDeviceForPort(int number)
+QString defaultDeviceNow(int number, const QString& root)
 {
-#ifdef Q_OS_WIN
-    return defaultDeviceForPort(number, {});
+#ifdef Q_OS_LINUX
+    // Only Com1 depends on what is plugged in.
+    if (number == 1)
+        return defaultDeviceForPort(number, presentAdapters(root));
 #else
-    return defaultDeviceForPort(number, presentSerialDevices());
+    Q_UNUSED(root);
 #endif
+    return defaultDeviceForPort(number, QStringList());
 }
 
-QStringList presentSerialDevices()
+QStringList presentAdapters(const QString& root)
 {
+    // Names only: the entry types come with the listing, so no node is looked at one by one.
     QStringList paths;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
-        paths.append(port.systemLocation());
+    std::error_code error;
+    std::filesystem::directory_iterator entry(
+        std::filesystem::path(
+            QFile::encodeName(QDir(root).filePath(QStringLiteral("dev"))).toStdString()),
+        error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!name.starts_with("ttyUSB") && !name.starts_with("ttyACM"))
+            continue;
+        const QString path = QStringLiteral("/dev/") + QString::fromStdString(name);
+        std::error_code typeError;
+        if (adapterRank(path) && !entry->is_directory(typeError))
+            paths.append(path);
+    }
     return paths;
 }
 

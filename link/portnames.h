@@ -13,10 +13,13 @@ namespace movaldo::link {
 // and the other systems: /dev/ttyS1../dev/ttyS3 (/dev/ttyS0 for Com1).
 QString defaultDeviceForPort(int number, const QStringList& presentDevices);
 
-// The same for the devices present now.
-QString defaultDeviceForPort(int number);
+// The same for the adapters present now under `root` (see presentAdapters).
+QString defaultDeviceNow(int number, const QString& root = QStringLiteral("/"));
 
-// The paths of the serial devices present now.
-QStringList presentSerialDevices();
+// The USB-serial adapters present: the nodes /dev/ttyUSB<n> and /dev/ttyACM<n> under `root`
+// (the file system's root but in tests), named as the system names them ("/dev/ttyUSB0").
+// One listing of /dev: the system's full port list walks every tty of the machine, which
+// would make each start and each port tooltip wait for it.
+QStringList presentAdapters(const QString& root = QStringLiteral("/"));
 
 } // namespace movaldo::link

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Combo boxes whose edit field keeps what the user typed: Enter neither adds the text to the
-// list nor chooses the item it names, and nothing completes the text. Only a choice from the
-// list (or its arrow keys) chooses an item.
+// Combo boxes whose edit field keeps what the user typed: neither Enter nor leaving the field
+// adds the text to the list or chooses the item it names, and nothing completes the text.
+// Only a choice from the list (or its arrow keys) chooses an item.
 #pragma once
 
 class QComboBox;

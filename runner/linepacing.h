@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pacing the run to the line: at 2400 baud 8N1 the line carries 240 bytes a second for all
-// cards together. When more than a quarter of a second of bytes waits, the run's next frame
-// waits for room (its waits stretch, as on the chip) and no frame is ever dropped.
+// cards together. Frames queue in the port's send buffer in the order they are written; only
+// when that buffer has no room left does the run's next frame wait for it (its waits then
+// stretch, as on the chip), and no frame is ever dropped.
 #pragma once
 
 #include "common/clock.h"
@@ -12,19 +13,25 @@
 
 namespace movaldo::runner {
 
+using common::kFrameBytes;
 using common::kLineBytesPerSecond;
 using common::lineTime;
-// Bytes waiting on the line beyond which the next frame waits: 0.25 s of line time.
-inline constexpr qint64 kMaxLineBacklog = kLineBytesPerSecond / 4;
+// The send buffer, sized as a serial port's usually is: 512 bytes, 2.13 s of line time. A
+// burst that fits in it leaves exactly when it would without any pacing.
+inline constexpr qint64 kSendBufferBytes = 512;
 
-// How long the next frame must wait with `backlog` bytes waiting: zero when it may go now.
+// How long the next frame must wait with `backlog` bytes waiting: zero while the buffer has
+// room for its 4 bytes.
 common::Time pacingDelay(qint64 backlog);
 
 // How much a run was held back by the line, counted from the first frame that had to wait.
 struct LineSaturation {
     common::Time observed{0}; // since the first frame that waited
     common::Time held{0};     // of which frames waited for room
-    qint64 bytes = 0;         // the run's frame bytes written meanwhile
+    // of which the program's own waits ran (DELAYMS, DELAYSEC, the pause, the beep): its own
+    // time, which the processor's speed does not change
+    common::Time waited{0};
+    qint64 bytes = 0; // the run's frame bytes written meanwhile
 
     // How many times longer the program takes than its own waits say: 1 when never held,
     // infinite when it never waited itself (the line alone sets its pace).

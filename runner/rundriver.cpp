@@ -32,6 +32,7 @@ bool RunDriver::run(const QString& text)
         return false;
     }
     m_heldFrame.reset();
+    m_ownWaitSince.reset();
     m_saturatedSince.reset();
     m_saturation = {};
     m_saturationTold = false;
@@ -54,6 +55,17 @@ void RunDriver::stop()
         if (left >= kToldWaitMs)
             Q_EMIT stopDeferred(left);
     }
+}
+
+void RunDriver::end()
+{
+    if (!m_interpreter)
+        return;
+    m_interpreter->stop();
+    m_heldFrame.reset();
+    finish();
+    // Replaces the wait under way, whose end would otherwise reach the next run.
+    m_scheduler->startWait(common::Time(0));
 }
 
 qint64 RunDriver::remainingWaitMs() const
@@ -105,6 +117,7 @@ void RunDriver::advance()
         return;
     m_advancing = true;
     m_waitIsPause = false;
+    countOwnWait();
     if (m_heldFrame) {
         if (holdForLine(*m_heldFrame)) {
             m_advancing = false;
@@ -138,10 +151,13 @@ void RunDriver::advance()
         case RunAction::Kind::Wait:
             m_waitIsPause = !m_interpreter->pauseFollows();
             m_scheduler->startWait(std::chrono::milliseconds(a.ms));
-            if (a.ms > 0)
+            if (a.ms > 0) {
+                m_ownWaitSince = m_scheduler->clock().now();
                 Q_EMIT waitStarted(a.ms);
+            }
             break;
         case RunAction::Kind::Beep:
+            m_ownWaitSince = m_scheduler->clock().now();
             m_scheduler->startBeep();
             Q_EMIT waitStarted(Beeper::kDurationMs);
             break;
@@ -184,6 +200,17 @@ void RunDriver::sendFrame(const RunAction& a)
     m_saturation.observed = m_scheduler->clock().now() - *m_saturatedSince;
     if (!m_saturationTold && m_saturation.observed >= kSaturationObserved)
         reportSaturation();
+}
+
+void RunDriver::countOwnWait()
+{
+    if (!m_ownWaitSince)
+        return;
+    // Only the part after the first frame that waited is within the figures.
+    if (m_saturatedSince)
+        m_saturation.waited +=
+            m_scheduler->clock().now() - std::max(*m_ownWaitSince, *m_saturatedSince);
+    m_ownWaitSince.reset();
 }
 
 void RunDriver::reportSaturation()

@@ -29,7 +29,8 @@ public:
     void setLocale(const QLocale& locale) { m_locale = locale; }
     Scheduler& scheduler() { return *m_scheduler; }
     // The bytes waiting on the line (the panel's frames included), read before each frame:
-    // beyond kMaxLineBacklog the frame waits for room. Unset, frames never wait.
+    // when the send buffer (kSendBufferBytes) has no room for it, the frame waits. Unset,
+    // frames never wait.
     void setLineBacklog(std::function<qint64()> bytesWaiting)
     {
         m_lineBacklog = std::move(bytesWaiting);
@@ -41,6 +42,9 @@ public:
     // STOP: the lamp turns red at once; a wait under way is not cut short and the run ends
     // before its next line. The same when no run goes on.
     void stop();
+    // Ends a run under way now, its wait cut short: no frame of it goes after this call
+    // (another sender takes the line). Nothing when no run goes on.
+    void end();
     // The message box was closed: the run goes on as the message said (for every message
     // of the runner, it ends). Nothing when no message waits.
     void acknowledgeMessage();
@@ -101,6 +105,8 @@ private:
     bool holdForLine(const RunAction& a);
     void sendFrame(const RunAction& a);
     void reportSaturation();
+    // The program's own wait that just ended counts into the saturation figures.
+    void countOwnWait();
 
     const RunSettings& m_settings;
     Scheduler* m_scheduler = nullptr;
@@ -117,6 +123,8 @@ private:
     LineSaturation m_saturation;
     bool m_saturationTold = false;
     bool m_waitIsPause = false; // the wait under way is the pause after the line
+    // Start of the program's own wait under way (not a frame waiting for the line).
+    std::optional<common::Time> m_ownWaitSince;
 };
 
 } // namespace movaldo::runner

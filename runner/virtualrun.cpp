@@ -45,6 +45,9 @@ VirtualRunResult VirtualRun::runUntil(common::Time limit)
     case VirtualScheduler::Outcome::Stalled:
         m_result.end = End::Stalled;
         break;
+    case VirtualScheduler::Outcome::WorkLimit:
+        m_result.end = End::WorkLimit;
+        break;
     }
     m_result.time = clock().now();
     VirtualRunResult result = m_result;

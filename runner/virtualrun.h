@@ -25,9 +25,10 @@ struct TimedFrame {
 
 struct VirtualRunResult {
     enum class End {
-        Limit,   // still running when the virtual time ran out
-        Ended,   // the run ended by itself (a message, or STOP)
-        Stalled, // the program never lets time pass: it does not wait and sends nothing
+        Limit,     // still running when the virtual time ran out
+        Ended,     // the run ended by itself (a message, or STOP)
+        Stalled,   // the program never lets time pass: it does not wait and sends nothing
+        WorkLimit, // the events allowed were used up (see setEventLimit) before the limit
     };
     End end = End::Limit;
     common::Time time{0};  // the virtual time at which it stopped
@@ -50,6 +51,10 @@ public:
     // The virtual time; give it to a simulated line so that it drains on the same clock.
     const common::Clock& clock() const { return m_scheduler.clock(); }
     RunDriver& driver() { return m_driver; }
+
+    // The run's events (waits ended, pumps) at most, in all; 0, the default: no bound.
+    void setEventLimit(qint64 events) { m_scheduler.setEventLimit(events); }
+    qint64 events() const { return m_scheduler.events(); }
 
     void setLine(LineWriter write) { m_write = std::move(write); }
     // Each frame as it is written; a long show then keeps nothing in memory.

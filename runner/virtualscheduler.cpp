@@ -29,6 +29,9 @@ VirtualScheduler::Outcome VirtualScheduler::runUntil(common::Time limit)
             atThisInstant = 0;
         else if (++atThisInstant > kMaxEventsAtOneInstant)
             return Outcome::Stalled;
+        if (m_eventLimit > 0 && m_events >= m_eventLimit)
+            return Outcome::WorkLimit;
+        ++m_events;
         m_clock.set(*m_end);
         m_end.reset();
         Q_EMIT done(); // the driver runs on to its next wait, which sets m_end again

@@ -16,9 +16,10 @@ public:
     static constexpr qint64 kMaxEventsAtOneInstant = 20000;
 
     enum class Outcome {
-        Idle,    // nothing is waiting any more: the run has ended
-        Limit,   // the next event lies beyond the limit; the clock stands at the limit
-        Stalled, // too many events at one instant: the run never lets time pass
+        Idle,      // nothing is waiting any more: the run has ended
+        Limit,     // the next event lies beyond the limit; the clock stands at the limit
+        Stalled,   // too many events at one instant: the run never lets time pass
+        WorkLimit, // the events allowed in all are used up; the clock stands at the last one
     };
 
     using Scheduler::Scheduler;
@@ -28,6 +29,12 @@ public:
     void startBeep() override;
     std::optional<common::Time> waitEnd() const override { return m_end; }
 
+    // Events handled in all, over every runUntil().
+    qint64 events() const { return m_events; }
+    // At most this many in all (0: no bound), so that a caller that must answer soon does,
+    // whatever the program.
+    void setEventLimit(qint64 events) { m_eventLimit = events; }
+
     // Ends the waits in time order, each at its own virtual time, until none is left or the
     // next would end after `limit`.
     Outcome runUntil(common::Time limit);
@@ -35,6 +42,8 @@ public:
 private:
     common::ManualClock m_clock;
     std::optional<common::Time> m_end;
+    qint64 m_events = 0;
+    qint64 m_eventLimit = 0;
 };
 
 } // namespace movaldo::runner

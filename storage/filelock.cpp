@@ -31,8 +31,19 @@ FileLock::FileLock(const QString& lockFile, int waitMs, int staleMs)
 #endif
     m_lock = std::make_unique<QLockFile>(lockName);
     m_lock->setStaleLockTime(staleMs);
-    if (!lockName.isEmpty())
-        m_lock->tryLock(waitMs);
+    // QLockFile would wait out its whole time on a folder it can never replace.
+    if (lockName.isEmpty() || !canStand(lockName))
+        return;
+    if (m_lock->tryLock(waitMs))
+        m_state = State::Locked;
+    else if (m_lock->error() == QLockFile::LockFailedError)
+        m_state = State::Held;
+}
+
+bool FileLock::canStand(const QString& lockFile)
+{
+    const EntryInfo info = entryInfo(lockFile);
+    return !info.exists || info.isFile;
 }
 
 FileLock::~FileLock()

@@ -21,33 +21,54 @@ QString slotName(int slot, const char* extension)
     return QStringLiteral("Zaruz-recuperation") + number + QLatin1String(extension);
 }
 
-// In the user's runtime folder (the temporary folder elsewhere than on Linux, where the runtime
-// one is the home folder), named after the settings folder, so that the settings folder holds
-// nothing more while a window is open and no lock outlives a restart of the machine.
-QString slotLockName(const QString& settingsFile, int slot)
+// Where a slot's lock may stand, the best first: the user's runtime folder on Linux (elsewhere
+// Qt's runtime folder is the home folder), then the temporary folder; both go with a restart
+// of the machine and leave the settings folder as it was while a window is open. The settings
+// folder itself is the last resort, when neither takes a lock file.
+QStringList slotLockNames(const QString& settingsFile, int slot)
 {
     const QString folder = folderOf(settingsFile);
+    QStringList shared;
 #ifdef Q_OS_LINUX
     // Without XDG_RUNTIME_DIR (a session without login manager) Qt would warn on every start.
-    const QString runtime = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
-                                ? QDir::tempPath()
-                                : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-#else
-    const QString runtime = QDir::tempPath();
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        shared << QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 #endif
-    if (runtime.isEmpty())
-        return folder + u'/' + slotName(slot, ".lock");
+    shared << QDir::tempPath();
+    // Named after the settings folder there, so that windows of other settings never meet.
     const QByteArray key =
         QCryptographicHash::hash(nativeFileName(folder), QCryptographicHash::Sha1).toHex().left(16);
-    return runtime + QStringLiteral("/movaldo-") + QString::fromLatin1(key) + u'-' +
-           slotName(slot, ".lock");
+    QStringList names;
+    for (const QString& place : std::as_const(shared)) {
+        if (!place.isEmpty() && place != folder) {
+            names << place + QStringLiteral("/movaldo-") + QString::fromLatin1(key) + u'-' +
+                         slotName(slot, ".lock");
+        }
+    }
+    names << folder + u'/' + slotName(slot, ".lock");
+    return names;
 }
 
+// Tried in every place, so that windows that do not see the same places still never share a
+// slot: held by another window in any, the slot is taken; else the first place that takes a
+// lock file holds it.
 std::unique_ptr<FileLock> lockSlot(const QString& settingsFile, int slot)
 {
-    auto lock = std::make_unique<FileLock>(slotLockName(settingsFile, slot), 0, 0);
-    return lock->isLocked() ? std::move(lock) : nullptr;
+    std::unique_ptr<FileLock> ours;
+    for (const QString& name : slotLockNames(settingsFile, slot)) {
+        auto lock = std::make_unique<FileLock>(name, 0, 0);
+        if (lock->state() == FileLock::State::Held)
+            return nullptr;
+        if (lock->state() == FileLock::State::Locked && !ours)
+            ours = std::move(lock);
+    }
+    return ours;
 }
+
+// The first line of the form that keeps a name and a time.
+constexpr QByteArrayView kFormLine = "Movaldo-recuperation 2\n";
+constexpr QByteArrayView kNameKey = "nom=";
+constexpr QByteArrayView kTimeKey = "garde=";
 
 } // namespace
 
@@ -90,19 +111,51 @@ std::unique_ptr<RecoverySlot> RecoverySlot::claimKept(const QString& settingsFil
     return nullptr;
 }
 
-bool writeRecoveryFile(const QString& path, const QString& text)
+QByteArray recoveryBytes(const KeptWork& work)
 {
-    return !path.isEmpty() && writeFileAtomically(path, text.toUtf8()).ok;
+    QByteArray bytes = kFormLine.toByteArray();
+    bytes += kNameKey.toByteArray() + nativeFileName(work.name).toPercentEncoding() + '\n';
+    if (work.keptAt.isValid())
+        bytes += kTimeKey.toByteArray() +
+                 work.keptAt.toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n';
+    bytes += '\n';
+    return bytes + work.text.toUtf8();
 }
 
-std::optional<QString> readRecoveryFile(const QString& path)
+KeptWork keptWorkFromBytes(const QByteArray& bytes)
+{
+    KeptWork work;
+    const qsizetype end = bytes.indexOf("\n\n", kFormLine.size() - 1);
+    if (!bytes.startsWith(kFormLine) || end < 0) {
+        work.text = QString::fromUtf8(bytes);
+        return work;
+    }
+    const QByteArray head = bytes.mid(kFormLine.size(), end + 1 - kFormLine.size());
+    for (const QByteArray& line : head.split('\n')) {
+        if (line.startsWith(kNameKey))
+            work.name =
+                fileNameFromNative(QByteArray::fromPercentEncoding(line.mid(kNameKey.size())));
+        else if (line.startsWith(kTimeKey))
+            work.keptAt =
+                QDateTime::fromString(QString::fromLatin1(line.mid(kTimeKey.size())), Qt::ISODate);
+    }
+    work.text = QString::fromUtf8(bytes.mid(end + 2));
+    return work;
+}
+
+WriteOutcome writeRecoveryFile(const QString& path, const KeptWork& work)
+{
+    return writeFileAtomically(path, recoveryBytes(work));
+}
+
+std::optional<KeptWork> readRecoveryFile(const QString& path)
 {
     if (!entryInfo(path).isFile)
         return std::nullopt;
     const WholeFile read = readWholeFile(path, kMaxProgramBytes * 4);
     if (read.status != WholeFile::Status::Read)
         return std::nullopt;
-    return QString::fromUtf8(read.bytes);
+    return keptWorkFromBytes(read.bytes);
 }
 
 bool removeRecoveryFile(const QString& path)

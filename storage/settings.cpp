@@ -5,6 +5,8 @@
 #include "storage/localnames.h"
 #include "storage/moduleini.h"
 #include "storage/nativefile.h"
+#include "storage/profiletext.h"
+#include "storage/settingslock.h"
 
 #include <QStandardPaths>
 
@@ -18,10 +20,11 @@ QString recentKey(int n)
 }
 
 // Later writes replace the file through a temporary file beside it, so the folder must take
-// new files and an existing file must not be read-only.
+// new files and an existing file must not be read-only; each takes the lock first.
 bool canKeep(const QString& file)
 {
-    return checkReplaceable(file).ok && isWritableEntry(folderOf(file));
+    return checkReplaceable(file).ok && isWritableEntry(folderOf(file)) &&
+           SettingsLock::canBeTaken(file);
 }
 
 } // namespace
@@ -48,11 +51,19 @@ LoadedSettings LoadSettings(const QString& file)
 {
     LoadedSettings out;
     if (!FileExists(file)) {
-        bool ok = !file.isEmpty() && makeFolders(folderOf(file));
-        ok = ok && WriteIniSection(file, kRecentSection.toString(), QString());
-        for (int n = 1; n <= 4; ++n)
-            ok = WriteIniKey(file, kRecentSection.toString(), recentKey(n), QString()) && ok;
-        out.created = ok;
+        // The section and its four keys in one write: each write waits for the disk, and a
+        // first start would wait for five.
+        const auto created = [](const QString& text) -> std::optional<QString> {
+            // Another window made it meanwhile: its file stays as it is.
+            if (!text.isEmpty())
+                return text;
+            std::optional<QString> made = withProfileSection(text, kRecentSection, QString());
+            for (int n = 1; n <= 4 && made; ++n)
+                made = withProfileKey(*made, kRecentSection, recentKey(n), QString());
+            return made;
+        };
+        out.created =
+            !file.isEmpty() && makeFolders(folderOf(file)) && rewriteSettings(file, created);
     }
     out.keepable = !file.isEmpty() && FileExists(file) && canKeep(file);
     for (int n = 1; n <= 4; ++n)

@@ -13,8 +13,13 @@ class SettingsLock {
 public:
     explicit SettingsLock(const QString& settingsFile);
 
-    // False when another process kept it for too long: the write must not go ahead.
+    // False when another process kept it for too long, or when no lock can stand there: the
+    // write must not go ahead.
     bool isLocked() const { return m_lock.isLocked(); }
+
+    // False when the lock can never be taken (a folder stands at its name), so that the file
+    // will not take any change.
+    static bool canBeTaken(const QString& settingsFile);
 
 private:
     FileLock m_lock;

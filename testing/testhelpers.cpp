@@ -22,6 +22,14 @@ QString crlfLines(const QStringList& lines)
     return text;
 }
 
+QString servoLines(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral(" %1  %2  %3\r\n").arg(i / 8 % 8).arg(i % 8).arg(4 + i);
+    return text;
+}
+
 ToolRun runTool(const QString& program, const QStringList& arguments, PseudoTerminal* line,
                 QByteArray* lineBytes)
 {

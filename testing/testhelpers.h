@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Small helpers the tests share: a command frame's bytes, program lines joined with CR LF, and
-// a command-line tool run to its end.
+// Small helpers the tests share: a command frame's bytes, program lines joined with CR LF, servo
+// lines, and a command-line tool run to its end.
 #pragma once
 
 #include <QByteArray>
@@ -16,6 +16,10 @@ QByteArray frameBytes(int card, int servo, int position);
 
 // Each line followed by CR LF, as the editor writes a program.
 QString crlfLines(const QStringList& lines);
+
+// `count` servo lines as the panel writes them, each for a servo of its own (the 64 servos,
+// then again with other positions).
+QString servoLines(int count);
 
 struct ToolRun {
     int exitCode = -1; // -1: it did not end by itself within the time

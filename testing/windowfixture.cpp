@@ -10,11 +10,38 @@
 #include "ui_form1.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 
 namespace movaldo::testing {
 
-WindowFixture::WindowFixture() : m_config(std::make_unique<QTemporaryDir>()) {}
+namespace {
+
+// The window's line, with a look at each write before the line takes it.
+class WatchedLine : public link::SwitchingLine {
+public:
+    std::function<void(const QByteArray&)> watcher;
+
+    bool write(const QByteArray& bytes) override
+    {
+        if (watcher)
+            watcher(bytes);
+        return SwitchingLine::write(bytes);
+    }
+};
+
+} // namespace
+
+WindowFixture::WindowFixture()
+    : m_config(std::make_unique<QTemporaryDir>()), m_root(std::make_unique<QTemporaryDir>())
+{
+}
+
+bool WindowFixture::plugAdapter(const QString& name) const
+{
+    return QDir(m_root->path()).mkpath(QStringLiteral("dev")) &&
+           writeBytes(m_root->filePath(QStringLiteral("dev/") + name), QByteArray());
+}
 
 WindowFixture::~WindowFixture()
 {
@@ -50,15 +77,29 @@ app::MainWindow* WindowFixture::start(const Options& options)
         for (int slot = 1; slot <= storage::RecoverySlot::kSlots; ++slot)
             QFile::remove(storage::recoveryFilePath(m_iniPath, slot));
     }
-    m_line = std::make_unique<link::SwitchingLine>();
-    m_window = std::make_unique<app::MainWindow>(app::WindowEnvironment{
-        .line = *m_line, .settingsFile = m_iniPath, .device = options.device});
+    m_root = std::make_unique<QTemporaryDir>();
+    for (const QString& name : options.adapters) {
+        if (!plugAdapter(name))
+            qFatal("the adapter %s cannot be made", qPrintable(name));
+    }
+    m_line = std::make_unique<WatchedLine>();
+    m_window =
+        std::make_unique<app::MainWindow>(app::WindowEnvironment{.line = *m_line,
+                                                                 .settingsFile = m_iniPath,
+                                                                 .device = options.device,
+                                                                 .systemRoot = m_root->path()});
     if (!options.beep)
         m_window->ui().Check3->setChecked(false);
     m_window->show();
     if (!options.program.isEmpty())
         m_window->openProgram(options.program);
     return m_window.get();
+}
+
+void WindowFixture::watchWrites(std::function<void(const QByteArray&)> watcher)
+{
+    if (m_line)
+        static_cast<WatchedLine&>(*m_line).watcher = std::move(watcher);
 }
 
 void WindowFixture::stop()

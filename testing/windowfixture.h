@@ -3,9 +3,11 @@
 // file, a real pseudo-terminal mapped to Com1, the serial line, and the window shown.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace movaldo::app {
@@ -40,6 +42,9 @@ public:
         // program loaded once the window shows.
         QString device;
         QString program;
+        // The USB-serial adapters plugged in ("ttyUSB0"): nodes in the fixture's own /dev,
+        // so that no test depends on what the machine has.
+        QStringList adapters;
 
         Options& withIni(const QByteArray& bytes)
         {
@@ -76,6 +81,11 @@ public:
             program = name;
             return *this;
         }
+        Options& withAdapters(const QStringList& names)
+        {
+            adapters = names;
+            return *this;
+        }
     };
 
     WindowFixture();
@@ -94,7 +104,14 @@ public:
     PseudoTerminal& pty() const { return *m_pty; }
     // The line the window was handed.
     link::SwitchingLine& line() const { return *m_line; }
+    // `watcher` sees the bytes of each write to the line just before the line takes them
+    // (what the window shows at that moment, for one); empty: none. Until the next start.
+    void watchWrites(std::function<void(const QByteArray&)> watcher);
     QString configFolder() const { return m_config->path(); }
+    // The window's system root: its dev/ folder holds the adapters of the last start.
+    QString systemRoot() const { return m_root->path(); }
+    // Plugs in an adapter (an empty node named `name` in the root's dev/).
+    bool plugAdapter(const QString& name) const;
     // The settings file of the last start, Zaruz.ini in the folder before any.
     QString iniPath() const;
     // A fresh, empty configuration folder for the next start.
@@ -102,6 +119,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<PseudoTerminal> m_pty;
     std::unique_ptr<link::SwitchingLine> m_line;
     std::unique_ptr<app::MainWindow> m_window;

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "Carte simulée" window on the real widgets: frames that reach the simulated cards are
 // drawn and logged, the log pauses, clears and saves as CSV, repaints are coalesced, the
-// place is kept; and the main window opens it whenever the simulated card is the line.
+// place is kept; and the main window opens it whenever the simulated card is the line, which
+// is Com1 until a USB-serial adapter is plugged in.
 #include "app/cardview.h"
 #include "app/cardwindow.h"
 #include "app/cardwindowlauncher.h"
 #include "app/framelogmodel.h"
 #include "app/mainwindow.h"
+#include "app/programview.h"
+#include "app/runwiring.h"
 #include "card/cardlayout.h"
 #include "card/clock.h"
 #include "common/colours.h"
@@ -14,6 +17,7 @@
 #include "link/simulatedline.h"
 #include "link/switchingline.h"
 #include "panel/lamp.h"
+#include "runner/rundriver.h"
 #include "storage/moduleini.h"
 #include "testing/pseudoterminal.h"
 #include "testing/windowfixture.h"
@@ -22,13 +26,16 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using namespace movaldo;
 using namespace std::chrono_literals;
@@ -40,11 +47,15 @@ private Q_SLOTS:
     void cleanup();
     void framesAreDrawnAndLogged();
     void logPausesAndClears();
+    void logCountsFromRun();
     void logSavedAsCsv();
     void repaintsAreCoalesced();
     void placeIsKept();
     void mainWindowOpensItForTheSimulatedCard();
     void simulatedCardChosenInThePortMenu();
+    void com1FollowsTheAdapters_data();
+    void com1FollowsTheAdapters();
+    void adapterPluggedInAfterTheStart();
 
 private:
     QString settingsFile() const { return m_dir.filePath(QStringLiteral("Zaruz.ini")); }
@@ -52,6 +63,8 @@ private:
     // Writes the frames, moves the fake clock past them and lets the window refresh.
     void deliver(const QByteArray& bytes);
     QColor pixelAt(const QPointF& point);
+    // The text of the port menu's "Par défaut" entry for button `index`, "" without one.
+    static QString defaultEntry(app::MainWindow& window, int index);
 
     QTemporaryDir m_dir;
     std::unique_ptr<card::ManualClock> m_clock;
@@ -115,7 +128,7 @@ void TestCardWindow::framesAreDrawnAndLogged()
     QCOMPARE(logCell(1, 2), QStringLiteral("carte 2, servo 6 → désactivé"));
     QCOMPARE(logCell(2, 2), QStringLiteral("carte 9 : aucune carte"));
     QCOMPARE(m_window->loadLabel().text(),
-             QStringLiteral("Ligne : 0 octets en attente, occupée 5 %"));
+             QStringLiteral("Ligne : 0 octet en attente, occupée 5 %"));
 
     // Servo 5 of card 2 shows its horn towards 200 (right of up); servo 6, off, is grey with
     // nothing drawn at the place a horn would point to.
@@ -153,14 +166,36 @@ void TestCardWindow::logPausesAndClears()
     QCOMPARE(m_line->cards().servo(0, 1).position, 20);
     QTest::mouseClick(pause, Qt::LeftButton);
     QCOMPARE(pause->text(), QStringLiteral("Pause"));
-    deliver(link::commandFrame(0, 2, 30)->bytes);
+    // The gap is in the log, where it began, and so in the CSV.
     QCOMPARE(m_window->logModel().rowCount(), 2);
-    QCOMPARE(logCell(1, 1), QStringLiteral("255, 0, 2, 30"));
-    QCOMPARE(logCell(1, 0), QStringLiteral("2000,0"));
+    QCOMPARE(logCell(1, 2), QStringLiteral("pause : 1 trame non enregistrée"));
+    QCOMPARE(logCell(1, 1), QString());
+    QVERIFY(QString::fromUtf8(card::csvText(m_window->logModel().log()))
+                .contains(QStringLiteral(";;;;;pause : 1 trame non enregistrée\r\n")));
+    deliver(link::commandFrame(0, 2, 30)->bytes);
+    QCOMPARE(m_window->logModel().rowCount(), 3);
+    QCOMPARE(logCell(2, 1), QStringLiteral("255, 0, 2, 30"));
+    QCOMPARE(logCell(2, 0), QStringLiteral("2000,0"));
     QTest::mouseClick(clear, Qt::LeftButton);
     QCOMPARE(m_window->logModel().rowCount(), 0);
     deliver(link::commandFrame(0, 3, 40)->bytes);
     QCOMPARE(logCell(0, 0), QStringLiteral("0,0"));
+}
+
+// After RUN a frame's time is counted from RUN: the same run shows the same times here and
+// in movaldo-run --simulate (the line time, 16,7 ms, for a first frame sent at once).
+void TestCardWindow::logCountsFromRun()
+{
+    deliver(link::commandFrame(0, 0, 10)->bytes);
+    m_window->markRun();
+    deliver(link::commandFrame(0, 1, 20)->bytes);
+    QCOMPARE(m_window->logModel().rowCount(), 3);
+    QCOMPARE(logCell(1, 0), QStringLiteral("0,0"));
+    QCOMPARE(logCell(1, 1), QString());
+    QCOMPARE(logCell(1, 2), QStringLiteral("RUN : les temps repartent de 0"));
+    QCOMPARE(logCell(2, 0), QStringLiteral("16,7"));
+    QVERIFY(QString::fromUtf8(card::csvText(m_window->logModel().log()))
+                .contains(QStringLiteral("0,000;;;;;RUN : les temps repartent de 0\r\n16,667;")));
 }
 
 void TestCardWindow::logSavedAsCsv()
@@ -206,6 +241,23 @@ void TestCardWindow::repaintsAreCoalesced()
     const qint64 paints = window.view().paints() - before;
     QVERIFY2(paints >= 1 && paints < 16, qPrintable(QString::number(paints)));
     QCOMPARE(line.cards().servo(1, 7).position, 160);
+    // The pointer on a servo tells its number and position; one off says so.
+    const card::CardLayout layout = card::cardLayout(window.view().size());
+    const auto pointed = window.view().servoAt(layout.centres[1][7] + QPointF(2, 2));
+    QVERIFY(pointed);
+    QCOMPARE(*pointed, (std::pair{1, 7}));
+    QCOMPARE(window.view().servoText(1, 7), QStringLiteral("Carte 1, servo 7 : position 160"));
+    QCOMPARE(window.view().servoText(3, 2), QStringLiteral("Carte 3, servo 2 : éteint"));
+    QVERIFY(!window.view().servoAt(layout.titles[0].center()));
+    // Told while the pointer stays, and following the frames that come meanwhile.
+    const QPoint at = layout.centres[1][7].toPoint();
+    QHelpEvent help(QEvent::ToolTip, at, window.view().mapToGlobal(at));
+    QCoreApplication::sendEvent(&window.view(), &help);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Carte 1, servo 7 : position 160"));
+    QVERIFY(line.write(link::commandFrame(1, 7, 200)->bytes));
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Carte 1, servo 7 : position 200"),
+                              5000);
+    QToolTip::hideText();
 }
 
 void TestCardWindow::placeIsKept()
@@ -256,6 +308,17 @@ void TestCardWindow::mainWindowOpensItForTheSimulatedCard()
     QTRY_COMPARE_WITH_TIMEOUT(cards->logModel().rowCount(), 1, 5000);
     QCOMPARE(cards->logModel().data(cards->logModel().index(0, 2)).toString(),
              QStringLiteral("carte 0, servo 3 → 128"));
+
+    // RUN marks the log, and its frames count from there, as movaldo-run --simulate counts.
+    window.programView().setText(QStringLiteral("START:\r\n 0  4  90\r\nDELAYSEC 5\r\nEND\r\n"));
+    QTest::mouseClick(ui.Command8, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(cards->logModel().rowCount(), 3, 5000);
+    QCOMPARE(cards->logModel().data(cards->logModel().index(1, 2)).toString(),
+             QStringLiteral("RUN : les temps repartent de 0"));
+    QCOMPARE(cards->logModel().data(cards->logModel().index(2, 2)).toString(),
+             QStringLiteral("carte 0, servo 4 → 90"));
+    QTest::mouseClick(ui.Command9, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.runWiring().driver().isRunning(), 10000);
 
     // The card Combo1 addresses is highlighted.
     ui.Combo1->setCurrentIndex(2);
@@ -314,6 +377,81 @@ void TestCardWindow::simulatedCardChosenInThePortMenu()
     QTest::mouseClick(ui.Check1_2, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(line.simulation()->cards().servo(0, 2).on, 5000);
     QCOMPARE(fixture.pty().read(1, 100), QByteArray());
+}
+
+QString TestCardWindow::defaultEntry(app::MainWindow& window, int index)
+{
+    QRadioButton* button = window.controls().Option1[index];
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                button->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(button, &menuEvent);
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("portMenu"));
+    if (!menu)
+        return QString();
+    QString text;
+    for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(QStringLiteral("Par défaut")))
+            text = action->text();
+    }
+    menu->close();
+    delete menu;
+    return text;
+}
+
+void TestCardWindow::com1FollowsTheAdapters_data()
+{
+    QTest::addColumn<QStringList>("adapters");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("none: the simulated card") << QStringList{} << "simulation";
+    QTest::newRow("a USB-serial adapter") << QStringList{"ttyS0", "ttyUSB0"} << "/dev/ttyUSB0";
+    QTest::newRow("USB-serial before ACM") << QStringList{"ttyACM0", "ttyUSB1"} << "/dev/ttyUSB1";
+}
+
+void TestCardWindow::com1FollowsTheAdapters()
+{
+    QFETCH(QStringList, adapters);
+    QFETCH(QString, device);
+    testing::WindowFixture fixture;
+    app::MainWindow& window =
+        *fixture.start(testing::WindowFixture::Options().withAdapters(adapters));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Ui::Form1& ui = window.ui();
+    const bool simulated = device == link::kSimulationDevice;
+    QCOMPARE(fixture.line().deviceName(), device);
+    QCOMPARE(fixture.line().isSimulated(), simulated);
+    QVERIFY2(ui.Option1_0->toolTip().startsWith(QStringLiteral("Com1 : %1,").arg(device)),
+             qPrintable(ui.Option1_0->toolTip()));
+    // The other buttons keep their own ports.
+    QVERIFY(ui.Option1_1->toolTip().startsWith(QStringLiteral("Com2 : /dev/ttyS1,")));
+    if (simulated)
+        QTRY_VERIFY(window.cardWindows().window() && window.cardWindows().window()->isVisible());
+    else
+        QVERIFY(!window.cardWindows().window());
+    QCOMPARE(defaultEntry(window, 0),
+             QStringLiteral("Par défaut : %1")
+                 .arg(simulated ? QStringLiteral("Carte simulée") : device));
+    QCOMPARE(defaultEntry(window, 1), QStringLiteral("Par défaut : /dev/ttyS1"));
+}
+
+void TestCardWindow::adapterPluggedInAfterTheStart()
+{
+    testing::WindowFixture fixture;
+    app::MainWindow& window = *fixture.start();
+    Ui::Form1& ui = window.ui();
+    QVERIFY(fixture.line().isSimulated());
+    QTRY_VERIFY(window.cardWindows().window() && window.cardWindows().window()->isVisible());
+
+    // Looked for again at the next look: the tooltip and the menu name it before any click.
+    QVERIFY(fixture.plugAdapter(QStringLiteral("ttyUSB0")));
+    QCOMPARE(defaultEntry(window, 0), QStringLiteral("Par défaut : /dev/ttyUSB0"));
+    QVERIFY(fixture.line().isSimulated());
+
+    // A click on Com1 opens it, and the card window goes.
+    QTest::mouseClick(ui.Option1_0, Qt::LeftButton);
+    QCOMPARE(fixture.line().deviceName(), QStringLiteral("/dev/ttyUSB0"));
+    QVERIFY(!fixture.line().isSimulated());
+    QVERIFY(!window.cardWindows().window()->isVisible());
+    QVERIFY(ui.Option1_0->toolTip().startsWith(QStringLiteral("Com1 : /dev/ttyUSB0,")));
 }
 
 QTEST_MAIN(TestCardWindow)

@@ -3,6 +3,7 @@
 // reports, "Vérification du programme" beside the main window at RUN, and "Aperçu de la
 // puce" with "Jouer comme la puce" on a line that records what it is given.
 #include "app/chippreview.h"
+#include "app/compilelauncher.h"
 #include "app/compilewindow.h"
 #include "app/diagnosticslist.h"
 #include "app/mainwindow.h"
@@ -10,6 +11,8 @@
 #include "app/programview.h"
 #include "app/runwiring.h"
 #include "link/line.h"
+#include "runner/rundriver.h"
+#include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
@@ -17,11 +20,14 @@
 
 #include <algorithm>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using namespace movaldo;
 using namespace movaldo::app;
@@ -83,9 +89,14 @@ private Q_SLOTS:
     void compileListsEveryReport();
     void garbageGivesOneList();
     void aLaterCompileReplacesTheList();
+    void notesOnRequest();
+    void oneMessagePerProblem();
     void runShowsTheChecksAndRunsAllTheSame();
     void previewShowsBothTimelines();
     void playAsTheChip();
+    void previewPacesThePcByTheLine();
+    void nestedProceduresAnswerAtOnce();
+    void playAndRunExcludeEachOther();
 };
 
 void TestChipWindows::compileListsEveryReport()
@@ -101,23 +112,38 @@ void TestChipWindows::compileListsEveryReport()
     QVERIFY(!pane.isModal());
     QCOMPARE(pane.windowTitle(), QStringLiteral("Messages de la compilation"));
     // The compiler's texts, each now with its line; the checks' findings among them.
-    QCOMPARE(pane.list().rowTexts(),
-             (QStringList{
-                 "Ligne 2 : note : Sortie Zarvane : GP0 est bas depuis la mise sous tension, le "
-                 "premier bit de départ ne fait pas de front ; la carte peut manquer "
-                 "cette première trame",
-                 "Ligne 3 : erreur : étiquette inconnue : \"NOWHERE\", le saut reste sur "
-                 "place",
-                 "Ligne 3 : avertissement : boucle sans fin qui n'envoie rien : la puce "
-                 "n'envoie plus aucune trame",
-                 "Ligne 4 : erreur : fonction inconnu : \"delayms 5\"",
-                 "Ligne 5 : note : une boucle : 100 ms sur le PC ; la puce ne la refait "
-                 "pas"}));
+    QCOMPARE(
+        pane.list().rowTexts(),
+        (QStringList{"Ligne 3 : erreur : étiquette inconnue : \"NOWHERE\", le saut reste sur "
+                     "place ; RUN passe la ligne, la puce y reste",
+                     "Ligne 3 : avertissement : boucle sans fin qui n'envoie rien : la puce "
+                     "n'envoie plus aucune trame",
+                     "Ligne 4 : erreur : fonction inconnu : \"delayms 5\" ; « delayms » n'est pas "
+                     "DELAYMS (les mots du langage s'écrivent en majuscules) : RUN passe la ligne "
+                     "sans rien faire",
+                     "Ligne 5 : note : une boucle : 100 ms sur le PC ; la puce ne la refait "
+                     "pas"}));
     // The image is there all the same.
     QVERIFY(window.hexText().contains(QStringLiteral(":00000001FF")));
-    // A click on a row selects its line in the main window's editor.
+    // The whole text shows, wrapped to the window, not only in a tooltip.
     DiagnosticsList& list = pane.list();
-    const QRect row = list.visualItemRect(list.topLevelItem(3));
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    int longest = 0;
+    int shortest = 0;
+    for (int i = 1; i < list.topLevelItemCount(); ++i) {
+        const qsizetype length = list.topLevelItem(i)->text(2).size();
+        if (length > list.topLevelItem(longest)->text(2).size())
+            longest = i;
+        if (length < list.topLevelItem(shortest)->text(2).size())
+            shortest = i;
+    }
+    QVERIFY(list.fontMetrics().horizontalAdvance(list.topLevelItem(longest)->text(2)) >
+            list.header()->sectionSize(2));
+    const int lineHeight = list.fontMetrics().height();
+    QTRY_VERIFY(list.visualItemRect(list.topLevelItem(longest)).height() >= 2 * lineHeight);
+    QVERIFY(list.visualItemRect(list.topLevelItem(shortest)).height() < 2 * lineHeight);
+    // A click on a row selects its line in the main window's editor.
+    const QRect row = list.visualItemRect(list.topLevelItem(2));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
     QCOMPARE(source.selected, QList<int>{4});
 }
@@ -147,15 +173,71 @@ void TestChipWindows::aLaterCompileReplacesTheList()
     QVERIFY(window.diagnostics().isVisible());
     source.text = program({"START:", " 0  1  100", "DELAYMS 100", "GOTO START", "END"});
     window.Command1_Click();
-    // Only notes now: the first frame's start bit and the loop's durations (the start beep
-    // of a fresh window counted on the PC).
-    QCOMPARE(window.diagnostics().list().rowTexts(),
-             (QStringList{
-                 "Ligne 2 : note : Sortie Zarvane : GP0 est bas depuis la mise sous tension, le "
-                 "premier bit de départ ne fait pas de front ; la carte peut manquer "
-                 "cette première trame",
-                 "Ligne 4 : note : une boucle : 200 ms sur le PC, 145 ms sur la "
-                 "puce"}));
+    // Only a note now, the loop's durations (the start beep of a fresh window counted on the
+    // PC): the open list shows it in place of the old rows.
+    const QStringList notes{"Ligne 4 : note : une boucle : 200 ms sur le PC, 145 ms sur la puce"};
+    QCOMPARE(window.diagnostics().list().rowTexts(), notes);
+    QVERIFY(window.diagnostics().isVisible());
+}
+
+// Notes alone do not open the list; the Compile button's menu shows them.
+void TestChipWindows::notesOnRequest()
+{
+    Source source;
+    source.text = program({"START:", " 0  1  100", "DELAYMS 100", "GOTO START", "END"});
+    CompileWindow window(source);
+    window.show();
+    window.Command1_Click();
+    DiagnosticsWindow& pane = window.diagnostics();
+    QVERIFY(!pane.isVisible());
+    QPushButton* compile = window.ui().Command1;
+    QMetaObject::invokeMethod(
+        compile, [compile] { Q_EMIT compile->customContextMenuRequested(QPoint(4, 4)); },
+        Qt::QueuedConnection);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = compile->findChild<QMenu*>(QStringLiteral("compileMenu"))));
+    QAction* show = menu->actions().value(0);
+    QVERIFY(show && show->isEnabled());
+    QCOMPARE(show->text(), QStringLiteral("Afficher les messages"));
+    show->trigger();
+    QVERIFY(pane.isVisible());
+    QCOMPARE(pane.list().rowTexts(),
+             QStringList{"Ligne 4 : note : une boucle : 200 ms sur le PC, 145 ms sur la puce"});
+    menu->close();
+    // The output's power-up behaviour is the choice's, told where the choice is made.
+    for (QWidget* control :
+         {static_cast<QWidget*>(window.ui().Check5), static_cast<QWidget*>(window.ui().Label1)})
+        QVERIFY2(control->toolTip().contains(
+                     QStringLiteral("le premier bit de départ ne fait pas de front")) ||
+                     control->toolTip().contains(
+                         QStringLiteral("son bit de départ ne fait pas de front")),
+                 qPrintable(control->objectName()));
+}
+
+// The same mistake in the same words and severity at RUN, in the Compile list and the preview.
+void TestChipWindows::oneMessagePerProblem()
+{
+    testing::WindowFixture fixture;
+    MainWindow& main = *fixture.start();
+    const QString text = program({"START:", "delayms 100", " 0  1  100", "GOTO START", "END"});
+    main.programView().setText(text);
+    QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
+    const QString row = main.runWiring().checkWindow().list().rowTexts().value(0);
+    QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
+    QTRY_VERIFY(!main.runWiring().driver().isRunning());
+    QVERIFY(row.startsWith(QStringLiteral("Ligne 2 : erreur : fonction inconnu : ")));
+
+    Source source;
+    source.text = text;
+    CompileWindow window(source);
+    window.show();
+    window.Command1_Click();
+    QVERIFY(window.diagnostics().isVisible());
+    QCOMPARE(window.diagnostics().list().rowTexts().value(0), row);
+    window.ChipPreview_Click();
+    auto* list = window.preview()->findChild<DiagnosticsList*>();
+    QVERIFY(list);
+    QCOMPARE(list->rowTexts().value(0), row);
 }
 
 void TestChipWindows::runShowsTheChecksAndRunsAllTheSame()
@@ -172,9 +254,9 @@ void TestChipWindows::runShowsTheChecksAndRunsAllTheSame()
     QVERIFY(main.runWiring().driver().isRunning());
     QCOMPARE(visibleMessageBoxes(), 0);
     QCOMPARE(check.list().rowTexts().first(),
-             QStringLiteral("Ligne 2 : avertissement : « delayms » n'est pas DELAYMS (les mots "
-                            "du langage s'écrivent en majuscules) : RUN passe la ligne sans rien "
-                            "faire"));
+             QStringLiteral("Ligne 2 : erreur : fonction inconnu : \"delayms 100\" ; « delayms » "
+                            "n'est pas DELAYMS (les mots du langage s'écrivent en majuscules) : "
+                            "RUN passe la ligne sans rien faire"));
     // A click on the row selects the line in Text1, as RUN shows a line.
     DiagnosticsList& list = check.list();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
@@ -210,8 +292,34 @@ void TestChipWindows::previewShowsBothTimelines()
              qPrintable(preview->summary()));
     QVERIFY(preview->diagnostics().rowTexts().contains(
         QStringLiteral("Ligne 4 : avertissement : position 2 : le PC envoie 4, la puce envoie 2")));
-    // A few passes of the loop, shown whole; the wheel zooms in about the pointer.
-    QVERIFY(preview->chart().viewTo() >= 3 * 1440);
+    // The frame under the pointer in the words of movaldo-compile --compare: both times as
+    // the frame reaches the card, and how far apart.
+    ChipChart& chart = preview->chart();
+    QVERIFY(chart.viewTo() >= 3 * 1440); // a few passes of the loop, shown whole
+    const double shownFrom = chart.viewFrom(), shownTo = chart.viewTo();
+    QCOMPARE(chart.comparisonAt(0),
+             QStringLiteral("Trame 1 : PC 116,7 ms, puce 16,5 ms, écart -100,2 ms"));
+    QHelpEvent hover(QEvent::ToolTip, QPoint(1, 40), chart.mapToGlobal(QPoint(1, 40)));
+    QCoreApplication::sendEvent(&chart, &hover);
+    QTRY_COMPARE(QToolTip::text(), chart.comparisonAt(1));
+    QToolTip::hideText();
+    // The second frame differs in its bytes: the tooltip says how.
+    chart.setView(0, 300);
+    QVERIFY2(chart.comparisonAt(chart.width() - 1)
+                 .endsWith(QStringLiteral("Le PC envoie 255, 2, 6, 4, la puce 255, 2, 6, 2.")),
+             qPrintable(chart.comparisonAt(chart.width() - 1)));
+    // The wheel zooms in about the pointer.
+    chart.setView(shownFrom, shownTo);
+    // The pointer is told the time and, in a lane, its servo and both positions (position 2
+    // as the PC sends it, 4, and as the chip does); nothing over the labels.
+    const double lane = double(chart.height() - 22) / 2;
+    const QString upper = chart.pointerText(QPointF(chart.width() / 2.0, 2));
+    QVERIFY2(upper.endsWith(QStringLiteral(" s — carte 2 servo 5 — PC : 130, puce : 130")),
+             qPrintable(upper));
+    const QString lower = chart.pointerText(QPointF(chart.width() / 2.0, lane + 2));
+    QVERIFY2(lower.endsWith(QStringLiteral(" s — carte 2 servo 6 — PC : 4, puce : 2")),
+             qPrintable(lower));
+    QVERIFY(chart.pointerText(QPointF(3, 2)).isEmpty());
     const double before = preview->chart().viewTo() - preview->chart().viewFrom();
     QWheelEvent wheel(QPointF(300, 40), preview->chart().mapToGlobal(QPointF(300, 40)), QPoint(),
                       QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -250,6 +358,101 @@ void TestChipWindows::playAsTheChip()
     QVERIFY(std::is_sorted(source.line.times.begin(), source.line.times.end()));
     const compiler::ChipTimeline& chip = preview->chipTimeline();
     QCOMPARE(chip.frames[2].startCycle - chip.frames[0].startCycle, passCycles);
+}
+
+// Servo lines back to back: RUN's frames leave one after the other at 2400 baud, as they do
+// through the port, not all at the same instant.
+void TestChipWindows::previewPacesThePcByTheLine()
+{
+    Source source;
+    // No "START:" to come back to: its beep would pace the loop.
+    source.text = program({"DEBUT:", " 0  1  100", " 0  2  200", "GOTO DEBUT", "END"});
+    CompileWindow window(source);
+    window.show();
+    QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
+    ChipPreviewWindow* preview = window.preview();
+    QVERIFY(preview);
+    const std::vector<checks::ServoTrack>& tracks = preview->chart().pcTracks();
+    QCOMPARE(tracks.size(), std::size_t(2));
+    for (const checks::ServoTrack& track : tracks) {
+        // A pass is two frames: 33.3 ms on the line; the preview shows 10 s of RUN, which has
+        // also filled the 512-byte send buffer ahead of the line: 64 frames more per servo.
+        QVERIFY2(track.points.size() >= 354 && track.points.size() <= 374,
+                 qPrintable(QString::number(track.points.size())));
+        for (std::size_t i = 1; i < track.points.size(); ++i)
+            QVERIFY(track.points[i].ms - track.points[i - 1].ms > 33.3);
+    }
+}
+
+// Procedures nested to the stack's depth, a GOTO inside the innermost: RUN starts, Compile
+// lists its reports and the preview opens, each analysis saying where it gave up.
+void TestChipWindows::nestedProceduresAnswerAtOnce()
+{
+    testing::NestedProcedures shape;
+    shape.gotoInside = true;
+    const QString text = testing::nestedProcedures(shape);
+    const auto startingWith = [](const QStringList& rows, const QString& start) {
+        return std::count_if(rows.begin(), rows.end(),
+                             [&](const QString& row) { return row.startsWith(start); });
+    };
+
+    testing::WindowFixture fixture;
+    MainWindow& main = *fixture.start();
+    main.programView().setText(text);
+    QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
+    QVERIFY(main.runWiring().driver().isRunning());
+    QCOMPARE(visibleMessageBoxes(), 0);
+    // Notes alone: the list does not come up for them.
+    QVERIFY(!main.runWiring().checkWindow().isVisible());
+    QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
+    QTRY_VERIFY(!main.runWiring().driver().isRunning());
+
+    Source source;
+    source.text = text;
+    CompileWindow window(source);
+    window.show();
+    QTest::mouseClick(window.ui().Command1, Qt::LeftButton);
+    QVERIFY(!window.hexText().isEmpty());
+    const QStringList rows = window.diagnostics().list().rowTexts();
+    QCOMPARE(startingWith(rows, QStringLiteral("Ligne 772 : note : analyse arrêtée après ")), 1);
+    QCOMPARE(startingWith(rows, QStringLiteral("Ligne 774 : note : analyse arrêtée après ")), 1);
+
+    QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
+    ChipPreviewWindow* preview = window.preview();
+    QVERIFY(preview);
+    QVERIFY(preview->isVisible());
+    const QStringList summary = preview->summary().split(u'\n');
+    QCOMPARE(startingWith(summary, QStringLiteral("Ligne 772 : analyse arrêtée après ")), 1);
+    QCOMPARE(startingWith(summary, QStringLiteral("Bleu : analyse arrêtée après ")), 1);
+    QCOMPARE(preview->chart().laneCount(), 0);
+}
+
+void TestChipWindows::playAndRunExcludeEachOther()
+{
+    testing::WindowFixture fixture;
+    MainWindow& main = *fixture.start(testing::WindowFixture::Options().withoutBeep());
+    main.programView().setText(
+        program({"START:", " 0  1  100", "DELAYSEC 8", " 0  1  200", "GOTO START", "END"}));
+    runner::RunDriver& run = main.runWiring().driver();
+    QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
+    QTRY_VERIFY(run.remainingWaitMs() > 1000);
+    QTest::mouseClick(main.ui().Command14, Qt::LeftButton);
+    CompileWindow& compile = *main.compileLauncher().window();
+    compile.ChipPreview_Click();
+    ChipPreviewWindow& preview = *compile.preview();
+
+    // Playing ends the run at once, not at the end of its 8 s wait as STOP would.
+    QTest::mouseClick(preview.findChild<QPushButton*>(QStringLiteral("playAsChip")),
+                      Qt::LeftButton);
+    QVERIFY(preview.isPlaying());
+    QVERIFY(!run.isRunning());
+    QCOMPARE(run.remainingWaitMs(), 0);
+
+    // RUN stops the playing at once.
+    QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
+    QVERIFY(run.isRunning());
+    QVERIFY(!preview.isPlaying());
+    QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
 }
 
 QTEST_MAIN(TestChipWindows)

@@ -2,6 +2,7 @@
 // movaldo-compile: the Compile window's images from program files, its reports on stderr and
 // its exit codes.
 #include "firmwaresim.h"
+#include "testing/nestedprocedures.h"
 #include "testing/testfiles.h"
 
 #include <QDir>
@@ -22,13 +23,14 @@ struct Run {
     QString err;
 };
 
-Run compileTool(const QStringList& arguments, const QString& workDir = QString())
+Run compileTool(const QStringList& arguments, const QString& workDir = QString(),
+                const QString& tool = QStringLiteral(MOVALDO_COMPILE_CLI))
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
-    process.start(QStringLiteral(MOVALDO_COMPILE_CLI), arguments);
+    process.start(tool, arguments);
     Run run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -50,6 +52,8 @@ private Q_SLOTS:
     void loadedAsTheLoadButtonDoes();
     void reports();
     void controlCharactersShownAsEscapes();
+    void outputThatCannotBeWritten_data();
+    void outputThatCannotBeWritten();
     void failures_data();
     void failures();
     void help();
@@ -58,6 +62,8 @@ private Q_SLOTS:
     void programOnStandardInput();
     void checkOnly();
     void timeline();
+    void givesUpOnNestedProcedures();
+    void compareWithThePc();
 
 private:
     QTemporaryDir m_dir;
@@ -85,7 +91,15 @@ void TestCompileCli::goldenImages()
     const QString output = m_dir.filePath(image);
     const Run run =
         compileTool(QStringList{kGolden + u'/' + program, QStringLiteral("-o"), output} + options);
-    QCOMPARE(run.err, QString());
+    // The warnings and errors of --check, in its words; the exit status is the compiler's.
+    const Run check =
+        compileTool(QStringList{kGolden + u'/' + program, QStringLiteral("--check")} + options);
+    QStringList told;
+    for (const QString& line : QString::fromUtf8(check.out).split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.contains(QStringLiteral(": note : ")))
+            told << line;
+    }
+    QCOMPARE(run.err.split(u'\n', Qt::SkipEmptyParts), told);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(testing::readBytes(output), testing::readBytes(kGolden + u'/' + image));
     const QString complaint = movaldo::compiler::testing::toolsComplaint(output);
@@ -131,14 +145,26 @@ void TestCompileCli::reports()
     const Run run = compileTool({program, QStringLiteral("-o"), output});
     QCOMPARE(run.exitCode, 1);
     const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], program + QStringLiteral(":2: fonction inconnu : \"bouge\""));
-    QVERIFY2(lines[1].startsWith(program + QStringLiteral(":3: ")) &&
+    QVERIFY2(lines.size() >= 2, qPrintable(run.err));
+    QCOMPARE(lines[0], program + QStringLiteral(":2: erreur : fonction inconnu : \"bouge\" ; RUN "
+                                                "la passe sans rien faire"));
+    QVERIFY2(lines[1].startsWith(program + QStringLiteral(":3: erreur : ")) &&
                  lines[1].contains(QStringLiteral("\"NULLE_PART\"")),
              qPrintable(lines[1]));
     // The image is written all the same, and a programmer can read it.
     const QString complaint = movaldo::compiler::testing::toolsComplaint(output);
     QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+
+    // A chip that waits otherwise than the PC is not made without a word; nothing the
+    // compiler refuses, so the status stays 0.
+    const QString slow = m_dir.filePath(QStringLiteral("lent.aut"));
+    QVERIFY(
+        testing::writeBytes(slow, "START:\r\n 0  1  100\r\nDELAYMS 300\r\nGOTO START\r\nEND\r\n"));
+    const Run warned = compileTool({slow, QStringLiteral("-o"), QStringLiteral("-")});
+    QCOMPARE(warned.exitCode, 0);
+    QVERIFY(warned.out.startsWith(":"));
+    QCOMPARE(warned.err, slow + QStringLiteral(":3: avertissement : DELAYMS 300 : la puce attend "
+                                               "44 fois 1,282 ms (56 ms), le PC 300 ms\n"));
 }
 
 // A line holding an escape sequence reaches the terminal as visible text, not as a command
@@ -149,8 +175,47 @@ void TestCompileCli::controlCharactersShownAsEscapes()
     QVERIFY(testing::writeBytes(program, "START:\r\nbou\x1b]0;pris\x07\x1b[2J\r\nEND\r\n"));
     const Run run = compileTool({program, QStringLiteral("-o"), QStringLiteral("-")});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, program + QStringLiteral(":2: fonction inconnu : \"bou\\x1b]0;pris\\x07"
-                                               "\\x1b[2J\"\n"));
+    QCOMPARE(run.err.split(u'\n').value(0),
+             program + QStringLiteral(":2: erreur : fonction inconnu : \"bou\\x1b]0;pris\\x07"
+                                      "\\x1b[2J\" ; RUN la passe sans rien faire"));
+    // The same on standard output with --check, the file's name included.
+    const QString named = m_dir.filePath(QStringLiteral("esc\x1b[2J.aut"));
+    QVERIFY(testing::writeBytes(named, testing::readBytes(program)));
+    const Run checked = compileTool({named, QStringLiteral("--check")});
+    QCOMPARE(checked.exitCode, 1);
+    const QString out = QString::fromUtf8(checked.out);
+    QVERIFY2(!out.contains(u'\x1b') && !out.contains(u'\x07'), qPrintable(out));
+    const QString shownName = m_dir.filePath(QStringLiteral("esc\\x1b[2J.aut"));
+    QVERIFY2(out.startsWith(shownName + QStringLiteral(":2: erreur : fonction inconnu : \"bou"
+                                                       "\\x1b]0;pris\\x07\\x1b[2J\" ; ")),
+             qPrintable(out));
+}
+
+// Standard output that cannot be written is said in French, with the status of an output not
+// written, whatever was to be printed.
+void TestCompileCli::outputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QString program = kGolden + QStringLiteral("/servo_goto.prog");
+    QTest::newRow("the image") << QStringList{program, QStringLiteral("-o"), QStringLiteral("-")};
+    QTest::newRow("--check") << QStringList{program, QStringLiteral("-c")};
+    QTest::newRow("--timeline") << QStringList{program, QStringLiteral("-t")};
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")};
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")};
+}
+
+void TestCompileCli::outputThatCannotBeWritten()
+{
+    QFETCH(QStringList, arguments);
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(MOVALDO_COMPILE_CLI), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QStringLiteral("movaldo-compile : la sortie standard ne peut être écrite.\n"));
 }
 
 void TestCompileCli::failures_data()
@@ -170,6 +235,13 @@ void TestCompileCli::failures_data()
     QTest::newRow("value for a choice")
         << QStringList{program, QStringLiteral("--rs232=non")} << "--rs232 ne prend pas";
     QTest::newRow("two programs") << QStringList{program, program} << "un seul programme";
+    // Neither writes an image: the file named would be left as it is.
+    QTest::newRow("-o with --check")
+        << QStringList{program, QStringLiteral("-c"), QStringLiteral("-o"), QStringLiteral("x.hex")}
+        << "-o ne sert pas avec --check";
+    QTest::newRow("-o with --timeline")
+        << QStringList{program, QStringLiteral("-t"), QStringLiteral("-o"), QStringLiteral("-")}
+        << "-o ne sert pas avec --timeline";
 }
 
 void TestCompileCli::failures()
@@ -234,8 +306,10 @@ void TestCompileCli::programOnStandardInput()
     bad.closeWriteChannel();
     QVERIFY(bad.waitForFinished(60000));
     QCOMPARE(bad.exitCode(), 1);
-    QCOMPARE(QString::fromUtf8(bad.readAllStandardError()),
-             QStringLiteral("<entrée standard>:2: fonction inconnu : \"bouge\"\n"));
+    QVERIFY(QString::fromUtf8(bad.readAllStandardError())
+                .split(u'\n')
+                .contains(QStringLiteral("<entrée standard>:2: erreur : fonction inconnu : "
+                                         "\"bouge\" ; RUN la passe sans rien faire")));
 }
 
 // --check: the compiler's reports and the checks' on stdout, each with its line; no image.
@@ -247,7 +321,8 @@ void TestCompileCli::checkOnly()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, QString());
     QCOMPARE(QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts),
-             (QStringList{program + QStringLiteral(":2: erreur : fonction inconnu : \"bouge\""),
+             (QStringList{program + QStringLiteral(":2: erreur : fonction inconnu : \"bouge\" ; "
+                                                   "RUN la passe sans rien faire"),
                           program + QStringLiteral(":3: avertissement : position 2 : le PC envoie "
                                                    "4, la puce envoie 2"),
                           program + QStringLiteral(":4: note : une boucle : 100 ms sur le PC, 16 "
@@ -275,11 +350,11 @@ void TestCompileCli::timeline()
     // Each frame when its last stop bit has reached the card: its first start bit 88 cycles
     // after power-up, 4 bytes of 4,100 cycles; a pass is the servo line (16,458 cycles),
     // DELAYMS 100 (128,208), the servo line and the GOTO (2).
-    QCOMPARE(QString::fromLatin1(run.out), QStringLiteral("   16.5 ms  255, 2, 5, 130\n"
-                                                          "  161.2 ms  255, 2, 5, 60\n"
-                                                          "  177.6 ms  255, 2, 5, 130\n"
-                                                          "  322.3 ms  255, 2, 5, 60\n"
-                                                          "  338.7 ms  255, 2, 5, 130\n"));
+    QCOMPARE(QString::fromLatin1(run.out), QStringLiteral("   16,5 ms  255, 2, 5, 130\n"
+                                                          "  161,2 ms  255, 2, 5, 60\n"
+                                                          "  177,6 ms  255, 2, 5, 130\n"
+                                                          "  322,3 ms  255, 2, 5, 60\n"
+                                                          "  338,7 ms  255, 2, 5, 130\n"));
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("chrono.HEX"))));
 
     // Sortie Zarvane, and a chip that runs past END.
@@ -287,18 +362,81 @@ void TestCompileCli::timeline()
     QVERIFY(testing::writeBytes(past, "START:\r\n 0  1  100\r\nEND\r\n"));
     const Run end = compileTool({past, QStringLiteral("--timeline")});
     QCOMPARE(end.exitCode, 0);
-    QCOMPARE(QString::fromLatin1(end.out), QStringLiteral("   16.5 ms  255, 0, 1, 100\n"));
+    QCOMPARE(QString::fromLatin1(end.out), QStringLiteral("   16,5 ms  255, 0, 1, 100\n"));
     QCOMPARE(end.err.split(u'\n', Qt::SkipEmptyParts),
-             (QStringList{past + QStringLiteral(":2: note : Sortie Zarvane : le premier bit de "
-                                                "départ ne fait pas de front (GP0 est bas depuis "
-                                                "la mise sous tension)"),
-                          past + QStringLiteral(":3: la puce s'arrête : la puce dépasse la fin du "
+             (QStringList{past + QStringLiteral(":3: la puce s'arrête : la puce dépasse la fin du "
                                                 "programme et exécute des mots vides : la suite "
                                                 "est imprévisible")}));
     // Options that do not go together.
     QCOMPARE(compileTool({past, QStringLiteral("--check"), QStringLiteral("--timeline")}).exitCode,
              2);
     QCOMPARE(compileTool({past, QStringLiteral("-d"), QStringLiteral("3")}).exitCode, 2);
+}
+
+// Procedures nested to the stack's depth, with a GOTO inside the innermost: the tool answers
+// at once, each analysis saying where it gave up, instead of filling the memory.
+void TestCompileCli::givesUpOnNestedProcedures()
+{
+    testing::NestedProcedures shape;
+    shape.gotoInside = true;
+    const QString program = m_dir.filePath(QStringLiteral("imbrique.aut"));
+    QVERIFY(testing::writeBytes(program, testing::nestedProcedures(shape).toLatin1()));
+    // French groups the digits with a narrow no-break space.
+    const QString chipGivesUp =
+        program + QStringLiteral(":772: note : analyse arrêtée après 100\u202F000 états");
+    const Run timeline = compileTool(
+        {program, QStringLiteral("--timeline"), QStringLiteral("-d"), QStringLiteral("600")});
+    QCOMPARE(timeline.exitCode, 0);
+    QCOMPARE(timeline.out, QByteArray());
+    QCOMPARE(timeline.err.count(u'\n'), 1);
+    QVERIFY2(timeline.err.startsWith(chipGivesUp), qPrintable(timeline.err));
+
+    const Run check = compileTool({program, QStringLiteral("--check")});
+    QCOMPARE(check.exitCode, 0);
+    const QStringList said = QString::fromUtf8(check.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(said.size(), 3);
+    QVERIFY2(said[0].startsWith(chipGivesUp), qPrintable(said[0]));
+    QVERIFY2(said[1].startsWith(program + QStringLiteral(":774: note : analyse arrêtée après ")),
+             qPrintable(said[1]));
+}
+
+// --compare: each frame once, its time as movaldo-run --simulate prints it and as --timeline
+// does, so the two tools' lines can be read side by side.
+void TestCompileCli::compareWithThePc()
+{
+    const QString program = m_dir.filePath(QStringLiteral("compare.aut"));
+    QVERIFY(testing::writeBytes(program, "START:\r\n 2  5  130\r\nDELAYMS 100\r\n 2  5  60\r\n"
+                                         "DELAYSEC 1\r\nGOTO START\r\nEND\r\n"));
+    const QStringList during{QStringLiteral("-d"), QStringLiteral("3")};
+    const Run pc = compileTool(QStringList{program, QStringLiteral("--simulate")} + during,
+                               QString(), QStringLiteral(MOVALDO_RUN_CLI));
+    const Run chip = compileTool(QStringList{program, QStringLiteral("--timeline")} + during);
+    const Run both = compileTool(
+        QStringList{program, QStringLiteral("--timeline"), QStringLiteral("--compare")} + during);
+    QCOMPARE(both.exitCode, 0);
+    const auto lines = [](const QByteArray& out) {
+        return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QStringList pcLines = lines(pc.out);
+    const QStringList chipLines = lines(chip.out);
+    const QStringList rows = lines(both.out);
+    QCOMPARE(rows.first(), QStringLiteral(" trame  PC (ms)  puce (ms)  écart (ms)  octets"));
+    QCOMPARE(rows.last(), QStringLiteral("Les 5 trames sont les mêmes sur le PC et sur la puce."));
+    // In 3 s, the PC sends 6 frames (a pass of 1,2 s, the beep included), the chip 5 (a pass
+    // of 1,44 s): the 5 that both had time for are compared.
+    QCOMPARE(pcLines.size(), 6);
+    QCOMPARE(chipLines.size(), 5);
+    QCOMPARE(rows.size(), 7);
+    for (int i = 0; i < 5; ++i) {
+        const QStringList row = rows[i + 1].split(u' ', Qt::SkipEmptyParts);
+        const QStringList onPc = pcLines[i].split(u' ', Qt::SkipEmptyParts);
+        const QStringList onChip = chipLines[i].split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(row[0], QString::number(i + 1));
+        QCOMPARE(row[1], onPc[0]);
+        QCOMPARE(row[2], onChip[0]);
+        QCOMPARE(row.mid(4).join(u' '), onPc.mid(2).join(u' '));
+    }
+    QCOMPARE(rows[1], QStringLiteral("     1    116,7       16,5      -100,2  255, 2, 5, 130"));
 }
 
 QTEST_GUILESS_MAIN(TestCompileCli)

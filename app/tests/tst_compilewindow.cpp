@@ -273,7 +273,10 @@ void TestCompileWindow::compileMessages()
     QVERIFY2(texts[1].contains(QStringLiteral("\"NOWHERE\"")) &&
                  texts[1].startsWith(QStringLiteral("Ligne 3 : erreur : ")),
              qPrintable(texts[1]));
-    QCOMPARE(texts[3], QStringLiteral("Ligne 4 : erreur : fonction inconnu : \"delayms 5\""));
+    // The compiler's own words first, then what the checks add.
+    QVERIFY2(texts[3].startsWith(QStringLiteral("Ligne 4 : erreur : fonction inconnu : \"delayms "
+                                                "5\" ; « delayms » n'est pas DELAYMS")),
+             qPrintable(texts[3]));
     // The image is shown all the same, and readable: the jump stays on the spot.
     QVERIFY(window.hexText().contains(QStringLiteral(":020200000029D3\r\n")));
 }

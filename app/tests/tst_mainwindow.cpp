@@ -3,6 +3,7 @@
 // the port indication.
 #include "app/compilelauncher.h"
 #include "app/compilewindow.h"
+#include "app/filechooser.h"
 #include "app/mainwindow.h"
 #include "app/qtfrench.h"
 #include "app/runwiring.h"
@@ -10,21 +11,28 @@
 #include "panel/lamp.h"
 #include "panel/servopanel.h"
 #include "testing/pseudoterminal.h"
+#include "testing/testfiles.h"
 #include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 
 using namespace movaldo;
 
@@ -48,6 +56,7 @@ private Q_SLOTS:
     void typedCardChoosesNothing();
     void cardChosenFromTheList();
     void qtSpeaksFrench();
+    void fileDialogInFrench();
     void keys_data();
     void keys();
 
@@ -322,35 +331,54 @@ void TestMainWindow::missingPortIsShown()
     QCOMPARE(ui.Label6_1->text(), QStringLiteral("128"));
 }
 
-// Only a choice from the list changes the card: text typed into Combo1's edit field, Enter
-// or not, leaves CurrentCard as it was and never adds an item.
+// Only a choice from the list changes the card: text typed into Combo1's edit field, with the
+// keyboard as the user types (to the focus), leaves CurrentCard as it was and never adds an
+// item, whether Enter ends it, or the focus leaves the field for another control, by a click
+// or by Tab.
 void TestMainWindow::typedCardChoosesNothing_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("enter");
-    QTest::newRow("3 then Enter") << "3" << true;
-    QTest::newRow("9 then Enter") << "9" << true;
-    QTest::newRow("3 without Enter") << "3" << false;
-    QTest::newRow("12 then Enter") << "12" << true;
+    // Keys or a click once typed ("Text1": a click in the program text); the click on servo
+    // 1's box comes last in every row.
+    QTest::addColumn<QStringList>("then");
+    QTest::newRow("3 then Enter") << "3" << QStringList{"Enter"};
+    QTest::newRow("9 then Enter") << "9" << QStringList{"Enter"};
+    QTest::newRow("12 then Enter") << "12" << QStringList{"Enter"};
+    QTest::newRow("3, then a click on the box") << "3" << QStringList{};
+    QTest::newRow("3, then a click in the text") << "3" << QStringList{"Text1"};
+    QTest::newRow("3 then Tab") << "3" << QStringList{"Tab"};
+    QTest::newRow("7, Enter, then Tab") << "7" << QStringList{"Enter", "Tab"};
 }
 
 void TestMainWindow::typedCardChoosesNothing()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, enter);
+    QFETCH(QStringList, then);
     auto& ui = m_window->ui();
+    // The focus moves between controls only in the active window.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
     QLineEdit* edit = ui.Combo1->lineEdit();
     QVERIFY(edit);
-    edit->setFocus();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTRY_VERIFY(ui.Combo1->hasFocus());
     edit->selectAll();
-    QTest::keyClicks(edit, typed);
-    if (enter)
-        QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(ui.Combo1->currentText(), typed);
+    // Keys go where the keyboard sends them: to the widget that has the focus.
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    for (const QString& step : then) {
+        if (step == u"Text1")
+            QTest::mouseClick(ui.Text1->viewport(), Qt::LeftButton);
+        else
+            QTest::keyClick(QApplication::focusWidget(),
+                            step == u"Tab" ? Qt::Key_Tab : Qt::Key_Return);
+    }
+    QCOMPARE(ui.Combo1->hasFocus(), !then.contains("Tab") && !then.contains("Text1"));
     QCOMPARE(ui.Combo1->count(), 8);
     QCOMPARE(ui.Combo1->itemText(7), QStringLiteral("7"));
-    QCOMPARE(m_window->servoPanel().CurrentCard, 0);
     QTest::mouseClick(ui.Check1_1, Qt::LeftButton);
+    QVERIFY(ui.Check1_1->hasFocus());
+    QCOMPARE(m_window->servoPanel().CurrentCard, 0);
+    QCOMPARE(ui.Combo1->currentText(), typed);
     QCOMPARE(drain(4), frameBytes(0, 1, 128));
 }
 
@@ -375,6 +403,38 @@ void TestMainWindow::qtSpeaksFrench()
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("t"), QStringLiteral("x"),
                     QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Annuler"));
+}
+
+// Qt's file dialog, with the texts Qt's translations lack and every column title whole.
+void TestMainWindow::fileDialogInFrench()
+{
+    QVERIFY(app::installQtFrench(*qApp));
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("spectacles")));
+    QVERIFY(testing::writeBytes(dir.filePath(QStringLiteral("porte.aut")), "START:\r\nEND\r\n"));
+    QFileDialog* dialog =
+        app::openFileChooser(m_window, dir.filePath(QStringLiteral("porte.aut")),
+                             app::FileKind::Program, app::FileUse::Open, [](const QString&) {});
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    QVERIFY(details);
+    // The detail view, as a user who asks for it sees it.
+    dialog->findChild<QToolButton*>(QStringLiteral("detailModeButton"))->click();
+    QAbstractItemModel* model = details->model();
+    const QModelIndex root = details->rootIndex();
+    QTRY_COMPARE(model->rowCount(root), 2);
+    QStringList types;
+    for (int row = 0; row < 2; ++row)
+        types << model->index(row, 2, root).data().toString();
+    QVERIFY2(types.contains(QStringLiteral("Dossier")), qPrintable(types.join(u',')));
+    QHeaderView* header = details->header();
+    for (int section = 0; section < header->count(); ++section) {
+        const QString title = model->headerData(section, Qt::Horizontal).toString();
+        QVERIFY2(header->sectionSize(section) >= header->fontMetrics().horizontalAdvance(title) + 8,
+                 qPrintable(title));
+    }
+    if (qEnvironmentVariableIsSet("MOVALDO_SHOT"))
+        dialog->grab().save(qEnvironmentVariable("MOVALDO_SHOT"));
+    dialog->reject();
 }
 
 // Ctrl+O and Ctrl+Maj+S open the file dialogs of Load and save.

@@ -701,6 +701,8 @@ void TestRobustness::portLostUnderMovaldoRun()
     QCOMPARE(tool.exitCode(), 1);
     const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
     QVERIFY2(err.contains(QStringLiteral("perdu")), qPrintable(err));
+    // Frames queued when the port went are not told as handed to it.
+    QVERIFY2(!err.contains(QStringLiteral("remises au port")), qPrintable(err));
 }
 
 // ---------------------------------------------------------------------------------------

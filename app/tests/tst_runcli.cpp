@@ -37,18 +37,18 @@ QString writeProgram(const QTemporaryDir& dir, const QByteArray& bytes)
     return name;
 }
 
-// The frames of the output lines "    0.4 ms  255, 2, 5, 200", as bytes; their times in ms.
+// The frames of the output lines "    0,4 ms  255, 2, 5, 200", as bytes; their times in ms.
 QByteArray printedFrames(const QString& out, QList<double>* times = nullptr)
 {
     static const QRegularExpression line(
-        QStringLiteral("^ *(\\d+\\.\\d) ms  255, (\\d+), (\\d+), (\\d+)$"));
+        QStringLiteral("^ *(\\d+,\\d) ms  255, (\\d+), (\\d+), (\\d+)$"));
     QByteArray bytes;
     for (const QString& l : out.split(u'\n', Qt::SkipEmptyParts)) {
         const auto m = line.match(l);
         if (!m.hasMatch())
             return "unexpected line: " + l.toUtf8();
         if (times)
-            *times << m.captured(1).toDouble();
+            *times << m.captured(1).replace(u',', u'.').toDouble();
         bytes.append(char(0xFF));
         for (int i = 2; i <= 4; ++i)
             bytes.append(char(m.captured(i).toInt()));
@@ -66,11 +66,21 @@ QString checksText(const QString& name, const QByteArray& program, bool beep,
     options.pauseText = QString::number(pauseMs.value_or(0));
     QString text;
     for (const auto& d : movaldo::checks::checkProgram(QString::fromLatin1(program), options))
-        text += QStringLiteral("%1:%2: %3 : %4\n")
-                    .arg(name)
-                    .arg(d.line)
-                    .arg(movaldo::checks::severityText(d.severity), d.message);
+        text += movaldo::checks::reportLine(name, d) + u'\n';
     return text;
+}
+
+// What a run on a port says last, once its queue is empty.
+QString handedText(qsizetype frames, const QString& device)
+{
+    return frames == 1
+               ? QStringLiteral("1 trame remise au port %1 ; la ligne ne dit pas si elle a été "
+                                "lue.\n")
+                     .arg(device)
+               : QStringLiteral("%1 trames remises au port %2 ; la ligne ne dit pas si elles ont "
+                                "été lues.\n")
+                     .arg(frames)
+                     .arg(device);
 }
 
 } // namespace
@@ -93,6 +103,10 @@ private Q_SLOTS:
     void queuedFramesLeaveBeforeExit();
     void undeliveredFramesAreReported();
     void saturatedRunOnA2400BaudReader();
+    void unreadLineIsNotTakenForDelivery();
+    void lineThatTakesNothingIsStuck();
+    void outputThatCannotBeWritten_data();
+    void outputThatCannotBeWritten();
     void simulatedCardAsPort();
     void checksBeforeTheRun();
     void simulate_data();
@@ -215,6 +229,10 @@ void TestRunCli::errors_data()
         << "Erreur : Port /dev/null inutilisable (ce n'est pas un port série) : les trames "
            "n'atteignent pas la ligne."
         << 1;
+    // The checks put a pause refused after the last line on that line, not one past the end.
+    QTest::newRow("pause too long")
+        << QByteArray("START:\r\nGOTO START\r\n") << QStringList{"--pause", "9999999999"}
+        << ".aut:2: erreur : RUN s'arrête : Pause après chaque ligne « 9999999999 »" << 1;
     QTest::newRow("bad pause") << QByteArray("END\r\n") << QStringList{"--pause", "abc"}
                                << "--pause attend" << 2;
     QTest::newRow("unknown option")
@@ -313,9 +331,10 @@ void TestRunCli::durationCutsAWait()
     const Result r =
         runTool(QStringList{name, "-p", pty.deviceName(), "-n"} + options, &pty, &line);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    // Nothing but the checks, said before the run.
+    // The checks, said before the run, and what is known of the one frame.
     QCOMPARE(r.err, checksText(name, program, false,
-                               pause < 0 ? std::nullopt : std::optional<qint64>(pause)));
+                               pause < 0 ? std::nullopt : std::optional<qint64>(pause)) +
+                        handedText(1, pty.deviceName()));
     QCOMPARE(line, QByteArray("\xFF\x01\x01\x64", 4));
     QCOMPARE(printedFrames(r.out), line);
 }
@@ -389,7 +408,8 @@ void TestRunCli::queuedFramesLeaveBeforeExit()
     QByteArray line = pty.read(32, 10000);
     QVERIFY(tool.waitForFinished(20000));
     QCOMPARE(tool.exitCode(), 0);
-    QCOMPARE(QString::fromLocal8Bit(tool.readAllStandardError()), checksText(name, text, false));
+    QCOMPARE(QString::fromLocal8Bit(tool.readAllStandardError()),
+             checksText(name, text, false) + handedText(8, pty.deviceName()));
     line += pty.read(1, 200);
     QCOMPARE(line.size(), 32);
     QCOMPARE(printedFrames(QString::fromLocal8Bit(tool.readAllStandardOutput())), line);
@@ -415,7 +435,7 @@ void TestRunCli::undeliveredFramesAreReported()
     const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("Erreur : (\\d+) trames affichées n'ont pas atteint la "
-                                          "ligne, à partir de « [0-9.]+ ms  255, 1, 1, 100 »\\."))
+                                          "ligne, à partir de « [0-9,]+ ms  255, 1, 1, 100 »\\."))
             .match(err);
     QVERIFY2(m.hasMatch(), qPrintable(err));
     const QByteArray printed = printedFrames(QString::fromLocal8Bit(tool.readAllStandardOutput()));
@@ -433,23 +453,109 @@ void TestRunCli::undeliveredFramesAreReported()
 void TestRunCli::saturatedRunOnA2400BaudReader()
 {
     QTemporaryDir dir;
-    const QByteArray text("START:\r\n 0  1  100\r\nDELAYMS 10\r\n 0  1  200\r\nDELAYMS 10\r\n"
-                          "GOTO START\r\n");
+    // 16 bytes each 10 ms: the send buffer is full well before the end, even on a busy machine.
+    const QByteArray text("START:\r\n 0  1  100\r\n 0  1  200\r\n 0  2  100\r\n 0  2  200\r\n"
+                          "DELAYMS 10\r\nGOTO START\r\n");
     const QString program = writeProgram(dir, text);
     testing::PseudoTerminal pty;
     testing::PacedReader card(pty, 240);
     const Result r = runTool({program, "--port", pty.deviceName(), "-n", "-d", "3"});
     QCOMPARE(r.exitCode, 0);
-    // The checks first, then the saturation, once.
+    // The checks first, then the saturation, once, and the frames handed to the port.
+    const QByteArray printed = printedFrames(r.out);
     const QString checks = checksText(program, text, false);
     QVERIFY2(r.err.startsWith(checks), qPrintable(r.err));
     const QString rest = r.err.mid(checks.size());
-    QVERIFY2(rest.startsWith(QStringLiteral("Ligne saturée")) && rest.count(u'\n') == 1,
+    QVERIFY2(rest.startsWith(QStringLiteral("Ligne saturée")) && rest.count(u'\n') == 2,
              qPrintable(r.err));
-    const QByteArray printed = printedFrames(r.out);
+    QVERIFY2(rest.endsWith(u'\n' + handedText(printed.size() / 4, pty.deviceName())),
+             qPrintable(r.err));
     QVERIFY(printed.size() > 4 * 100);
     QTRY_COMPARE_WITH_TIMEOUT(card.count(), qint64(printed.size()), 20000);
     QCOMPARE(card.received(), printed);
+}
+
+// A pseudo-terminal that no one reads takes kilobytes and says its queue is empty: the tool
+// says the frames were handed to the port, not that they arrived. A program that never waits
+// gets no figures (they would be the machine's speed), as in --simulate.
+void TestRunCli::unreadLineIsNotTakenForDelivery()
+{
+    QTemporaryDir dir;
+    const QByteArray text("START:\r\n 0  1  100\r\nGOTO START\r\n");
+    const QString program = writeProgram(dir, text);
+    testing::PseudoTerminal pty;
+    const Result r = runTool({program, "--port", pty.deviceName(), "-n", "-d", "1.5"});
+    QCOMPARE(r.exitCode, 0);
+    const QByteArray printed = printedFrames(r.out);
+    QVERIFY(printed.size() > 4 * 60);
+    QCOMPARE(r.err, checksText(program, text, false) +
+                        QStringLiteral("Ligne saturée : le programme envoie ses trames sans "
+                                       "attendre, plus vite que les 240 octets par seconde de la "
+                                       "ligne à 2400 bauds. Aucune trame n'est sautée : elles "
+                                       "partent au rythme de la ligne.\n") +
+                        handedText(printed.size() / 4, pty.deviceName()));
+    // All of them wait in the pseudo-terminal, read by no one until now.
+    QByteArray line;
+    for (QByteArray chunk; !(chunk = pty.read(1 << 16, 300)).isEmpty();)
+        line += chunk;
+    QCOMPARE(line, printed);
+}
+
+// A line on which nothing leaves is « bloqué »: the run ends on it with status 1, and the
+// frames that never left are told, not taken for handed.
+void TestRunCli::lineThatTakesNothingIsStuck()
+{
+    QTemporaryDir dir;
+    const QString program = writeProgram(dir, "START:\r\n 1  1  100\r\nGOTO START\r\n");
+    testing::PseudoTerminal pty;
+    HeldLine held(pty.deviceName());
+    QVERIFY(held.isHeld());
+    const Result r = runTool({program, "--port", pty.deviceName(), "-n", "-d", "60"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("Erreur : Port %1 bloqué").arg(pty.deviceName())),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("n'ont pas atteint la ligne")), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("remises au port")), qPrintable(r.err));
+}
+
+// Standard output that cannot be written: said in French, status 1; a run with nowhere to
+// print its frames ends at the first one.
+void TestRunCli::outputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("onThePort");
+    QTest::newRow("frames of a run") << QStringList{"-n", "-d", "60"} << true;
+    // 2,000,000 s of a show in virtual time would print for hours.
+    QTest::newRow("frames of --simulate") << QStringList{"-s", "-n", "-d", "2000000"} << false;
+    QTest::newRow("--help") << QStringList{"--help"} << false;
+    QTest::newRow("--version") << QStringList{"-v"} << false;
+}
+
+void TestRunCli::outputThatCannotBeWritten()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, onThePort);
+    QTemporaryDir dir;
+    const QByteArray text("START:\r\n 1  1  100\r\nDELAYMS 20\r\nGOTO START\r\n");
+    const QString program = writeProgram(dir, text);
+    testing::PseudoTerminal pty;
+    QStringList args{program};
+    if (onThePort)
+        args << "--port" << pty.deviceName();
+    QProcess tool;
+    tool.setStandardInputFile(QProcess::nullDevice());
+    tool.setStandardOutputFile(QStringLiteral("/dev/full"));
+    tool.start(QStringLiteral(MOVALDO_RUN), args + options);
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
+    const QString said = QStringLiteral("movaldo-run : la sortie standard ne peut être écrite.\n");
+    QVERIFY2(err.count(said) == 1, qPrintable(err));
+    // The frame that did go out is told as any other.
+    QVERIFY2(err.endsWith(onThePort ? said + handedText(1, pty.deviceName()) : said),
+             qPrintable(err));
+    QCOMPARE(pty.read(1 << 16, 300), onThePort ? QByteArray("\xFF\x01\x01\x64", 4) : QByteArray());
 }
 
 // "--port simulation": the simulated card takes the frames at the pace of a real line; the
@@ -476,16 +582,19 @@ void TestRunCli::checksBeforeTheRun()
     QCOMPARE(r.exitCode, 0);
     const QStringList said = r.err.split(u'\n', Qt::SkipEmptyParts);
     QVERIFY(said.size() >= 2);
-    QCOMPARE(said[0], program + QStringLiteral(":2: avertissement : « delayms » n'est pas DELAYMS "
-                                               "(les mots du langage s'écrivent en majuscules) : "
-                                               "RUN passe la ligne sans rien faire"));
+    // The words of the Compile list and of movaldo-compile --check.
+    QCOMPARE(said[0],
+             program + QStringLiteral(":2: erreur : fonction inconnu : \"delayms 100\" ; "
+                                      "« delayms » n'est pas DELAYMS (les mots du langage "
+                                      "s'écrivent en majuscules) : RUN passe la ligne sans "
+                                      "rien faire"));
     QCOMPARE(said[1], program + QStringLiteral(":3: avertissement : position 2 : le PC envoie 4, "
                                                "la puce envoie 2"));
     QVERIFY(printedFrames(r.out).startsWith(QByteArray("\xFF\x00\x01\x04", 4)));
 }
 
 // --simulate: the frames in virtual time, each with the time it reaches the card; frames
-// written together reach it one line time (16.7 ms) apart.
+// written together reach it one line time (16,67 ms) apart.
 void TestRunCli::simulate_data()
 {
     QTest::addColumn<QByteArray>("program");
@@ -497,43 +606,45 @@ void TestRunCli::simulate_data()
         << QByteArray(
                "START:\r\n 2  5  200\r\nDELAYMS 40\r\n 7  7  255\r\n 0  3  2\r\nGOTO START\r\n")
         << QStringList{"-n", "--duration", "0.1"}
-        << "   16.7 ms  255, 2, 5, 200\n"
-           "   56.7 ms  255, 7, 7, 255\n"
-           "   73.3 ms  255, 0, 3, 4\n"
-           "   90.0 ms  255, 2, 5, 200\n"
-           "  106.7 ms  255, 7, 7, 255\n"
-           "  123.3 ms  255, 0, 3, 4\n"
-           "  140.0 ms  255, 2, 5, 200\n"
+        << "   16,7 ms  255, 2, 5, 200\n"
+           "   56,7 ms  255, 7, 7, 255\n"
+           "   73,3 ms  255, 0, 3, 4\n"
+           "   90,0 ms  255, 2, 5, 200\n"
+           "  106,7 ms  255, 7, 7, 255\n"
+           "  123,3 ms  255, 0, 3, 4\n"
+           "  140,0 ms  255, 2, 5, 200\n"
         << QString() << 0;
     QTest::newRow("the beep and the pause take their time")
         << QByteArray("START:\r\n 1  1  100\r\nDELAYSEC 1\r\n")
         << QStringList{"--pause", "200", "--duration", "2.5"}
-        << "  116.7 ms  255, 1, 1, 100\n"
-           " 1616.7 ms  255, 1, 1, 100\n"
+        << "  116,7 ms  255, 1, 1, 100\n"
+           " 1616,7 ms  255, 1, 1, 100\n"
         << QString() << 0;
     QTest::newRow("frames queued behind a wait that ends the run")
         << QByteArray(" 0  0  10\r\n 0  1  11\r\n 0  2  12\r\nDELAYSEC 600\r\n")
         << QStringList{"-n", "-d", "0.001"}
-        << "   16.7 ms  255, 0, 0, 10\n"
-           "   33.3 ms  255, 0, 1, 11\n"
-           "   50.0 ms  255, 0, 2, 12\n"
+        << "   16,7 ms  255, 0, 0, 10\n"
+           "   33,3 ms  255, 0, 1, 11\n"
+           "   50,0 ms  255, 0, 2, 12\n"
         << QString() << 0;
-    // Frames wait for room (a quarter of a second of line) and leave back to back.
+    // 128 frames fill the send buffer (2.13 s of line) at once; the next ones wait for room,
+    // one each 16.7 ms in the 0.2 s; all leave back to back.
     QString paced;
-    for (int i = 1; i <= 27; ++i)
-        paced += QStringLiteral("%1 ms  255, 1, 1, %2\n")
-                     .arg(i * 1000.0 / 60, 7, 'f', 1)
-                     .arg(i % 2 ? 100 : 200);
+    for (int i = 1; i <= 128 + 11; ++i)
+        paced +=
+            QStringLiteral("%1 ms  255, 1, 1, %2\n")
+                .arg(QString::number(i * 1000.0 / 60, 'f', 1).replace(u'.', u',').rightJustified(7))
+                .arg(i % 2 ? 100 : 200);
     QTest::newRow("more than the line carries: paced, and told")
         << QByteArray("START:\r\n 1  1  100\r\n 1  1  200\r\nGOTO START\r\n")
         << QStringList{"-n", "-d", "0.2"} << paced << "Ligne saturée" << 0;
     QTest::newRow("Stack crash") << QByteArray(" 3  3  33\r\nRETURN\r\n")
-                                 << QStringList{"-n", "-d", "10"} << "   16.7 ms  255, 3, 3, 33\n"
+                                 << QStringList{"-n", "-d", "10"} << "   16,7 ms  255, 3, 3, 33\n"
                                  << "Erreur : Stack crash\n"
                                  << 1;
     QTest::newRow("never lets time pass")
         << QByteArray("START:\r\nGOTO START\r\n") << QStringList{"-n", "-d", "10"} << QString()
-        << "Erreur : à 0.0 ms, le programme tourne sans jamais laisser passer de temps (ni "
+        << "Erreur : à 0,0 ms, le programme tourne sans jamais laisser passer de temps (ni "
            "attente ni bip) : l'aperçu s'arrête.\n"
         << 1;
 }

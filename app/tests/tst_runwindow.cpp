@@ -6,9 +6,11 @@
 #include "app/programview.h"
 #include "app/runwiring.h"
 #include "common/colours.h"
+#include "link/frame.h"
 #include "panel/lamp.h"
 #include "runner/runmessages.h"
 #include "testing/pseudoterminal.h"
+#include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
 
@@ -72,9 +74,14 @@ private Q_SLOTS:
     void heldLineShowsOnceTheRunWaitsOrEnds_data();
     void heldLineShowsOnceTheRunWaitsOrEnds();
     void panelEchoIsNotCoveredByTheRunsEarlierOne();
+    void eachLineIsShownBeforeItsFrameGoes_data();
+    void eachLineIsShownBeforeItsFrameGoes();
+    void framesWaitOnlyForAFullSendBuffer_data();
+    void framesWaitOnlyForAFullSendBuffer();
     void delayReturnsAtOnceAndCallsBackLater();
     void stopDuringAWaitSaysWhenItEnds();
     void stopJustAfterAFrameKeepsTheStopText();
+    void saturationWithoutWaitsHasNoFigures();
     void quitDuringAWaitEndsAtOnce(); // last: it ends every event loop
 
 private:
@@ -107,6 +114,7 @@ void TestRunWindow::init()
 
 void TestRunWindow::cleanup()
 {
+    m_fixture.watchWrites({});
     m_fixture.stop();
     m_window = nullptr;
 }
@@ -250,9 +258,9 @@ void TestRunWindow::runningLineIsPaintedWhileTheRunWaits_data()
     QTest::newRow("the start beep") << QStringLiteral("START:\r\nEND\r\n") << true;
 }
 
-// The running line is held between the end of a wait and the next frame, but never for long:
-// it is shown and painted while the run waits, and at the screen's rate in a program that
-// never waits.
+// The running line's paint is held between the end of a wait and the next frame, but never for
+// long: it is painted while the run waits, and at the screen's rate in a program that never
+// waits.
 void TestRunWindow::runningLineIsPaintedWhileTheRunWaits()
 {
     QFETCH(QString, program);
@@ -365,6 +373,98 @@ void TestRunWindow::panelEchoIsNotCoveredByTheRunsEarlierOne()
     stopAndWait();
 }
 
+void TestRunWindow::eachLineIsShownBeforeItsFrameGoes_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("pause"); // empty: no pause after each line
+    QTest::newRow("two frames, then a wait")
+        << QStringLiteral(" 1  1  100\r\n 2  2  2\r\nDELAYMS 50\r\n") << QString();
+    QTest::newRow("a label, a frame and the pause after it")
+        << QStringLiteral("START:\r\n 3  3  33\r\nDELAYMS 20\r\n") << QStringLiteral("10");
+    // The frames beyond the send buffer wait for room, their line selected meanwhile.
+    QTest::newRow("frames that wait for room on the line")
+        << testing::servoLines(140) + QStringLiteral("DELAYMS 50\r\n") << QString();
+}
+
+// Each line in the run's order: it is selected in Text1; then, for a servo line, LMess shows
+// its frame's echo; then the frame goes to the line. Whatever reads the widgets sees that
+// order: at each selection the echo is still the earlier frame's, at each write the line and
+// the echo are the frame's own.
+void TestRunWindow::eachLineIsShownBeforeItsFrameGoes()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, pause);
+    ui().Check2->setChecked(!pause.isEmpty());
+    ui().Text3->setText(pause);
+    m_window->programView().setText(program);
+    const auto selected = [this] { return ui().Text1->textCursor().selectedText().trimmed(); };
+    QStringList seen;
+    QObject context;
+    connect(ui().Text1, &QPlainTextEdit::selectionChanged, &context,
+            [&] { seen << QStringLiteral("select %1 / %2").arg(selected(), ui().LMess->text()); });
+    m_fixture.watchWrites([&](const QByteArray& bytes) {
+        QStringList values;
+        for (const char byte : bytes)
+            values << QString::number(quint8(byte));
+        seen << QStringLiteral("write %1 / %2 / %3")
+                    .arg(values.join(QStringLiteral(", ")), selected(), ui().LMess->text());
+    });
+    // One pass through the program.
+    QStringList expected;
+    QString echo = ui().LMess->text();
+    for (const QString& line : program.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        expected << QStringLiteral("select %1 / %2").arg(line.trimmed(), echo);
+        if (!line.startsWith(u' '))
+            continue;
+        const QStringList n = line.split(u' ', Qt::SkipEmptyParts);
+        echo = link::echoText(*link::commandFrame(n[0].toInt(), n[1].toInt(), n[2].toInt()));
+        expected << QStringLiteral("write %1 / %2 / %1").arg(echo, line.trimmed());
+    }
+    QTest::mouseClick(ui().Command8, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= expected.size(), 10000);
+    stopAndWait();
+    QCOMPARE(seen.mid(0, expected.size()), expected);
+}
+
+void TestRunWindow::framesWaitOnlyForAFullSendBuffer_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("held");
+    // 80 bytes, a third of a second of line.
+    QTest::newRow("a 20-line burst") << 20 << false;
+    // 800 bytes: the 128 frames the send buffer holds, then one each 16.7 ms as it makes room.
+    QTest::newRow("more than the send buffer holds") << 200 << true;
+}
+
+// A burst the send buffer holds goes out at once and the run is never held; a larger one waits
+// for room, frame by frame, and the port's tooltip tells once that the line was saturated.
+// Either way every frame reaches the line, in order.
+void TestRunWindow::framesWaitOnlyForAFullSendBuffer()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, held);
+    const QString program = testing::servoLines(lines) + QStringLiteral("DELAYMS 300\r\n");
+    QObject context;
+    const qsizetype wait = program.indexOf(QStringLiteral("DELAYMS"));
+    connect(&driver(), &runner::RunDriver::selectRequested, &context, [this, wait](qsizetype at) {
+        if (at == wait)
+            driver().stop(); // the run ends once the wait has run out
+    });
+    QByteArray expected;
+    for (const QString& line : program.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QStringList numbers = line.split(u' ', Qt::SkipEmptyParts);
+        if (line.startsWith(u' '))
+            expected +=
+                testing::frameBytes(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt());
+    }
+    run(program);
+    QCOMPARE(m_pty->readPumping(expected.size(), 15000), expected);
+    QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
+    QCOMPARE(m_pty->read(1, 100), QByteArray());
+    QCOMPARE(driver().wasHeldByTheLine(), held);
+    QCOMPARE(ui().LPort->toolTip().contains(QStringLiteral("Ligne saturée")), held);
+}
+
 void TestRunWindow::delayReturnsAtOnceAndCallsBackLater()
 {
     QElapsedTimer clock;
@@ -376,11 +476,12 @@ void TestRunWindow::delayReturnsAtOnceAndCallsBackLater()
     QVERIFY2(calledAt >= 60, qPrintable(QString::number(calledAt)));
 }
 
-// STOP during a long wait: the lamp turns red at once, its tooltip and the echo's say when the
-// run ends; RUN meanwhile says why it waits; once the run has ended both go.
+// STOP during a long wait: the lamp turns red at once, its tooltip, the echo's and the window
+// title say when the run ends; RUN meanwhile says why it waits; once the run has ended they go.
 void TestRunWindow::stopDuringAWaitSaysWhenItEnds()
 {
     ui().LMess->setToolTip(QStringLiteral("avant"));
+    const QString title = m_window->windowTitle();
     run("DELAYSEC 2\r\n");
     QTRY_VERIFY(driver().remainingWaitMs() > 1000);
     QTest::mouseClick(ui().Command9, Qt::LeftButton);
@@ -390,6 +491,7 @@ void TestRunWindow::stopDuringAWaitSaysWhenItEnds()
              qPrintable(said));
     QVERIFY2(said.endsWith(QStringLiteral(" s)")), qPrintable(said));
     QCOMPARE(ui().LMess->toolTip(), said);
+    QCOMPARE(m_window->windowTitle(), title + QStringLiteral(" — ") + said);
     QTest::mouseClick(ui().Command8, Qt::LeftButton);
     const QString why = ui().Command8->property("refusedBecause").toString();
     QVERIFY2(why.contains(QStringLiteral("arrêt à la fin de l'attente")), qPrintable(why));
@@ -397,6 +499,7 @@ void TestRunWindow::stopDuringAWaitSaysWhenItEnds()
     QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
     QCOMPARE(ui().Label5->toolTip(), QString());
     QCOMPARE(ui().LMess->toolTip(), QStringLiteral("avant"));
+    QCOMPARE(m_window->windowTitle(), title);
 }
 
 // STOP between a frame and the pause after it: the frame's echo, shown once the pause begins,
@@ -416,6 +519,21 @@ void TestRunWindow::stopJustAfterAFrameKeepsTheStopText()
     QVERIFY2(tip.startsWith(QStringLiteral("arrêt à la fin de l'attente")), qPrintable(tip));
     QCOMPARE(ui().LMess->text(), QStringLiteral("255, 1, 1, 100"));
     QTRY_VERIFY_WITH_TIMEOUT(!driver().isRunning(), 10000);
+}
+
+// A program that never waits, paced by the real line: the port label's tooltip says the line
+// alone sets its pace, with no figure (the machine's own speed would be all it measured).
+void TestRunWindow::saturationWithoutWaitsHasNoFigures()
+{
+    run("START:\r\n 0  1  100\r\nGOTO START\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(ui().LPort->toolTip().contains(u"Ligne saturée"), 10000);
+    QCOMPARE(ui().LPort->toolTip(),
+             m_window->line().statusText() +
+                 QStringLiteral("\nLigne saturée : le programme envoie ses trames sans attendre, "
+                                "plus vite que les 240 octets par seconde de la ligne à 2400 "
+                                "bauds. Aucune trame n'est sautée : elles partent au rythme de "
+                                "la ligne."));
+    stopAndWait();
 }
 
 void TestRunWindow::quitDuringAWaitEndsAtOnce()

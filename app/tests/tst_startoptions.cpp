@@ -41,6 +41,9 @@ private Q_SLOTS:
     void comClickEndsTheSessionPort();
     void answeredWithoutDisplay_data();
     void answeredWithoutDisplay();
+    void quietStartFromATerminal();
+    void answeredAfterTheToolkit_data();
+    void answeredAfterTheToolkit();
 
 private:
     QString path(const QString& name) const { return m_work.filePath(name); }
@@ -217,6 +220,80 @@ void TestStartOptions::answeredWithoutDisplay()
     QCOMPARE(process.exitCode(), exitCode);
     QVERIFY2(out.isEmpty() ? shown.isEmpty() : shown.startsWith(out), qPrintable(shown));
     // Nothing of the window's start-up ran: no settings file was made.
+    QVERIFY(!QFile::exists(m_fixture.configFolder() + "/Zaruz.ini"));
+}
+
+// Started from a terminal without a runtime folder or a sound server: the toolkit's notes on
+// that stay off stderr, a real problem (a style that does not exist) is still told.
+void TestStartOptions::quietStartFromATerminal()
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert("XDG_CONFIG_HOME", m_fixture.configFolder());
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(MOVALDO_WINDOW),
+                  {QStringLiteral("-style"), QStringLiteral("aucun-style")});
+    QVERIFY(process.waitForStarted(30000));
+    // The settings file is written once the window is up.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fixture.configFolder() + "/Zaruz.ini"), 30000);
+    QTest::qWait(500); // the sound output and the first paint, which are what complain
+    process.kill();
+    QVERIFY(process.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(!err.contains(QStringLiteral("XDG_RUNTIME_DIR")), qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("PulseAudioService")), qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("This plugin does not support")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("aucun-style")), qPrintable(err));
+}
+
+// On a display (the offscreen one): what the toolkit leaves of the command line is named as the
+// user typed it, and a help that cannot be written is said.
+void TestStartOptions::answeredAfterTheToolkit_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("fullOutput"); // standard output on /dev/full
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err"); // the end of standard error
+    QTest::newRow("-style without its value")
+        << QStringList{"show.aut", "-style"} << false << 2
+        << "movaldo : l'option -style attend une valeur.\nEssayez « movaldo --help ».\n";
+    QTest::newRow("-style with its value, then an unknown word")
+        << QStringList{"-style", "fusion", "-zoom"} << false << 2
+        << "movaldo : option inconnue « -zoom ».\nEssayez « movaldo --help ».\n";
+    QTest::newRow("--help with nowhere to go")
+        << QStringList{"--help"} << true << 1
+        << "movaldo : la sortie standard ne peut être écrite.\n";
+    QTest::newRow("--version with nowhere to go")
+        << QStringList{"-platform", "offscreen", "-v"} << true << 1
+        << "movaldo : la sortie standard ne peut être écrite.\n";
+}
+
+void TestStartOptions::answeredAfterTheToolkit()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, fullOutput);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", m_fixture.configFolder());
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (fullOutput)
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(MOVALDO_WINDOW), arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    // The toolkit may say its own words first (a runtime folder it finds wanting).
+    const QString said = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(said.endsWith(err), qPrintable(said));
+    QCOMPARE(process.exitCode(), exitCode);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QVERIFY(!QFile::exists(m_fixture.configFolder() + "/Zaruz.ini"));
 }
 

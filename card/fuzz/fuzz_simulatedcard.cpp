@@ -137,7 +137,8 @@ private:
 //    arrival, 1 ns before it, to the next frame due, to the idle line, 1 ns before it, by the
 //    next byte in tens of ms;
 // 2: the card reads what has reached it;
-// 3: the log: bit 2 pauses or resumes it, bit 3 trims it to (bits 7..4) rows.
+// 3: the log: bit 2 pauses or resumes it, bit 3 trims it to (bits 7..4) rows, or marks a RUN
+//    when they are all 1.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     SimulatedCard card;
@@ -238,9 +239,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 3:
             if (op & 4)
-                log.setPaused(!log.paused());
-            if (op & 8)
+                logged += log.setPaused(!log.paused());
+            if ((op & 8) && (op >> 4) == 15) {
+                // RUN, as the card window marks it: what came before is logged first.
+                for (const ReceivedFrame& f : card.advance(now)) {
+                    seen.push_back(f);
+                    logged += log.append(f);
+                }
+                lastRead = now;
+                logged += !log.paused();
+                log.markRun(now);
+            } else if (op & 8) {
                 logged -= log.trimTo(op >> 4);
+            }
             break;
         }
         checkNow();
@@ -282,10 +293,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(qsizetype(log.rows().size()) == logged, "log rows", logged);
     Time previous{0};
     for (const LogRow& row : log.rows()) {
+        if (row.runStart)
+            previous = Time(0);
         check(row.sinceFirst >= previous, "log time order", row.sinceFirst.count());
         previous = row.sinceFirst;
-        check(!frameText(row.bytes, row.effect).isEmpty() && !timeText(row.sinceFirst).isEmpty(),
-              "log texts");
+        check(!rowText(row).isEmpty() && !timeText(row.sinceFirst).isEmpty(), "log texts");
     }
     const QStringList csv = QString::fromUtf8(csvText(log)).split(QStringLiteral("\r\n"));
     check(csv.size() == logged + 2 && csv.last().isEmpty(), "CSV lines", csv.size());

@@ -166,19 +166,37 @@ void TestCardDrawing::logPausesClearsAndTrims()
     // Times count from the first frame logged.
     QCOMPARE(log.rows().front().sinceFirst, Time(0));
     QCOMPARE(timeText(log.rows().back().sinceFirst), QStringLiteral("16,7"));
-    log.setPaused(true);
+    // Paused, frames are counted; resuming marks the gap with one row where they began.
+    QVERIFY(!log.setPaused(true));
     QVERIFY(!log.append(received(0, 3, 100, 6s)));
+    QVERIFY(!log.append(received(0, 3, 110, 6500ms)));
     QCOMPARE(log.rows().size(), 2u);
-    log.setPaused(false);
+    QVERIFY(log.setPaused(false));
+    QCOMPARE(log.rows().size(), 3u);
+    QCOMPARE(log.rows().back().sinceFirst, 1s);
+    QCOMPARE(rowText(log.rows().back()), QStringLiteral("pause : 2 trames non enregistrées"));
+    QVERIFY(!log.setPaused(true));
+    QVERIFY(!log.setPaused(false)); // nothing came: no gap
     QVERIFY(log.append(received(0, 4, 100, 7s)));
     QCOMPARE(log.rows().back().sinceFirst, 2s);
-    QCOMPARE(log.trimTo(2), 1);
+    QCOMPARE(log.trimTo(3), 1);
     QCOMPARE(log.rows().front().bytes[2], 2);
     // After a clear the next frame is the new first.
     log.clear();
     QVERIFY(log.rows().empty());
     QVERIFY(log.append(received(1, 1, 1, 9s)));
     QCOMPARE(log.rows().front().sinceFirst, Time(0));
+    // RUN: a mark, then the times count from it; paused, only the times change.
+    log.markRun(10s);
+    QVERIFY(log.rows().back().runStart);
+    QVERIFY(log.append(received(1, 1, 2, 10s + 16'666'666ns)));
+    QCOMPARE(timeText(log.rows().back().sinceFirst), QStringLiteral("16,7"));
+    log.setPaused(true);
+    log.markRun(20s);
+    QCOMPARE(log.rows().size(), 3u);
+    QVERIFY(!log.append(received(1, 1, 3, 21s)));
+    QVERIFY(log.setPaused(false));
+    QCOMPARE(log.rows().back().sinceFirst, 1s);
 }
 
 void TestCardDrawing::csv()

@@ -60,6 +60,7 @@ PlainPcRun plainPcRun(const QString& program, const movaldo::runner::RunSettings
     PlainPcRun run;
     movaldo::runner::Interpreter interpreter(movaldo::runner::buildRunTables(program), locale);
     double clock = 0;
+    int selected = 1;
     for (int n = 0; n < kPlainActions; ++n) {
         if (clock >= kPcHorizonMs) {
             run.finished = true;
@@ -67,6 +68,8 @@ PlainPcRun plainPcRun(const QString& program, const movaldo::runner::RunSettings
         }
         const movaldo::runner::RunAction a = interpreter.next(settings);
         const int line = int(interpreter.state().RunCurrent) + 1;
+        if (a.kind == Kind::Select)
+            selected = line;
         if (a.kind == Kind::Frame) {
             if (const auto frame = movaldo::link::commandFrame(a.card, a.servo, a.position))
                 run.frames.push_back({clock, frame->card, frame->servo, frame->position, line});
@@ -76,7 +79,7 @@ PlainPcRun plainPcRun(const QString& program, const movaldo::runner::RunSettings
             clock += movaldo::runner::Beeper::kDurationMs;
         } else if (a.kind == Kind::Message || a.kind == Kind::Ended) {
             run.message = a.text;
-            run.messageLine = line;
+            run.messageLine = selected; // the line being run, also after its pause
             run.finished = true;
             break;
         }
@@ -126,6 +129,8 @@ void checkPcTimeline(const QString& program, const CheckOptions& options)
             (!paced && laidOut[i].ms != plain.frames[i].ms))
             failPc("the PC's timeline sends what the run sends", program);
     }
+    if (pc.stoppedAtLine > 0)
+        return; // it gave up: what it laid out up to there is all there is to compare
     if (!paced && laidOut.size() != plain.frames.size())
         failPc("the PC's timeline sends as many frames as the run", program);
     if (plain.finished && !plain.message.isEmpty() &&

@@ -2,8 +2,10 @@
 // The program checks as a table: a program, the findings as "LINE severity: message".
 #include "checks/programchecks.h"
 #include "compiler/codegenerator.h"
+#include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
 
+#include <algorithm>
 #include <QTest>
 
 using namespace movaldo;
@@ -43,6 +45,9 @@ private Q_SLOTS:
     void firstFrameOnSortieZarvane();
     void pcDurationsFollowTheRunSettings();
     void withTheCompilersReports();
+    void pauseTooLongOnTheLineItFollows();
+    void givesUpOnNestedProcedures_data();
+    void givesUpOnNestedProcedures();
 };
 
 void TestProgramChecks::findings_data()
@@ -57,13 +62,13 @@ void TestProgramChecks::findings_data()
         << QStringList{"7 note: une boucle : 1,35 s sur le PC, 1,78 s sur la puce"};
     QTest::newRow("label named like a placeholder, twice")
         << QStringList{"START:", " 0  1  100", "%1:", "%1:", "GOTO START", "END"}
-        << QStringList{"4 avertissement: étiquette « %1 » déjà définie ligne 3 : GOTO et CALL vont "
-                       "à la première",
+        << QStringList{"4 erreur: étiquette \"%1\" déjà définie ligne 3 : les sauts vont à la "
+                       "première",
                        "5 note: une boucle : 17 ms sur le PC, 16 ms sur la puce"};
     QTest::newRow("lone CR in a line it quotes")
         << QStringList{"START:", " 0  1  100", "RETUR\r", "GOTO START", "END"}
-        << QStringList{"3 avertissement: « RETUR␍ » n'est pas un mot du langage (RETURN ?) : RUN "
-                       "passe la ligne sans rien faire",
+        << QStringList{"3 erreur: fonction inconnu : \"RETUR␍\" ; « RETUR␍ » n'est pas un mot du "
+                       "langage (RETURN ?) : RUN passe la ligne sans rien faire",
                        "4 note: une boucle : 17 ms sur le PC, 16 ms sur la puce"};
     QTest::newRow("the start-up program")
         << QStringList{"START:", "END"}
@@ -73,39 +78,41 @@ void TestProgramChecks::findings_data()
         << QStringList{"START:", "0 0 100", "delayms 100", "goto START", "DELAIMS 5", "RETRUN",
                        "hello",  "",        "end",         "END"}
         << QStringList{
-               "2 avertissement: ligne de servo sans le blanc du début : RUN la passe sans rien "
-               "envoyer",
-               "3 avertissement: « delayms » n'est pas DELAYMS (les mots du langage s'écrivent en "
-               "majuscules) : RUN passe la ligne sans rien faire",
-               "4 avertissement: « goto » n'est pas GOTO (les mots du langage s'écrivent en "
-               "majuscules) : RUN passe la ligne sans rien faire",
-               "5 avertissement: « DELAIMS » n'est pas un mot du langage (DELAYMS ?) : RUN passe "
-               "la ligne sans rien faire",
-               "6 avertissement: « RETRUN » n'est pas un mot du langage (RETURN ?) : RUN passe la "
-               "ligne sans rien faire",
-               "7 avertissement: ligne qui n'est pas une instruction : RUN la passe sans rien "
+               "2 erreur: fonction inconnu : \"0 0 100\" ; ligne de servo sans le blanc du "
+               "début : RUN la passe sans rien envoyer",
+               "3 erreur: fonction inconnu : \"delayms 100\" ; « delayms » n'est pas DELAYMS "
+               "(les mots du langage s'écrivent en majuscules) : RUN passe la ligne sans rien "
                "faire",
-               "9 avertissement: « end » n'est pas END : la compilation ne s'arrête pas ici",
+               "4 erreur: fonction inconnu : \"goto START\" ; « goto » n'est pas GOTO (les mots "
+               "du langage s'écrivent en majuscules) : RUN passe la ligne sans rien faire",
+               "5 erreur: fonction inconnu : \"DELAIMS 5\" ; « DELAIMS » n'est pas un mot du "
+               "langage (DELAYMS ?) : RUN passe la ligne sans rien faire",
+               "6 erreur: fonction inconnu : \"RETRUN\" ; « RETRUN » n'est pas un mot du langage "
+               "(RETURN ?) : RUN passe la ligne sans rien faire",
+               "7 erreur: fonction inconnu : \"hello\" ; RUN la passe sans rien faire",
+               "8 erreur: fonction inconnu : \"\"",
+               "9 erreur: fonction inconnu : \"end\" ; « end » n'est pas END : la compilation ne "
+               "s'arrête pas ici",
                "10 erreur: la puce dépasse la fin du programme et exécute des mots vides : la "
                "suite est imprévisible"};
     QTest::newRow("jumps to no label")
         << QStringList{"START:", " 0  1  100", "CALL PROC", "GOTO  START", "END"}
         << QStringList{
-               "3 avertissement: CALL vers une étiquette inconnue « PROC » : RUN passe la ligne "
-               "en gardant un retour en attente, la puce y reste",
+               "3 erreur: étiquette inconnue : \"PROC\", le saut reste sur place ; RUN passe la "
+               "ligne en gardant un retour en attente, la puce y reste",
                "3 erreur: RUN s'arrête : Ligne 3 « CALL PROC » : plus de 101 CALL attendent leur "
                "RETURN ; le programme appelle sans jamais revenir. L'étiquette « PROC » n'existe "
                "pas : chaque passage sur ce CALL laisse un retour en attente.",
                "3 erreur: la pile de la puce déborde (9 niveaux pour 8) : la suite est "
                "imprévisible",
-               "4 avertissement: GOTO vers une étiquette inconnue «  START » : RUN passe la "
-               "ligne, la puce y reste"};
+               "4 erreur: étiquette inconnue : \" START\", le saut reste sur place ; RUN passe "
+               "la ligne, la puce y reste"};
     QTest::newRow("labels")
         << QStringList{"START:", " 0  1  100", "L: 0 1 5", "START:", "GOTO START", "END"}
-        << QStringList{"3 avertissement: le « : » n'est pas à la fin : la ligne est l'étiquette « "
-                       "L: 0 1  » et ne fait rien d'autre",
-                       "4 avertissement: étiquette « START » déjà définie ligne 1 : GOTO et CALL "
-                       "vont à la première",
+        << QStringList{"3 erreur: le « : » n'est pas le dernier caractère : la ligne est prise "
+                       "pour une étiquette et ne fait rien",
+                       "4 erreur: étiquette \"START\" déjà définie ligne 1 : les sauts vont à la "
+                       "première",
                        "5 note: une boucle : 17 ms sur le PC, 16 ms sur la puce"};
     QTest::newRow("delays the chip counts otherwise")
         << QStringList{"START:",       " 0  1  100",  "DELAYMS 300", "DELAYSEC 0",
@@ -162,11 +169,13 @@ void TestProgramChecks::findings_data()
             << "END";
     QStringList huge{"START:"};
     for (int i = 0; i < 20001; ++i)
-        huge << "delayms 1";
+        huge << "DELAYMS 1";
     QTest::newRow("too long to be checked")
         << huge
         << QStringList{"1 note: programme de 20002 lignes : les vérifications s'arrêtent à 20000 "
-                       "lignes"};
+                       "lignes",
+                       "385 erreur: programme trop long : 40002 mots nécessaires, la puce en offre "
+                       "767 (adresses 0x100 à 0x3FE)"};
     QTest::newRow("too long for the chip")
         << tooLong
         << QStringList{"193 erreur: programme trop long : 801 mots nécessaires, la puce en offre "
@@ -183,14 +192,12 @@ void TestProgramChecks::findings()
     QCOMPARE(summary(checkProgram(program(lines), options())), expected);
 }
 
+// What the chip's output does on power-up is the same for every program: no finding of a line.
 void TestProgramChecks::firstFrameOnSortieZarvane()
 {
     const QString text = program({"START:", "DELAYMS 1", " 0  1  100", "GOTO START", "END"});
     QCOMPARE(summary(checkProgram(text, options(true))),
-             (QStringList{"3 note: Sortie Zarvane : GP0 est bas depuis la mise sous tension, le "
-                          "premier bit de départ ne fait pas de front ; la carte peut manquer "
-                          "cette première trame",
-                          "4 note: une boucle : 17 ms sur le PC, 18 ms sur la puce"}));
+             QStringList{"4 note: une boucle : 17 ms sur le PC, 18 ms sur la puce"});
 }
 
 // The run settings count on the PC only: the beep and the pause after each line.
@@ -206,24 +213,84 @@ void TestProgramChecks::pcDurationsFollowTheRunSettings()
              QStringList{"4 note: une boucle : 500 ms sur le PC, 337 ms sur la puce"});
 }
 
-// The Compile window's list: the compiler's reports with their texts, and the checks that
-// say more, never a check that repeats what the compiler says of the same line.
+// Past END the compiler reads nothing: a check there speaks alone, with its own words.
 void TestProgramChecks::withTheCompilersReports()
 {
     const QString text =
-        program({"START:", "delayms 5", "GOTO NOWHERE", "START:", " 0  1  2", "END"});
-    const std::vector<Diagnostic> all = withCompilerDiagnostics(
-        compiler::GenerateCode(text).diagnostics, checkProgram(text, options()));
+        program({"START:", " 0  1  2", "GOTO START", "END", "delayms 5", "GOTO NOWHERE"});
+    const std::vector<Diagnostic> all = checkProgram(text, options());
     QCOMPARE(summary(all),
-             (QStringList{"2 erreur: fonction inconnu : \"delayms 5\"",
-                          "3 erreur: étiquette inconnue : \"NOWHERE\", le saut reste sur place",
-                          "3 avertissement: boucle sans fin qui n'envoie rien : la puce n'envoie "
-                          "plus aucune trame",
-                          "4 erreur: étiquette \"START\" déjà définie ligne 1 : les sauts vont à "
-                          "la première",
-                          "6 note: une boucle : 17 ms sur le PC ; la puce ne la refait pas"}));
+             (QStringList{"2 avertissement: position 2 : le PC envoie 4, la puce envoie 2",
+                          "3 note: une boucle : 17 ms sur le PC, 16 ms sur la puce",
+                          "5 avertissement: « delayms » n'est pas DELAYMS (les mots du langage "
+                          "s'écrivent en majuscules) : RUN passe la ligne sans rien faire",
+                          "6 avertissement: GOTO vers une étiquette inconnue « NOWHERE » : RUN "
+                          "passe la ligne, la puce y reste"}));
     QVERIFY(!hasWarnings({}));
     QVERIFY(hasWarnings(all));
+}
+
+void TestProgramChecks::pauseTooLongOnTheLineItFollows()
+{
+    CheckOptions o = options();
+    o.delayExec = true;
+    o.pauseText = QStringLiteral("9999999999");
+    // Its pause is refused after line 2, the last.
+    const QStringList found = summary(checkProgram(program({"START:", " 0  1  100"}), o));
+    const auto it = std::find_if(found.begin(), found.end(), [](const QString& f) {
+        return f.contains(QStringLiteral("RUN s'arrête"));
+    });
+    QVERIFY(it != found.end());
+    QVERIFY2(it->startsWith(QStringLiteral("2 erreur: RUN s'arrête : ")), qPrintable(*it));
+}
+
+void TestProgramChecks::givesUpOnNestedProcedures_data()
+{
+    QTest::addColumn<QString>("text");
+    // Each finding that says so: its line, and whose run it is about.
+    QTest::addColumn<QStringList>("givenUp");
+    movaldo::testing::NestedProcedures shape;
+    QTest::newRow("nested procedures")
+        << movaldo::testing::nestedProcedures(shape) << QStringList{"772 PC", "772 puce"};
+    shape.gotoInside = true;
+    QTest::newRow("with a GOTO inside the innermost")
+        << movaldo::testing::nestedProcedures(shape) << QStringList{"772 puce", "774 PC"};
+    // A pass of 216,000 frames: the chip's timeline finds it, the PC's gives up first.
+    movaldo::testing::NestedProcedures shallow;
+    shallow.depth = 3;
+    shallow.callsPerLevel = 60;
+    shallow.innermost = QStringLiteral(" 0  1  100");
+    QTest::newRow("a pass too long for the PC's timeline")
+        << movaldo::testing::nestedProcedures(shallow) << QStringList{"188 PC"};
+    // 20,000 lines: too long for the chip, whose run stops at once.
+    shape.callsPerLevel = 2854;
+    QTest::newRow("20,000 lines of them")
+        << movaldo::testing::nestedProcedures(shape) << QStringList{"19996 PC"};
+}
+
+// The checks give up where the work would take minutes and the memory gigabytes, say so as a
+// note on a line of the program, and keep every other finding.
+void TestProgramChecks::givesUpOnNestedProcedures()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, givenUp);
+    const std::vector<Diagnostic> found = checkProgram(text, options());
+    const int lines = int(text.count(QStringLiteral("\r\n")));
+    QVERIFY(lines <= 20000);
+    QStringList said;
+    for (const Diagnostic& d : found) {
+        QVERIFY(d.line >= 1 && d.line <= lines);
+        QVERIFY(!d.message.contains(u'\n'));
+        // Where one side gave up, nothing is said of what it does not do.
+        QVERIFY2(!d.message.contains(QStringLiteral("ne la refait pas")), qPrintable(d.message));
+        if (!d.message.startsWith(QStringLiteral("analyse arrêtée après ")))
+            continue;
+        QCOMPARE(d.severity, Severity::Note);
+        const bool chip = d.message.contains(QStringLiteral("de marche de la puce"));
+        QCOMPARE(chip, !d.message.contains(QStringLiteral("lignes de RUN")));
+        said << QStringLiteral("%1 %2").arg(d.line).arg(chip ? "puce" : "PC");
+    }
+    QCOMPARE(said, givenUp);
 }
 
 QTEST_GUILESS_MAIN(TestProgramChecks)

@@ -57,6 +57,12 @@ void TestCompileOptions::parsed_data()
                                 << choices;
     QTest::newRow("short forms") << QStringList{"-x", "-p", "-r", "show.aut"} << choices;
     QTest::newRow("short forms together") << QStringList{"-xpr", "show.aut"} << choices;
+    CompileOptions compare = compiled("show.aut");
+    compare.timeline = true;
+    compare.compare = true;
+    compare.durationSeconds = 2.5;
+    QTest::newRow("--timeline --compare")
+        << QStringList{"show.aut", "-t", "--compare", "-d", "2.5"} << compare;
 
     CompileOptions help;
     help.request = Request::Help;
@@ -99,8 +105,15 @@ void TestCompileOptions::refused_data()
     QTest::newRow("a value for --quartz")
         << QStringList{"show.aut", "--quartz=oui"} << "l'option --quartz ne prend pas de valeur.";
     QTest::newRow("no program") << QStringList{"-x"} << "aucun programme donné.";
+    QTest::newRow("-o with --check") << QStringList{"show.aut", "-c", "-o", "x.hex"}
+                                     << "-o ne sert pas avec --check : aucune image n'est écrite.";
+    QTest::newRow("-o - with --timeline")
+        << QStringList{"show.aut", "--output=-", "-t"}
+        << "-o ne sert pas avec --timeline : aucune image n'est écrite.";
     QTest::newRow("two programs") << QStringList{"a.aut", "b.aut"}
                                   << "un seul programme à la fois.";
+    QTest::newRow("--compare alone")
+        << QStringList{"show.aut", "--compare"} << "--compare ne sert qu'avec --timeline.";
 }
 
 void TestCompileOptions::refused()

@@ -55,6 +55,8 @@ void TestRunOptions::parsed_data()
                                  << all;
     QTest::newRow("short forms together")
         << QStringList{"show.aut", "-p", "/dev/ttyUSB0", "-nw", "120", "-d0.5"} << all;
+    QTest::newRow("a decimal comma")
+        << QStringList{"show.aut", "-p", "/dev/ttyUSB0", "-nw", "120", "-d", "0,5"} << all;
 
     RunOptions longest = plain;
     longest.pauseMs = 2147483647;
@@ -125,6 +127,8 @@ void TestRunOptions::refused_data()
         << QStringList{"show.aut", "-p", "x", "-z"} << "option inconnue « -z ».";
     QTest::newRow("unknown letter among short options")
         << QStringList{"show.aut", "-p", "x", "-nz"} << "option inconnue « -z ».";
+    QTest::newRow("unknown word after one dash")
+        << QStringList{"show.aut", "-p", "x", "-zoom"} << "option inconnue « -zoom ».";
     QTest::newRow("--port without its value")
         << QStringList{"show.aut", "--port"} << "l'option --port attend une valeur (PÉRIPHÉRIQUE).";
     QTest::newRow("-d without its value")

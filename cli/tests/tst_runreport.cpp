@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What movaldo-run prints about frames: the frame line, the bound on the wait for the queue
-// at exit, and the report of frames that never left.
+// at exit, the report of frames that never left and of those handed to the port.
 #include "cli/runreport.h"
 
 #include <QTest>
@@ -15,12 +15,14 @@ private Q_SLOTS:
     void drainLimit();
     void undelivered_data();
     void undelivered();
+    void handed_data();
+    void handed();
 };
 
 void TestRunReport::frameLineFormat()
 {
-    QCOMPARE(frameLine(0.44, 2, 5, 200), QStringLiteral("    0.4 ms  255, 2, 5, 200"));
-    QCOMPARE(frameLine(600016.66, 7, 0, 0), QStringLiteral("600016.7 ms  255, 7, 0, 0"));
+    QCOMPARE(frameLine(0.44, 2, 5, 200), QStringLiteral("    0,4 ms  255, 2, 5, 200"));
+    QCOMPARE(frameLine(600016.66, 7, 0, 0), QStringLiteral("600016,7 ms  255, 7, 0, 0"));
 }
 
 void TestRunReport::drainLimit_data()
@@ -28,7 +30,7 @@ void TestRunReport::drainLimit_data()
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<qint64>("ms");
     QTest::newRow("nothing queued") << qint64(0) << qint64(1000);
-    QTest::newRow("one frame: 16.7 ms, rounded up") << qint64(4) << qint64(1017);
+    QTest::newRow("one frame: 16,7 ms, rounded up") << qint64(4) << qint64(1017);
     QTest::newRow("a second of line") << qint64(240) << qint64(2000);
     QTest::newRow("the port's 4 KB") << qint64(4100) << qint64(18084);
 }
@@ -46,11 +48,11 @@ void TestRunReport::undelivered_data()
     QTest::addColumn<int>("printed");
     QTest::addColumn<QString>("message");
     QTest::newRow("one frame") << qint64(4) << 3
-                               << "Erreur : 1 trame affichée n'a pas atteint la ligne : « 2.0 ms  "
+                               << "Erreur : 1 trame affichée n'a pas atteint la ligne : « 2,0 ms  "
                                   "255, 1, 2, 2 ».";
     QTest::newRow("a frame partly sent counts")
         << qint64(6) << 3
-        << "Erreur : 2 trames affichées n'ont pas atteint la ligne, à partir de « 1.0 ms  255, 1, "
+        << "Erreur : 2 trames affichées n'ont pas atteint la ligne, à partir de « 1,0 ms  255, 1, "
            "1, 1 ».";
     QTest::newRow("more than were kept")
         << qint64(40) << 3 << "Erreur : 10 trames affichées n'ont pas atteint la ligne.";
@@ -65,6 +67,25 @@ void TestRunReport::undelivered()
     for (int i = 0; i < printed; ++i)
         frames.add(frameLine(i, 1, i, i));
     QCOMPARE(undeliveredMessage(bytes, frames), message);
+}
+
+void TestRunReport::handed_data()
+{
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one frame") << qint64(1)
+                               << "1 trame remise au port /dev/ttyUSB0 ; la ligne ne dit pas si "
+                                  "elle a été lue.";
+    QTest::newRow("many") << qint64(4515)
+                          << "4515 trames remises au port /dev/ttyUSB0 ; la ligne ne dit pas si "
+                             "elles ont été lues.";
+}
+
+void TestRunReport::handed()
+{
+    QFETCH(qint64, frames);
+    QFETCH(QString, message);
+    QCOMPARE(handedMessage(frames, QStringLiteral("/dev/ttyUSB0")), message);
 }
 
 QTEST_GUILESS_MAIN(TestRunReport)

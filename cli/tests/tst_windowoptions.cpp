@@ -89,6 +89,13 @@ void TestWindowOptions::refused_data()
     QTest::newRow("unknown option") << QStringList{"--vite"} << "option inconnue « --vite ».";
     QTest::newRow("unknown short option")
         << QStringList{"show.aut", "-z"} << "option inconnue « -z ».";
+    QTest::newRow("unknown word after one dash")
+        << QStringList{"show.aut", "-zoom"} << "option inconnue « -zoom ».";
+    // What the toolkit leaves of its own options: one whose value is missing.
+    QTest::newRow("-style without its value")
+        << QStringList{"show.aut", "-style"} << "l'option -style attend une valeur.";
+    QTest::newRow("--platform without its value")
+        << QStringList{"--platform"} << "l'option --platform attend une valeur.";
     QTest::newRow("an option of movaldo-run")
         << QStringList{"show.aut", "--simulate"} << "option inconnue « --simulate ».";
     QTest::newRow("--port without its value")

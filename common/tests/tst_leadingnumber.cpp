@@ -94,6 +94,11 @@ void TestLeadingNumber::numberTextRule()
     QCOMPARE(numberText(130), QStringLiteral(" 130"));
     QCOMPARE(numberText(-3), QStringLiteral("-3"));
     QCOMPARE(plainNumberText(200), QStringLiteral("200"));
+    // French counts: the singular below 2.
+    const QString one = QStringLiteral("octet"), many = QStringLiteral("octets");
+    QCOMPARE(countText(0, one, many), QStringLiteral("0 octet"));
+    QCOMPARE(countText(1, one, many), QStringLiteral("1 octet"));
+    QCOMPARE(countText(2, one, many), QStringLiteral("2 octets"));
 }
 
 QTEST_GUILESS_MAIN(TestLeadingNumber)

@@ -3,7 +3,8 @@
 // equals a plain run, word by word, of the HEX image the chip would be burned with (no loop
 // taken as repeating: the loop found and laid out must be what the chip does); a shorter
 // horizon gives a prefix of a longer one, stopping at the loop a prefix of going on; frames
-// and stops lie in the horizon and name lines of the program.
+// and stops lie in the horizon and name lines of the program. Where the timeline gives up, what
+// it laid out until then is still what the chip sends.
 #include "compiler/chiptimeline.h"
 #include "compiler/firmware.h"
 #include "compiler/heximage.h"
@@ -86,7 +87,10 @@ PlainRun plainRun(const std::vector<std::uint16_t>& words, const GeneratedCode& 
     int position = 0;
     qint64 cycle = kResetCycles;
     auto stopAt = [&](ChipStopKind kind, int line) {
-        run.stop = {kind, line, kind == ChipStopKind::Horizon ? horizon : cycle, int(stack.size())};
+        run.stop.kind = kind;
+        run.stop.line = line;
+        run.stop.cycle = kind == ChipStopKind::Horizon ? horizon : cycle;
+        run.stop.depth = int(stack.size());
         run.finished = true;
         run.reached = horizon;
     };
@@ -228,12 +232,13 @@ void checkShape(const ChipTimeline& t, qint64 horizon, int lineCount)
     check(t.stop.cycle <= horizon && t.stop.line >= 0 && t.stop.line <= lineCount, "stop",
           t.stop.line);
     check((t.stop.kind == ChipStopKind::Horizon) == (t.stop.line == 0) ||
-              t.stop.kind == ChipStopKind::PastEnd,
+              t.stop.kind == ChipStopKind::PastEnd || t.stop.kind == ChipStopKind::WorkLimit,
           "a stop names its line", t.stop.line);
     check(t.maxStackDepth <= kStackLevels + 3 && t.maxStackLine >= 0 && t.maxStackLine <= lineCount,
           "stack depth", t.maxStackDepth);
     if (t.loop) {
-        check(t.stop.kind == ChipStopKind::Horizon, "a loop runs to the horizon");
+        check(t.stop.kind == ChipStopKind::Horizon || t.stop.kind == ChipStopKind::WorkLimit,
+              "a loop runs to the horizon");
         check(t.loop->periodCycles > 0 && t.loop->framesPerPass > 0 && t.loop->line >= 1 &&
                   t.loop->line <= lineCount,
               "loop", t.loop->periodCycles);
@@ -318,6 +323,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     choices.sortieInversee = inverted;
     const std::vector<std::uint16_t> words = imageWords(BuildHexImage(code.records, choices));
     const PlainRun plain = plainRun(words, code, inverted, horizon);
+    if (full.stop.kind == ChipStopKind::WorkLimit) {
+        // The timeline gave up: what it laid out up to there is still what the chip sends.
+        const qint64 known = std::min(plain.reached, full.stop.cycle);
+        std::vector<ChipFrame> sent;
+        for (const ChipFrame& f : plain.frames) {
+            if (f.startCycle < known)
+                sent.push_back(f);
+        }
+        check(sameFrames(sent, before(full, known)), "the frames the chip sends, up to the limit",
+              qint64(sent.size()));
+        return 0;
+    }
     check(sameFrames(plain.frames, before(full, plain.reached)), "the frames the chip sends",
           qint64(plain.frames.size()));
     check(plain.maxDepth <= full.maxStackDepth, "stack depth reached");

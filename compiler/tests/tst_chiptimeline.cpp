@@ -3,6 +3,7 @@
 // repeating pass, and each event that stops it with the line it comes from.
 #include "compiler/chiptimeline.h"
 #include "compiler/firmware.h"
+#include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
 
 #include <QTest>
@@ -37,6 +38,8 @@ QString kindName(ChipStopKind kind)
         return QStringLiteral("SilentLoop");
     case ChipStopKind::UnknownWord:
         return QStringLiteral("UnknownWord");
+    case ChipStopKind::WorkLimit:
+        return QStringLiteral("WorkLimit");
     }
     return QString();
 }
@@ -70,6 +73,8 @@ private Q_SLOTS:
     void repeatsToTheHorizon();
     void stops_data();
     void stops();
+    void givesUpWithinItsBounds_data();
+    void givesUpWithinItsBounds();
     void codeWordsReadTheRecords();
 };
 
@@ -251,6 +256,47 @@ void TestChipTimeline::stops()
         QCOMPARE(t.maxStackLine, line);
     }
     QCOMPARE(chipStopText(t.stop).isEmpty(), t.stop.kind == ChipStopKind::Horizon);
+}
+
+void TestChipTimeline::givesUpWithinItsBounds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<qint64>("horizonSeconds");
+    QTest::addColumn<bool>("stopAtLoop");
+    // The main loop's GOTO comes back after 108^7 passes of the innermost line.
+    QTest::newRow("nested procedures: instructions")
+        << movaldo::testing::nestedProcedures() << int(ChipLimit::Steps) << 24 * 3600LL << true;
+    // Each GOTO comes with other pending CALLs: a new state every time.
+    movaldo::testing::NestedProcedures withGoto;
+    withGoto.gotoInside = true;
+    QTest::newRow("a GOTO inside the innermost: states")
+        << movaldo::testing::nestedProcedures(withGoto) << int(ChipLimit::States) << 600LL << false;
+    // A frame every 16.5 ms: a million of them before 20,000 s.
+    QTest::newRow("a loop of frames to a far horizon: frames")
+        << program({"START:", " 0  1  100", " 0  2  100", "GOTO START", "END"})
+        << int(ChipLimit::Frames) << 20000LL << false;
+}
+
+void TestChipTimeline::givesUpWithinItsBounds()
+{
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    QFETCH(qint64, horizonSeconds);
+    QFETCH(bool, stopAtLoop);
+    const GeneratedCode code = GenerateCode(text);
+    const ChipTimeline t = chipTimeline(code, false, horizonSeconds * kCyclesPerSecond, stopAtLoop);
+    QCOMPARE(kindName(t.stop.kind), QStringLiteral("WorkLimit"));
+    QCOMPARE(int(t.stop.limit), limit);
+    QVERIFY(t.stop.steps <= kMaxChipSteps);
+    QVERIFY(qsizetype(t.frames.size()) <= kMaxChipFrames);
+    QVERIFY(t.stop.cycle > 0 && t.stop.cycle < horizonSeconds * kCyclesPerSecond);
+    QVERIFY(t.stop.line >= 1 && t.stop.line <= text.count(QStringLiteral("\r\n")));
+    if (t.stop.limit == ChipLimit::Frames)
+        QCOMPARE(qsizetype(t.frames.size()), kMaxChipFrames);
+    const QString said = chipStopText(t.stop);
+    QVERIFY2(said.startsWith(QStringLiteral("analyse arrêtée après ")), qPrintable(said));
+    QVERIFY(!said.contains(u'\n'));
 }
 
 void TestChipTimeline::codeWordsReadTheRecords()

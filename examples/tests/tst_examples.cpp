@@ -179,6 +179,15 @@ void TestExamples::compilesWithoutDiagnostic()
     QCOMPARE(r.err, QByteArray());
     QVERIFY(r.out.startsWith(':'));
     QVERIFY(r.out.endsWith(":00000001FF\r\n"));
+    // --check says no more than how long a pass of the loop lasts.
+    const Run check =
+        runTool(QStringLiteral(MOVALDO_COMPILE), {QDir(kExamples).filePath(program), "--check"});
+    QCOMPARE(check.exitCode, 0);
+    const QList<QByteArray> said = check.out.split('\n');
+    QCOMPARE(said.size(), 2); // one line, and the empty one after its end
+    QVERIFY2(said[0].contains(": note : une boucle : ") ||
+                 said[0].contains(": note : boucle sans fin qui n'envoie rien"),
+             said[0].constData());
 }
 
 void TestExamples::firstFramesOnTheLine()

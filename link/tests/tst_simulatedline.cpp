@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated line on a manual clock and on the machine's clock, the line that switches
-// between port and simulated card, and the default device of each Com button.
+// between port and simulated card, the default device of each Com button, and the adapters
+// it can stand for, found by name in a made-up /dev.
 #include "card/clock.h"
 #include "link/frame.h"
 #include "link/portnames.h"
@@ -8,7 +9,11 @@
 #include "link/switchingline.h"
 #include "testing/pseudoterminal.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace movaldo;
@@ -23,6 +28,8 @@ private Q_SLOTS:
     void switchesBetweenPortAndCard();
     void defaultDevice_data();
     void defaultDevice();
+    void adaptersFoundByName_data();
+    void adaptersFoundByName();
 };
 
 void TestSimulatedLine::framesReachTheCardsAtLinePace()
@@ -174,6 +181,59 @@ void TestSimulatedLine::defaultDevice()
     QFETCH(QStringList, present);
     QFETCH(QString, device);
     QCOMPARE(link::defaultDeviceForPort(number, present), device);
+}
+
+void TestSimulatedLine::adaptersFoundByName_data()
+{
+    QTest::addColumn<QStringList>("nodes"); // under <root>/dev; a final "/" makes a folder
+    QTest::addColumn<QStringList>("adapters");
+    QTest::addColumn<QString>("com1");
+    const QString simulated = link::kSimulationDevice;
+    QTest::newRow("no /dev at all") << QStringList{} << QStringList{} << simulated;
+    QTest::newRow("built-in ports only")
+        << QStringList{"ttyS0", "ttyS1", "tty0", "console", "pts/"} << QStringList{} << simulated;
+    QTest::newRow("one USB-serial adapter")
+        << QStringList{"ttyS0", "ttyUSB0"} << QStringList{"/dev/ttyUSB0"} << "/dev/ttyUSB0";
+    QTest::newRow("an ACM modem") << QStringList{"ttyACM0", "ttyS0"} << QStringList{"/dev/ttyACM0"}
+                                  << "/dev/ttyACM0";
+    QTest::newRow("USB before ACM, lowest number first")
+        << QStringList{"ttyACM0", "ttyUSB10", "ttyUSB2"}
+        << QStringList{"/dev/ttyACM0", "/dev/ttyUSB10", "/dev/ttyUSB2"} << "/dev/ttyUSB2";
+    QTest::newRow("look-alike names")
+        << QStringList{"ttyUSB", "ttyUSBx", "ttyACM0.lock", "xttyUSB0", "ttyusb0"} << QStringList{}
+        << simulated;
+    QTest::newRow("a folder named like one")
+        << QStringList{"ttyUSB5/"} << QStringList{} << simulated;
+    QTest::newRow("only /dev itself is looked at")
+        << QStringList{"serial/by-id/usb-FTDI_FT232R-if00-port0", "pts/ttyUSB3", "ttyUSB1"}
+        << QStringList{"/dev/ttyUSB1"} << "/dev/ttyUSB1";
+}
+
+void TestSimulatedLine::adaptersFoundByName()
+{
+    QFETCH(QStringList, nodes);
+    QFETCH(QStringList, adapters);
+    QFETCH(QString, com1);
+    const QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const QString& node : nodes) {
+        const QString path = root.filePath(QStringLiteral("dev/") + node);
+        QVERIFY(QDir().mkpath(node.endsWith(u'/') ? path : QFileInfo(path).path()));
+        if (!node.endsWith(u'/')) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+    QStringList found = link::presentAdapters(root.path());
+    found.sort();
+    QCOMPARE(found, adapters);
+#ifdef Q_OS_LINUX
+    QCOMPARE(link::defaultDeviceNow(1, root.path()), com1);
+    // The other buttons never depend on what is plugged in.
+    QCOMPARE(link::defaultDeviceNow(2, root.path()), QStringLiteral("/dev/ttyS1"));
+#else
+    Q_UNUSED(com1);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedLine)

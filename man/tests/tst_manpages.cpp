@@ -24,11 +24,12 @@ QString text(const QList<Option>& options)
     return out.join(u"; ");
 }
 
-// "  -p, --port PÉRIPHÉRIQUE  le port..." and "  --simulate  ..." lines of a help page.
+// "  -p, --port PÉRIPHÉRIQUE  le port..." and "      --compare  ..." lines of a help page.
 QList<Option> helpOptions(const QString& help)
 {
     static const QRegularExpression line(
-        QStringLiteral("^  (?:-([A-Za-z0-9]), )?--([a-z0-9][a-z0-9-]*)"),
+        // A long-only option is aligned under the long forms of the others.
+        QStringLiteral("^  (?:-([A-Za-z0-9]), |    )?--([a-z0-9][a-z0-9-]*)"),
         QRegularExpression::MultilineOption);
     QList<Option> options;
     for (auto it = line.globalMatch(help); it.hasNext();) {

@@ -223,9 +223,9 @@ void TestRunDriver::startBeepTakesItsTime()
     QTRY_VERIFY_WITH_TIMEOUT(!b.driver.isRunning(), 5000);
 }
 
-// A program that asks for about 400 bytes a second, on a card that reads 240: no frame is
-// refused or lost, the queue stays near a quarter of a second, the line is never called
-// stuck, and the run is told once that it was slowed.
+// A program that asks for about 800 bytes a second, on a card that reads 240: the send buffer
+// fills within a second, then no frame is refused or lost, the queue never goes beyond the
+// buffer, the line is never called stuck, and the run is told once that it was slowed.
 void TestRunDriver::pacedToACardReadingAt2400Baud()
 {
     testing::PseudoTerminal pty;
@@ -249,8 +249,7 @@ void TestRunDriver::pacedToACardReadingAt2400Baud()
     QList<link::Line::State> states;
     connect(&line, &link::Line::statusChanged, &line, [&] { states << line.state(); });
 
-    QVERIFY(b.driver.run("START:\r\n 0  1  100\r\nDELAYMS 10\r\n 0  1  200\r\nDELAYMS 10\r\n"
-                         "GOTO START\r\n"));
+    QVERIFY(b.driver.run("START:\r\n 0  1  100\r\n 0  1  200\r\nDELAYMS 10\r\nGOTO START\r\n"));
     QTest::qWait(4500);
     b.driver.stop();
     QTRY_VERIFY_WITH_TIMEOUT(!b.driver.isRunning(), 5000);
@@ -260,7 +259,8 @@ void TestRunDriver::pacedToACardReadingAt2400Baud()
     QVERIFY(states.isEmpty());
     QCOMPARE(card.received(), sent);
     QVERIFY(sent.size() > 4 * 100);
-    QVERIFY2(largestQueue <= runner::kMaxLineBacklog, qPrintable(QString::number(largestQueue)));
+    QVERIFY2(largestQueue + 4 <= runner::kSendBufferBytes,
+             qPrintable(QString::number(largestQueue)));
     QCOMPARE(told.size(), 1);
     QVERIFY(told.first().slowdown() > 1);
     QVERIFY(b.driver.wasHeldByTheLine());

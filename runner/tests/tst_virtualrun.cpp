@@ -7,6 +7,7 @@
 #include "runner/runmessages.h"
 #include "runner/timerscheduler.h"
 #include "runner/virtualrun.h"
+#include "testing/testhelpers.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -16,6 +17,7 @@ using namespace std::chrono_literals;
 using runner::TimedFrame;
 using runner::VirtualRun;
 using runner::VirtualRunResult;
+using testing::servoLines;
 
 namespace {
 
@@ -52,12 +54,13 @@ private Q_SLOTS:
     void messageEndsTheRun();
     void neverWaiting_data();
     void neverWaiting();
+    void stopsAtItsEventLimit();
     void lineModelGivesArrivals();
     void streamedFrames();
+    void pacedOnTheSimulatedLine_data();
     void pacedOnTheSimulatedLine();
     void stopDuringAWaitSaysHowLong_data();
     void stopDuringAWaitSaysHowLong();
-    void framesWithoutWaitsGoAtTheLinePace();
 };
 
 void TestVirtualRun::framesAtTheirVirtualTimes_data()
@@ -209,6 +212,28 @@ void TestVirtualRun::neverWaiting()
     QCOMPARE(result.time, 0ns);
 }
 
+// A caller that must answer soon bounds the work: the run stops where the events ran out,
+// with the frames up to there, and goes no further when asked again.
+void TestVirtualRun::stopsAtItsEventLimit()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    run.setEventLimit(1000);
+    const VirtualRunResult result =
+        run.run(QStringLiteral("START:\r\n 1  2  3\r\nDELAYMS 10\r\nGOTO START\r\n"), 600s);
+    QCOMPARE(result.end, VirtualRunResult::End::WorkLimit);
+    QCOMPARE(run.events(), qint64(1000));
+    QVERIFY(result.time > 1s && result.time < 600s);
+    // One frame a pass of 10 ms, the pass under way counted or not.
+    const qint64 passes = result.time / 10ms;
+    QVERIFY(result.frameCount == passes || result.frameCount == passes + 1);
+    const VirtualRunResult again = run.runUntil(600s);
+    QCOMPARE(again.end, VirtualRunResult::End::WorkLimit);
+    QCOMPARE(again.time, result.time);
+    QCOMPARE(run.events(), qint64(1000));
+}
+
 // A line model the test stands in for: each frame occupies the line 16.67 ms behind those
 // still on it.
 void TestVirtualRun::lineModelGivesArrivals()
@@ -248,12 +273,50 @@ void TestVirtualRun::streamedFrames()
     QVERIFY(result.frames.empty());
 }
 
-// Two minutes of a program that asks for 400 bytes a second, on the simulated 2400-baud
-// line in virtual time: nothing is refused or lost, the queue stays within a quarter of a
-// second, each frame reaches the card within that much, and the run is told once that it
-// goes 400/240 times slower.
+void TestVirtualRun::pacedOnTheSimulatedLine_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("seconds");
+    // Frames that reached the cards by then (give or take one).
+    QTest::addColumn<int>("delivered");
+    // How often the program's first frame is written, in ms (give or take 1); 0: not looked at.
+    QTest::addColumn<int>("cycleMs");
+    // What the notice says of the slowdown; empty: the run was never held, nor told.
+    QTest::addColumn<QString>("told");
+    // The slowdown it gives (give or take 2 %); 0: not looked at.
+    QTest::addColumn<double>("slowdown");
+
+    // 80 bytes, a third of a second of line, go out together and reach the cards within the
+    // wait: the run keeps its own time.
+    QTest::newRow("a 20-line burst, then a second's wait")
+        << servoLines(20) + QStringLiteral("DELAYMS 1000\r\n") << 10 << 200 << 1000 << QString()
+        << 0.0;
+    // 800 bytes a cycle, more than the buffer holds and more than the line carries in it.
+    QTest::newRow("more than the line carries, for 10 s")
+        << servoLines(200) + QStringLiteral("DELAYMS 1000\r\n") << 10 << 600 << 0
+        << QStringLiteral("fois moins vite") << 0.0;
+    QTest::newRow("400 bytes a second, for two minutes")
+        << QStringLiteral("START:\r\n 0  1  100\r\nDELAYMS 10\r\n 0  1  200\r\nDELAYMS 10\r\n"
+                          "GOTO START\r\n")
+        << 120 << 120 * 60 << 0 << QStringLiteral("1,7 fois moins vite") << 400.0 / 240;
+    QTest::newRow("frames without waits: the line sets the pace")
+        << QStringLiteral(" 1  1  10\r\n") << 10 << 10 * 60 << 0 << QStringLiteral("sans attendre")
+        << 0.0;
+}
+
+// A program on the simulated 2400-baud line in virtual time: a burst that fits in the send
+// buffer leaves at once, whatever the line still carries, and changes no time of the run;
+// beyond the buffer, frames wait for room. Either way nothing is refused or lost, the queue
+// never goes beyond the buffer, each frame reaches the card within the buffer's line time,
+// and a run held by the line is told once.
 void TestVirtualRun::pacedOnTheSimulatedLine()
 {
+    QFETCH(QString, program);
+    QFETCH(int, seconds);
+    QFETCH(int, delivered);
+    QFETCH(int, cycleMs);
+    QFETCH(QString, told);
+    QFETCH(double, slowdown);
     runner::FixedRunSettings settings;
     settings.beep = false;
     VirtualRun run(settings, QLocale::c());
@@ -263,39 +326,60 @@ void TestVirtualRun::pacedOnTheSimulatedLine()
     qint64 largestQueue = 0;
     bool refused = false;
     run.setLine([&](int card, int servo, int position, common::Time) {
-        largestQueue = std::max(largestQueue, line.bytesWaiting());
         refused = refused || !line.write(link::commandFrame(card, servo, position)->bytes);
+        largestQueue = std::max(largestQueue, line.bytesWaiting());
         return std::optional(line.lineModel().idleAt());
     });
     common::Time longestTrip{0};
-    run.setFrameHandler(
-        [&](const TimedFrame& f) { longestTrip = std::max(longestTrip, *f.arrival - f.written); });
+    std::optional<TimedFrame> first;
+    QList<common::Time> cycles;
+    run.setFrameHandler([&](const TimedFrame& f) {
+        longestTrip = std::max(longestTrip, *f.arrival - f.written);
+        if (!first)
+            first = f;
+        else if (f.card == first->card && f.servo == first->servo && f.position == first->position)
+            cycles << f.written;
+    });
     qint64 received = 0;
     connect(&line, &link::SimulatedLine::frameReceived, &line, [&] { ++received; });
-    QList<runner::LineSaturation> told;
+    QList<runner::LineSaturation> saturations;
     connect(&run.driver(), &runner::RunDriver::lineSaturated, &run.driver(),
-            [&](const runner::LineSaturation& figures) { told << figures; });
+            [&](const runner::LineSaturation& figures) { saturations << figures; });
 
-    const VirtualRunResult result =
-        run.run(QStringLiteral("START:\r\n 0  1  100\r\nDELAYMS 10\r\n 0  1  200\r\n"
-                               "DELAYMS 10\r\nGOTO START\r\n"),
-                120s);
+    const VirtualRunResult result = run.run(program, std::chrono::seconds(seconds));
     line.poll();
 
     QCOMPARE(result.end, VirtualRunResult::End::Limit);
     QVERIFY(!refused);
-    QCOMPARE(received + line.bytesWaiting() / 4, result.frameCount);
-    QVERIFY2(std::abs(result.frameCount - 120 * 60) < 20,
-             qPrintable(QString::number(result.frameCount)));
-    QVERIFY2(largestQueue <= runner::kMaxLineBacklog, qPrintable(QString::number(largestQueue)));
-    QVERIFY(longestTrip <= runner::lineTime(runner::kMaxLineBacklog + 4));
-    QCOMPARE(told.size(), 1);
-    QVERIFY2(std::abs(told.first().slowdown() - 400.0 / 240) < 0.05,
-             qPrintable(QString::number(told.first().slowdown())));
-    QVERIFY2(std::abs(told.first().demandBytesPerSecond() - 400) < 10,
-             qPrintable(QString::number(told.first().demandBytesPerSecond())));
-    QVERIFY(runner::saturationMessage(told.first()).contains(u"1,7 fois moins vite"));
-    QVERIFY(runner::saturationMessage(told.first()).startsWith(u"Ligne saturée : "));
+    // A frame partly on the line counts as waiting.
+    QCOMPARE(received + (line.bytesWaiting() + 3) / 4, result.frameCount);
+    QVERIFY2(std::abs(received - delivered) <= 1, qPrintable(QString::number(received)));
+    QVERIFY2(largestQueue <= runner::kSendBufferBytes, qPrintable(QString::number(largestQueue)));
+    // Give or take the nanosecond that byte times are rounded to.
+    QVERIFY2(longestTrip <= runner::lineTime(runner::kSendBufferBytes) + 1ns,
+             qPrintable(QString::number(longestTrip.count())));
+    if (cycleMs > 0) {
+        QVERIFY(!cycles.isEmpty());
+        common::Time previous = first->written;
+        for (const common::Time at : cycles) {
+            const double ms = double((at - previous).count()) / 1e6;
+            QVERIFY2(std::abs(ms - cycleMs) <= 1, qPrintable(QString::number(ms)));
+            previous = at;
+        }
+    }
+    QCOMPARE(run.driver().wasHeldByTheLine(), !told.isEmpty());
+    if (told.isEmpty()) {
+        QVERIFY(saturations.isEmpty());
+        return;
+    }
+    // Told once, while the run goes on.
+    QCOMPARE(saturations.size(), 1);
+    const QString notice = runner::saturationMessage(saturations.first());
+    QVERIFY(notice.startsWith(u"Ligne saturée : "));
+    QVERIFY2(notice.contains(told), qPrintable(notice));
+    if (slowdown > 0)
+        QVERIFY2(std::abs(saturations.first().slowdown() / slowdown - 1) < 0.02,
+                 qPrintable(QString::number(saturations.first().slowdown())));
 }
 
 void TestVirtualRun::stopDuringAWaitSaysHowLong_data()
@@ -359,32 +443,6 @@ void TestVirtualRun::stopDuringAWaitSaysHowLong()
     QVERIFY(driver.runRefusal().isEmpty());
     QCOMPARE(runner::stopDeferredMessage(8150),
              QStringLiteral("arrêt à la fin de l'attente (encore 9 s)"));
-}
-
-// A program that never waits is no longer stalled once a line paces it: its frames go at
-// 60 a second, and the notice says the line alone sets the pace.
-void TestVirtualRun::framesWithoutWaitsGoAtTheLinePace()
-{
-    runner::FixedRunSettings settings;
-    settings.beep = false;
-    VirtualRun run(settings, QLocale::c());
-    link::SimulatedLine line(run.clock());
-    QVERIFY(line.open(link::kSimulationDevice));
-    run.driver().setLineBacklog([&line] { return line.bytesWaiting(); });
-    run.setLine([&](int card, int servo, int position, common::Time) {
-        line.write(link::commandFrame(card, servo, position)->bytes);
-        return std::optional(line.lineModel().idleAt());
-    });
-    QStringList told;
-    connect(
-        &run.driver(), &runner::RunDriver::lineSaturated, &run.driver(),
-        [&](const runner::LineSaturation& figures) { told << runner::saturationMessage(figures); });
-    const VirtualRunResult result = run.run(QStringLiteral(" 1  1  10\r\n"), 10s);
-    QCOMPARE(result.end, VirtualRunResult::End::Limit);
-    QVERIFY2(std::abs(result.frameCount - 10 * 60 - 15) <= 1,
-             qPrintable(QString::number(result.frameCount)));
-    QCOMPARE(told.size(), 1);
-    QVERIFY2(told.first().contains(u"sans attendre"), qPrintable(told.first()));
 }
 
 QTEST_GUILESS_MAIN(TestVirtualRun)

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The recovery file: where it lives, its round trip, its replacement and its removal.
+// The recovery file: where it lives, its round trip with the program's name and time, its
+// replacement and its removal, and where the slots' locks stand.
+#include "storage/filelock.h"
+#include "storage/localnames.h"
 #include "storage/recoveryfile.h"
+#include "testing/testdisk.h"
 #include "testing/testfiles.h"
 
 #include <QDir>
@@ -8,8 +12,45 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
+
 using namespace movaldo::storage;
 namespace testing = movaldo::testing;
+
+Q_DECLARE_METATYPE(KeptWork)
+Q_DECLARE_METATYPE(FileLock::State)
+
+namespace {
+
+KeptWork work(const QString& text, const QString& name = QString(),
+              const QDateTime& keptAt = QDateTime())
+{
+    return KeptWork{.text = text, .name = name, .keptAt = keptAt};
+}
+
+// The environment variable set for as long as it lives.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+} // namespace
 
 class TestRecoveryFile : public QObject {
     Q_OBJECT
@@ -18,9 +59,16 @@ private Q_SLOTS:
     void besideTheSettings();
     void roundTrip_data();
     void roundTrip();
+    void readBack_data();
+    void readBack();
     void replacedThenRemoved();
     void unwritableFolder();
     void slotsOfWindowsOpenAtOnce();
+    void lockPlaces_data();
+    void lockPlaces();
+    void slotHeldInAnotherPlace();
+    void lockStates_data();
+    void lockStates();
 
 private:
     QTemporaryDir m_dir;
@@ -41,31 +89,62 @@ void TestRecoveryFile::besideTheSettings()
     QCOMPARE(readRecoveryFile(m_path), std::nullopt);
     QVERIFY(removeRecoveryFile(m_path));
     QCOMPARE(readRecoveryFile(QString()), std::nullopt);
-    QVERIFY(!writeRecoveryFile(QString(), QStringLiteral("x")));
+    QVERIFY(!writeRecoveryFile(QString(), work(QStringLiteral("x"))).ok);
 }
 
 void TestRecoveryFile::roundTrip_data()
 {
-    QTest::addColumn<QString>("text");
-    QTest::newRow("program") << "START:\r\n 0  1  128\r\nDELAYMS 100\r\nGOTO START\r\nEND\r\n";
+    const QDateTime at(QDate(2026, 12, 25), QTime(17, 3, 9, 120), Qt::UTC);
+    QTest::addColumn<KeptWork>("kept");
+    QTest::newRow("program with its name and time")
+        << work("START:\r\n 0  1  128\r\nDELAYMS 100\r\nGOTO START\r\nEND\r\n",
+                "/home/u/examples/porte.aut", at);
     // Also what no program file can hold: nothing typed is lost.
-    QTest::newRow("any character") << QString::fromUtf8("CŒUR € → 𝄞\r\nété\r\n");
-    QTest::newRow("lone LF and no final line end") << "A\nB\r\nC";
-    QTest::newRow("empty") << "";
+    QTest::newRow("any character") << work(QString::fromUtf8("CŒUR € → 𝄞\r\nété\r\n"),
+                                           QString::fromUtf8("/tmp/été €.aut"), at);
+    QTest::newRow("name that is no UTF-8, with a line end")
+        << work("A\r\n", fileNameFromNative("/tmp/caf\xe9\n\n=x.aut"), at);
+    QTest::newRow("text like the file's own head")
+        << work("Movaldo-recuperation 2\nnom=x\n\nB", "y.aut", at);
+    QTest::newRow("lone LF and no final line end") << work("A\nB\r\nC", "c:\\myprog.aut", at);
+    QTest::newRow("no name, no time") << work("START:\r\n");
+    QTest::newRow("empty") << work("", "", at);
 }
 
 void TestRecoveryFile::roundTrip()
 {
-    QFETCH(QString, text);
-    QVERIFY(writeRecoveryFile(m_path, text));
-    QCOMPARE(readRecoveryFile(m_path), std::optional<QString>(text));
+    QFETCH(KeptWork, kept);
+    QVERIFY(writeRecoveryFile(m_path, kept).ok);
+    QCOMPARE(readRecoveryFile(m_path), std::optional<KeptWork>(kept));
+}
+
+// Bytes of other forms: the file from before names were kept is a text alone, and no bytes
+// fail to read.
+void TestRecoveryFile::readBack_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<KeptWork>("kept");
+    QTest::newRow("text alone") << QByteArray("START:\r\nEND\r\n") << work("START:\r\nEND\r\n");
+    QTest::newRow("head without its end") << QByteArray("Movaldo-recuperation 2\nnom=a.aut\n")
+                                          << work("Movaldo-recuperation 2\nnom=a.aut\n");
+    QTest::newRow("unknown lines and a bad time")
+        << QByteArray("Movaldo-recuperation 2\nautre=1\ngarde=hier\nnom=%2Fa.aut\n\nT")
+        << work("T", "/a.aut");
+    QTest::newRow("empty file") << QByteArray() << work("");
+}
+
+void TestRecoveryFile::readBack()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(KeptWork, kept);
+    QCOMPARE(keptWorkFromBytes(bytes), kept);
 }
 
 void TestRecoveryFile::replacedThenRemoved()
 {
-    QVERIFY(writeRecoveryFile(m_path, QStringLiteral("START:\r\nOLD\r\n")));
-    QVERIFY(writeRecoveryFile(m_path, QStringLiteral("START:\r\nNEW\r\n")));
-    QCOMPARE(readRecoveryFile(m_path), std::optional<QString>(QStringLiteral("START:\r\nNEW\r\n")));
+    QVERIFY(writeRecoveryFile(m_path, work("START:\r\nOLD\r\n")).ok);
+    QVERIFY(writeRecoveryFile(m_path, work("START:\r\nNEW\r\n", "new.aut")).ok);
+    QCOMPARE(readRecoveryFile(m_path), std::optional(work("START:\r\nNEW\r\n", "new.aut")));
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Zaruz-recuperation.txt")});
     QVERIFY(removeRecoveryFile(m_path));
@@ -87,15 +166,15 @@ void TestRecoveryFile::slotsOfWindowsOpenAtOnce()
     QVERIFY(first && second);
     QCOMPARE(first->path(), m_path);
     QCOMPARE(second->path(), recoveryFilePath(ini, 2));
-    QVERIFY(writeRecoveryFile(first->path(), QStringLiteral("A\r\n")));
-    QVERIFY(writeRecoveryFile(second->path(), QStringLiteral("B\r\n")));
+    QVERIFY(writeRecoveryFile(first->path(), work("A\r\n")).ok);
+    QVERIFY(writeRecoveryFile(second->path(), work("B\r\n")).ok);
     QCOMPARE(RecoverySlot::claimKept(ini), nullptr); // both windows still open
 
     first.reset(); // the first window ends: its slot and its work are free
     const auto kept = RecoverySlot::claimKept(ini);
     QVERIFY(kept);
     QCOMPARE(kept->path(), m_path);
-    QCOMPARE(readRecoveryFile(kept->path()), std::optional<QString>(QStringLiteral("A\r\n")));
+    QCOMPARE(readRecoveryFile(kept->path()), std::optional(work("A\r\n")));
     // Held by whoever claimed it: the next window takes the third slot.
     const auto third = RecoverySlot::claimFree(ini);
     QVERIFY(third);
@@ -108,11 +187,99 @@ void TestRecoveryFile::slotsOfWindowsOpenAtOnce()
     QFile::remove(recoveryFilePath(ini, 2));
 }
 
+// The lock stands in the runtime folder, else the temporary folder, else the settings folder;
+// where none takes a file there is no slot.
+void TestRecoveryFile::lockPlaces_data()
+{
+    QTest::addColumn<bool>("runtime");
+    QTest::addColumn<bool>("temporary");
+    QTest::addColumn<bool>("settings");
+    QTest::addColumn<int>("lockedIn"); // 0, 1, 2 as the folders; -1 for no slot
+    QTest::newRow("runtime folder") << true << true << true << 0;
+    QTest::newRow("temporary folder") << false << true << true << 1;
+    QTest::newRow("settings folder") << false << false << true << 2;
+    QTest::newRow("no folder") << false << false << false << -1;
+}
+
+void TestRecoveryFile::lockPlaces()
+{
+    QFETCH(bool, runtime);
+    QFETCH(bool, temporary);
+    QFETCH(bool, settings);
+    QFETCH(int, lockedIn);
+    std::array<testing::TestDisk, 3> folders;
+    const std::array<bool, 3> usable{runtime, temporary, settings};
+    for (int i = 0; i < 3; ++i)
+        folders[i].setReadOnly(!usable[i]);
+    const ScopedVariable xdg("XDG_RUNTIME_DIR", QFile::encodeName(folders[0].path()));
+    const ScopedVariable tmp("TMPDIR", QFile::encodeName(folders[1].path()));
+    const QString ini = folders[2].filePath(QStringLiteral("Zaruz.ini"));
+
+    const auto slot = RecoverySlot::claimFree(ini);
+    QCOMPARE(slot != nullptr, lockedIn >= 0);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(QDir(folders[i].path()).entryList({QStringLiteral("*.lock")}).size(),
+                 i == lockedIn ? 1 : 0);
+}
+
+// Two windows that do not see the same places still never share a slot: the lock one holds
+// in the temporary folder keeps the other, whose runtime folder takes locks, off that slot.
+void TestRecoveryFile::slotHeldInAnotherPlace()
+{
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QString ini = m_dir.filePath(QStringLiteral("Zaruz.ini"));
+    std::unique_ptr<RecoverySlot> first;
+    {
+        const ScopedVariable xdg("XDG_RUNTIME_DIR", "");
+        first = RecoverySlot::claimFree(ini);
+    }
+    const ScopedVariable xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto second = RecoverySlot::claimFree(ini);
+    QVERIFY(first && second);
+    QCOMPARE(first->path(), recoveryFilePath(ini, 1));
+    QCOMPARE(second->path(), recoveryFilePath(ini, 2));
+}
+
+// What stands at the lock's name decides: a free name is locked, a lock of a running process
+// is held, and what no lock file can replace makes the lock unavailable without any wait.
+void TestRecoveryFile::lockStates_data()
+{
+    QTest::addColumn<QString>("there");
+    QTest::addColumn<FileLock::State>("state");
+    QTest::newRow("nothing") << "" << FileLock::State::Locked;
+    QTest::newRow("lock of a running process") << "lock" << FileLock::State::Held;
+    QTest::newRow("folder") << "folder" << FileLock::State::Unavailable;
+    QTest::newRow("folder that takes no file") << "read-only" << FileLock::State::Unavailable;
+}
+
+void TestRecoveryFile::lockStates()
+{
+    QFETCH(QString, there);
+    QFETCH(FileLock::State, state);
+    testing::TestDisk disk;
+    const QString name = disk.filePath(QStringLiteral("x.lock"));
+    std::unique_ptr<FileLock> other;
+    if (there == u"lock")
+        other = std::make_unique<FileLock>(name, 0, 0);
+    if (there == u"folder")
+        QVERIFY(QDir().mkdir(name));
+    if (there == u"read-only")
+        disk.setReadOnly(true);
+    // The waits are long: the case that would wait for nothing says so at once.
+    const FileLock lock(name, there == u"lock" ? 10 : 60000, 0);
+    QCOMPARE(lock.state(), state);
+    QCOMPARE(lock.isLocked(), state == FileLock::State::Locked);
+    QCOMPARE(FileLock::canStand(name), there != u"folder");
+}
+
 void TestRecoveryFile::unwritableFolder()
 {
     QVERIFY(testing::writeBytes(m_dir.filePath(QStringLiteral("blocker")), "x"));
     const QString path = recoveryFilePath(m_dir.filePath(QStringLiteral("blocker/Zaruz.ini")));
-    QVERIFY(!writeRecoveryFile(path, QStringLiteral("START:\r\n")));
+    const WriteOutcome written = writeRecoveryFile(path, work("START:\r\n"));
+    QVERIFY(!written.ok);
+    QVERIFY(!written.reason.isEmpty());
     QCOMPARE(readRecoveryFile(path), std::nullopt);
 }
 

@@ -80,6 +80,8 @@ void TestSettings::fileThatCannotBeCreated_data()
     // Cases that hold even for root, who may write anywhere else.
     QTest::newRow("folder is a plain file") << "blocker/Zaruz.ini";
     QTest::newRow("settings file is a directory") << "dir.ini";
+    // No write can take the lock: given up at once, not after waiting at each write.
+    QTest::newRow("lock is a directory") << "locked/Zaruz.ini";
 }
 
 void TestSettings::fileThatCannotBeCreated()
@@ -87,6 +89,7 @@ void TestSettings::fileThatCannotBeCreated()
     QFETCH(QString, file);
     QVERIFY(testing::writeBytes(m_dir.filePath("blocker"), "x"));
     QVERIFY(QDir(m_dir.path()).mkpath("dir.ini"));
+    QVERIFY(QDir(m_dir.path()).mkpath("locked/Zaruz.ini.lock"));
     const LoadedSettings s = LoadSettings(m_dir.filePath(file));
     QVERIFY(!s.created);
     QVERIFY(!s.keepable);
