@@ -172,6 +172,10 @@ void checkList(const std::vector<Diagnostic>& list, qsizetype lineCount, const Q
             if (end < 0)
                 break; // a "« " of the program's own, in a quotation between ""
             QString quoted = d.message.mid(at + 2, end - at - 2);
+            // A "« " of the program's own, quoted between "" before this one: the innermost
+            // start is this quotation's.
+            if (const qsizetype inner = quoted.lastIndexOf(QStringLiteral("« ")); inner >= 0)
+                quoted = quoted.mid(inner + 2);
             if (quoted.endsWith(QChar(0x2026)))
                 quoted.chop(1); // shortened
             if (!shownProgram.contains(quoted) && !shownPause.contains(quoted))
