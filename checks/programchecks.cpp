@@ -119,8 +119,10 @@ private:
     void add(int line, Severity severity, const QString& message,
              std::optional<Kind> sameAs = std::nullopt, const QString& hint = QString())
     {
-        // What belongs to no line of its own (a program with no code) goes with the first.
-        m_found.push_back({std::max(line, 1), severity, message, sameAs, hint});
+        // What belongs to no line of its own (a program with no code) goes with the first. A
+        // finding is one line, also where it quotes the program.
+        m_found.push_back({std::max(line, 1), severity, editor::visibleOnOneLine(message), sameAs,
+                           editor::visibleOnOneLine(hint)});
     }
 
     // A line the compiler refuses too: the same words alone, or after the compiler's.
@@ -159,8 +161,7 @@ private:
                 add(line, Severity::Warning,
                     QStringLiteral("étiquette %1 déjà définie ligne %2 : GOTO et CALL vont à la "
                                    "première")
-                        .arg(quoted(name))
-                        .arg(*it),
+                        .arg(quoted(name), QString::number(*it)),
                     Kind::DuplicateLabel);
             }
         }

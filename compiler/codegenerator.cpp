@@ -73,9 +73,10 @@ void appendWord(QString& text, Word w)
     appendHexByte(text, w.value >> 8);
 }
 
+// Each message is one line, also where it quotes a line of the program that holds a lone CR.
 QString quoted(const QString& text)
 {
-    return u'"' + text + u'"';
+    return u'"' + editor::visibleOnOneLine(text) + u'"';
 }
 
 struct Label {
@@ -211,8 +212,7 @@ private:
             report(Diagnostic::Kind::DuplicateLabel, i,
                    QStringLiteral("étiquette %1 déjà définie ligne %2 : les sauts vont à la "
                                   "première")
-                       .arg(quoted(label.name))
-                       .arg(label.placedLine + 1));
+                       .arg(quoted(label.name), QString::number(label.placedLine + 1)));
             return;
         }
         label.placedLine = i;

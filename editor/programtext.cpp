@@ -22,4 +22,17 @@ std::vector<ProgramLine> cutLines(QStringView text)
     return lines;
 }
 
+QString visibleOnOneLine(QStringView text)
+{
+    QString shown = text.toString();
+    for (QChar& c : shown) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\v' || u == u'\f' || u == u'\r')
+            c = QChar(0x2400 + u); // their control pictures: ␊ ␋ ␌ ␍
+        else if (u == 0x85 || u == 0x2028 || u == 0x2029)
+            c = QChar(0x2424); // ␤
+    }
+    return shown;
+}
+
 } // namespace movaldo::editor

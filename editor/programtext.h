@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program-text rules that the runner and the compiler share: cutting the text into
-// lines, the label test and name, and the keyword tests.
+// lines, the label test and name, the keyword tests, and how a message quotes the text.
 #pragma once
 
 #include <algorithm>
@@ -55,5 +55,10 @@ inline QStringView columns(QStringView line, qsizetype first, qsizetype last)
         return QStringView();
     return line.sliced(first - 1, std::min(last, line.size()) - first + 1);
 }
+
+// Program text as a one-line message quotes it: the characters that end a line (CR, LF, VT,
+// FF, NEL, the line and paragraph separators) as visible pictures, "RET\rURN" as "RET␍URN".
+// Other controls stay: each view shows them its own way (the tools as "\x1b").
+QString visibleOnOneLine(QStringView text);
 
 } // namespace movaldo::editor

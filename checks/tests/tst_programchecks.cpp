@@ -63,6 +63,16 @@ void TestProgramChecks::findings_data()
                        "DELAYSEC 1", "CALL PROC1",  "GOTO START",  "PROC1:",
                        " 3  0  200", "DELAYMS 250", "RETURN",      "END"}
         << QStringList{"7 note: une boucle : 1,35 s sur le PC, 1,78 s sur la puce"};
+    QTest::newRow("label named like a placeholder, twice")
+        << QStringList{"START:", " 0  1  100", "%1:", "%1:", "GOTO START", "END"}
+        << QStringList{"4 erreur: étiquette \"%1\" déjà définie ligne 3 : les sauts vont à la "
+                       "première",
+                       "5 note: une boucle : 17 ms sur le PC, 16 ms sur la puce"};
+    QTest::newRow("lone CR in a line it quotes")
+        << QStringList{"START:", " 0  1  100", "RETUR\r", "GOTO START", "END"}
+        << QStringList{"3 erreur: fonction inconnu : \"RETUR␍\" ; « RETUR␍ » n'est pas un mot du "
+                       "langage (RETURN ?) : RUN passe la ligne sans rien faire",
+                       "4 note: une boucle : 17 ms sur le PC, 16 ms sur la puce"};
     QTest::newRow("the start-up program")
         << QStringList{"START:", "END"}
         << QStringList{"2 erreur: la puce dépasse la fin du programme et exécute des mots vides "

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void generate_data();
     void generate();
     void unknownFormMessage();
+    void messageQuotesTheProgram_data();
+    void messageQuotesTheProgram();
     void unknownLabelNamesLabelAndLine();
     void longProgramsHaveNoTableLimit();
     void memoryLimit_data();
@@ -162,6 +164,31 @@ void TestCodeGenerator::unknownFormMessage()
     QCOMPARE(code.diagnostics[1].boxText, QStringLiteral("fonction inconnu\r\nDELAYS 3"));
     QCOMPARE(code.diagnostics[1].line, 3);
     QCOMPARE(code.diagnostics[1].message, QStringLiteral("fonction inconnu : \"DELAYS 3\""));
+}
+
+// A message is one line that says what the program holds, whatever the quoted text is made of.
+void TestCodeGenerator::messageQuotesTheProgram_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("label named like a placeholder, twice")
+        << QStringList{"START:", "RETURN", "%1:", "RETURN", "%1:", "END"}
+        << QStringLiteral("étiquette \"%1\" déjà définie ligne 3 : les sauts vont à la première");
+    QTest::newRow("lone CR in a line that fits no form")
+        << QStringList{"START:", "RET\rURN", "END"}
+        << QStringLiteral("fonction inconnu : \"RET␍URN\"");
+    QTest::newRow("line separator in a label name")
+        << QStringList{"START:", "GOTO A\u2028B", "END"}
+        << QStringLiteral("étiquette inconnue : \"A␤B\", le saut reste sur place");
+}
+
+void TestCodeGenerator::messageQuotesTheProgram()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
+    const GeneratedCode code = GenerateCode(crlfLines(lines));
+    QCOMPARE(code.diagnostics.size(), std::size_t(1));
+    QCOMPARE(code.diagnostics[0].message, message);
 }
 
 void TestCodeGenerator::unknownLabelNamesLabelAndLine()

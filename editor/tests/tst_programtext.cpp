@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Cutting the program text into lines, and the label rules.
+// Cutting the program text into lines, the label rules, and program text in a message.
 #include "editor/programtext.h"
 
 #include <QTest>
@@ -12,6 +12,8 @@ private Q_SLOTS:
     void cut_data();
     void cut();
     void labels();
+    void visibleOnOneLine_data();
+    void visibleOnOneLine();
 };
 
 void TestProgramText::cut_data()
@@ -59,6 +61,27 @@ void TestProgramText::labels()
     QCOMPARE(fromColumn(u"GOTO", 6).toString(), QString());
     QCOMPARE(columns(u" 2  5  200", 4, 5).toString(), QStringLiteral(" 5"));
     QCOMPARE(columns(u" 2", 4, 5).toString(), QString());
+}
+
+void TestProgramText::visibleOnOneLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain text and accents as they are")
+        << QStringLiteral("GOTO ÉTÉ 1") << QStringLiteral("GOTO ÉTÉ 1");
+    QTest::newRow("tab kept") << QStringLiteral("GOTO\tA") << QStringLiteral("GOTO\tA");
+    QTest::newRow("lone CR") << QStringLiteral("RETUR\r\r") << QStringLiteral("RETUR␍␍");
+    QTest::newRow("other controls left to the view")
+        << QStringLiteral("A\0B\x1b\x7f") << QStringLiteral("A\0B\x1b\x7f");
+    QTest::newRow("line and paragraph separators")
+        << QStringLiteral("A\u2028B\u2029C\u0085D\fE\vF") << QStringLiteral("A␤B␤C␤D␌E␋F");
+}
+
+void TestProgramText::visibleOnOneLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(movaldo::editor::visibleOnOneLine(text), shown);
 }
 
 QTEST_GUILESS_MAIN(TestProgramText)
