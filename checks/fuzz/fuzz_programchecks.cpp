@@ -9,7 +9,7 @@
 #include "checks/programchecks.h"
 #include "editor/programtext.h"
 #include "link/frame.h"
-#include "runner/beeper.h"
+#include "runner/beepoutput.h"
 #include "runner/interpreter.h"
 #include "runner/runsettings.h"
 #include "runner/runtables.h"
@@ -76,7 +76,7 @@ PlainPcRun plainPcRun(const QString& program, const movaldo::runner::RunSettings
         } else if (a.kind == Kind::Wait) {
             clock += double(a.ms);
         } else if (a.kind == Kind::Beep) {
-            clock += movaldo::runner::Beeper::kDurationMs;
+            clock += movaldo::runner::kBeepDurationMs;
         } else if (a.kind == Kind::Message || a.kind == Kind::Ended) {
             run.message = a.text;
             run.messageLine = selected; // the line being run, also after its pause
