@@ -29,8 +29,9 @@ void FrameLogModel::appendFrames(const std::vector<card::ReceivedFrame>& frames)
 void FrameLogModel::setPaused(bool paused)
 {
     const int row = int(m_log.rows().size());
-    if (m_log.paused() && !paused && m_log.missed() > 0) {
-        beginInsertRows({}, row, row);
+    const int held = int(m_log.heldRows());
+    if (m_log.paused() && !paused && held > 0) {
+        beginInsertRows({}, row, row + held - 1);
         m_log.setPaused(false);
         endInsertRows();
         return;

@@ -28,22 +28,39 @@ bool FrameLog::append(const ReceivedFrame& frame)
     return true;
 }
 
-bool FrameLog::setPaused(bool paused)
+qsizetype FrameLog::setPaused(bool paused)
 {
-    const bool gap = m_paused && !paused && m_missed > 0;
-    if (gap)
-        m_rows.push_back({m_missedFrom, {}, FrameEffect::Applied, m_missed});
+    qsizetype added = 0;
+    if (m_paused && !paused) {
+        for (const LogRow& row : m_held)
+            m_rows.push_back(row);
+        added = qsizetype(m_held.size());
+        m_held.clear();
+        if (m_missed > 0) {
+            m_rows.push_back({m_missedFrom, {}, FrameEffect::Applied, m_missed});
+            ++added;
+        }
+    }
     if (paused != m_paused)
         m_missed = 0;
     m_paused = paused;
-    return gap;
+    return added;
 }
 
 void FrameLog::markRun(Time at)
 {
     m_first = at;
-    if (!m_paused)
-        m_rows.push_back({Time(0), {}, FrameEffect::Applied, 0, true});
+    const LogRow mark{Time(0), {}, FrameEffect::Applied, 0, true};
+    if (!m_paused) {
+        m_rows.push_back(mark);
+        return;
+    }
+    // Paused: the frames missed so far belong before the mark, with the times they had, so
+    // that the rows added on resuming never go back in time without a mark between.
+    if (m_missed > 0)
+        m_held.push_back({m_missedFrom, {}, FrameEffect::Applied, m_missed});
+    m_held.push_back(mark);
+    m_missed = 0;
 }
 
 void FrameLog::clear()

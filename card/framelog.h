@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <QString>
+#include <vector>
 
 namespace movaldo::card {
 
@@ -28,13 +29,16 @@ public:
     bool append(const ReceivedFrame& frame);
     void clear();
     // RUN at `at`: a mark row, and the times of the frames after it count from there, as
-    // movaldo-run --simulate counts them. Paused, the times alone change.
+    // movaldo-run --simulate counts them. Paused, the mark is held until the log resumes.
     void markRun(Time at);
     // Drops the oldest rows so that at most `count` remain; how many went.
     qsizetype trimTo(qsizetype count);
 
-    // Resuming adds one gap row for the frames that came during the pause; true when it did.
-    bool setPaused(bool paused);
+    // Resuming adds the rows held during the pause: a gap row for the frames that came, and
+    // RUN's marks where RUN was pressed meanwhile; how many rows it added.
+    qsizetype setPaused(bool paused);
+    // The rows that resuming would add.
+    qsizetype heldRows() const { return qsizetype(m_held.size()) + (m_missed > 0 ? 1 : 0); }
     // The frames that came since the log was paused.
     qsizetype missed() const { return m_missed; }
     bool paused() const { return m_paused; }
@@ -46,6 +50,7 @@ private:
     bool m_paused = false;
     qsizetype m_missed = 0;
     Time m_missedFrom{0};
+    std::vector<LogRow> m_held; // gaps and RUN marks of the pause so far
 };
 
 // "16,7": milliseconds with one decimal, as the log shows them.

@@ -186,16 +186,22 @@ void TestCardDrawing::logPausesClearsAndTrims()
     QVERIFY(log.rows().empty());
     QVERIFY(log.append(received(1, 1, 1, 9s)));
     QCOMPARE(log.rows().front().sinceFirst, Time(0));
-    // RUN: a mark, then the times count from it; paused, only the times change.
+    // RUN: a mark, then the times count from it; paused, the mark waits for the resume.
     log.markRun(10s);
     QVERIFY(log.rows().back().runStart);
     QVERIFY(log.append(received(1, 1, 2, 10s + 16'666'666ns)));
     QCOMPARE(timeText(log.rows().back().sinceFirst), QStringLiteral("16,7"));
     log.setPaused(true);
+    QVERIFY(!log.append(received(1, 1, 3, 15s)));
     log.markRun(20s);
     QCOMPARE(log.rows().size(), 3u);
     QVERIFY(!log.append(received(1, 1, 3, 21s)));
-    QVERIFY(log.setPaused(false));
+    // The frame before RUN, the mark, the frame after it: times never go back without a mark.
+    QCOMPARE(log.setPaused(false), 3);
+    QCOMPARE(log.rows().size(), 6u);
+    QCOMPARE(log.rows()[3].sinceFirst, 5s);
+    QCOMPARE(log.rows()[3].missed, 1);
+    QVERIFY(log.rows()[4].runStart);
     QCOMPARE(log.rows().back().sinceFirst, 1s);
 }
 
