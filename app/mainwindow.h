@@ -32,6 +32,7 @@ class PortWiring;
 class ProgramView;
 class RecoveryWiring;
 class RunWiring;
+class ServoProfiles;
 class SettingsFile;
 
 class MainWindow : public QWidget, public FrameSender {
@@ -54,6 +55,7 @@ public:
     CompileLauncher& compileLauncher() { return *m_compile; }
     RecoveryWiring& recovery() { return *m_recovery; }
     CardWindowLauncher& cardWindows() { return *m_cardWindows; }
+    ServoProfiles& servoProfiles() { return *m_servoProfiles; }
 
     // The public operations of the main window.
     bool PutPositionServo(int AdrCarte, int NumServo, int Position) override;
@@ -76,6 +78,10 @@ private:
     void applyFonts();
     void LoadSettings();
     void Command1_Click();
+    // « Nom et limites… » for servo i of the current card, offered by a right-click on
+    // its number.
+    void offerServoProfile(int i, const QPoint& at);
+    void openServoProfile(int i);
 
     std::unique_ptr<Ui::Form1> m_ui;
     Form1Controls m_controls;
@@ -93,6 +99,7 @@ private:
     CompileLauncher* m_compile = nullptr;
     RecoveryWiring* m_recovery = nullptr;
     CardWindowLauncher* m_cardWindows = nullptr;
+    ServoProfiles* m_servoProfiles = nullptr;
 };
 
 } // namespace movaldo::app

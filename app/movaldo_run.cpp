@@ -15,6 +15,8 @@
 #include "runner/runmessages.h"
 #include "runner/virtualrun.h"
 #include "storage/localnames.h"
+#include "storage/servosettings.h"
+#include "storage/settings.h"
 
 #include <chrono>
 #include <memory>
@@ -64,6 +66,8 @@ public:
 
     // Runs the event loop until the run has ended and the queue has drained; the exit status.
     int play(const QString& text);
+    // The servos' limits the run holds to.
+    void setServoTable(const common::ServoTable& servos) { m_driver.setServoTable(servos); }
 
 private:
     enum class Phase { Running, Stopping, Draining, Done };
@@ -260,11 +264,12 @@ void LinePlayer::finish()
 // --simulate: the same run on the simulated card in virtual time, at full speed. Each frame
 // is printed with the time it reaches the card, so frames queued behind others show the
 // line's own pace.
-int simulate(const cli::RunOptions& options, const QString& text)
+int simulate(const cli::RunOptions& options, const QString& text, const common::ServoTable& servos)
 {
     const runner::FixedRunSettings settings = settingsFor(options);
     checks::CardRun cardRun(settings);
     runner::VirtualRun& run = cardRun.run();
+    run.driver().setServoTable(servos);
     // A long show prints tens of thousands of lines: written in blocks, not one by one.
     QByteArray out;
     int exitCode = 0;
@@ -350,25 +355,30 @@ int main(int argc, char* argv[])
         cli::printError(QStringLiteral("Erreur : ") + loaded.message);
         return kFailed;
     }
+    // The window's servo limits hold here too: they belong to this machine's hardware.
+    const common::ServoTable servos = storage::readServoTable(storage::settingsFilePath());
     // What the checks find, before the run starts; the run starts all the same.
     {
         checks::CheckOptions check;
         check.startBeep = options.beep;
         check.delayExec = options.pauseMs.has_value();
         check.pauseText = QString::number(options.pauseMs.value_or(0));
+        check.servos = servos;
         const QString name = cli::programDisplayName(options.program);
         for (const checks::Diagnostic& d : checks::checkProgram(loaded.text, check))
             cli::printError(checks::reportLine(name, d));
     }
     // "simulation" is the simulated card on the machine's clock, any other name a serial port.
     if (options.simulate)
-        return simulate(options, loaded.text);
+        return simulate(options, loaded.text, servos);
     link::SwitchingLine line;
     if (!line.open(options.port)) {
         cli::printError(QStringLiteral("Erreur : ") + line.statusText());
         return kFailed;
     }
-    const int status = LinePlayer(line, options).play(loaded.text);
+    LinePlayer player(line, options);
+    player.setServoTable(servos);
+    const int status = player.play(loaded.text);
     line.close();
     return status;
 }

@@ -33,6 +33,8 @@ public:
               const link::Line& line, QWidget* window);
 
     runner::RunDriver& driver() { return *m_driver; }
+    // The servos' limits RUN and its checks hold to, read at each RUN; must outlive this.
+    void setServoTable(const common::ServoTable* servos) { m_servos = servos; }
     RunningLinePainter& runningLine() { return *m_painter; }
     // "Vérification du programme": what the checks found at the last RUN, beside the window.
     DiagnosticsWindow& checkWindow() { return *m_checkWindow; }
@@ -68,6 +70,7 @@ private:
     const link::Line& m_line;
     QWidget* m_window = nullptr;
     runner::RunDriver* m_driver = nullptr;
+    const common::ServoTable* m_servos = nullptr;
     RunningLinePainter* m_painter = nullptr; // paints the running line and its echo as it waits
     QTimer m_stopCountdown; // refreshes the stop text while a stopped run finishes its wait
     QString m_stopText;

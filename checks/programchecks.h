@@ -5,6 +5,7 @@
 #pragma once
 
 #include "checks/diagnostic.h"
+#include "common/servoprofile.h"
 #include "compiler/codegenerator.h"
 #include "compiler/heximage.h"
 
@@ -21,6 +22,9 @@ struct CheckOptions {
     bool delayExec = false;
     QString pauseText = QStringLiteral("200");
     QLocale locale = QLocale::system(); // DELAYSEC's decimal separator, as RUN reads it
+    // The servos' limits of this machine: each servo line and RAMP that RUN brings within
+    // them is reported. None by default.
+    common::ServoTable servos;
 };
 
 // The findings, ordered by line, the compiler's own reports among them (see
