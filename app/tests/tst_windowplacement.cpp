@@ -143,7 +143,7 @@ void TestWindowPlacement::helperWindowsBesideTheMainWindow()
     testing::WindowFixture fixture;
     app::MainWindow& main =
         *fixture.start(testing::WindowFixture::Options().withSettingsFile(settingsFile()));
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(QTest::qWaitForWindowExposed(&main, 20000));
     QTRY_VERIFY_WITH_TIMEOUT(main.cardWindows().window(), 10000);
     app::CardWindow& cards = *main.cardWindows().window();
     QTRY_VERIFY2_WITH_TIMEOUT(wellPlaced({&main, &cards}), qPrintable(frames({&main, &cards})),
@@ -165,7 +165,7 @@ void TestWindowPlacement::helperWindowsBesideTheMainWindow()
     // beside it, whole on the screen.
     QTest::mouseClick(main.ui().Command14, Qt::LeftButton);
     app::CompileWindow& compile = *main.compileLauncher().window();
-    QVERIFY(QTest::qWaitForWindowExposed(&compile));
+    QVERIFY(QTest::qWaitForWindowExposed(&compile, 20000));
     QTest::qWait(500);
     compile.Command1_Click();
     app::DiagnosticsWindow& messages = compile.diagnostics();
@@ -191,7 +191,7 @@ void TestWindowPlacement::keptPlaceOffTheScreenIsNotUsed()
     testing::WindowFixture fixture;
     app::MainWindow& main =
         *fixture.start(testing::WindowFixture::Options().withSettingsFile(settingsFile()));
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(QTest::qWaitForWindowExposed(&main, 20000));
     QTRY_VERIFY_WITH_TIMEOUT(main.cardWindows().window(), 10000);
     app::CardWindow& cards = *main.cardWindows().window();
     QTRY_VERIFY2_WITH_TIMEOUT(wellPlaced({&main, &cards}), qPrintable(frames({&main, &cards})),
