@@ -23,6 +23,9 @@ public:
     // Paused, frames are counted, not listed; resuming lists the gap as one row.
     void setPaused(bool paused);
     void markRun(card::Time at);
+    // The names told beside the frames of named servos.
+    void setServoNames(const common::ServoNames& names);
+    const common::ServoNames& servoNames() const { return m_names; }
     card::FrameLog& log() { return m_log; }
     const card::FrameLog& log() const { return m_log; }
 
@@ -34,6 +37,7 @@ public:
 
 private:
     card::FrameLog m_log;
+    common::ServoNames m_names;
 };
 
 } // namespace movaldo::app

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -98,6 +99,11 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     });
     // What a screen reader says, and the keys.
     describeForm1(m_controls);
+    // The rows tell the names of the servos of the card they now drive.
+    connect(m_ui->Combo1, &QComboBox::currentIndexChanged, this,
+            [this] { nameServoRows(m_controls, m_servoNames, m_panel->CurrentCard); });
+    connect(m_ui->Combo1, &QComboBox::activated, this,
+            [this] { nameServoRows(m_controls, m_servoNames, m_panel->CurrentCard); });
     addShortcuts(
         m_controls, this, [this] { m_files->browseLoad(); }, [this] { m_files->browseSave(); });
 }
@@ -147,6 +153,13 @@ void MainWindow::applyFonts()
         status.setLetterSpacing(QFont::PercentageSpacing, 88);
     for (QLabel* label : m_controls.Label6)
         label->setFont(status);
+}
+
+void MainWindow::setServoNames(const common::ServoNames& names)
+{
+    m_servoNames = names;
+    nameServoRows(m_controls, m_servoNames, m_panel->CurrentCard);
+    m_cardWindows->setServoNames(m_servoNames);
 }
 
 void MainWindow::LoadSettings()

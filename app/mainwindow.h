@@ -6,6 +6,7 @@
 #include "app/form1controls.h"
 #include "app/framesender.h"
 #include "app/windowenvironment.h"
+#include "common/servonames.h"
 #include "editor/editorstate.h"
 #include "link/line.h"
 #include "storage/atomicfile.h"
@@ -55,6 +56,10 @@ public:
     RecoveryWiring& recovery() { return *m_recovery; }
     CardWindowLauncher& cardWindows() { return *m_cardWindows; }
 
+    // The names of this machine's servos, shown wherever the window tells a servo.
+    void setServoNames(const common::ServoNames& names);
+    const common::ServoNames& servoNames() const { return m_servoNames; }
+
     // The public operations of the main window.
     bool PutPositionServo(int AdrCarte, int NumServo, int Position) override;
     void SetStrRecent(int Index, const QString& str);
@@ -93,6 +98,7 @@ private:
     CompileLauncher* m_compile = nullptr;
     RecoveryWiring* m_recovery = nullptr;
     CardWindowLauncher* m_cardWindows = nullptr;
+    common::ServoNames m_servoNames;
 };
 
 } // namespace movaldo::app
