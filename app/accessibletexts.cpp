@@ -69,10 +69,10 @@ QString withToolTip(const QString& text, const QWidget& widget)
 
 } // namespace
 
-void nameServoRows(const Form1Controls& controls, const common::ServoNames& names, int card)
+void nameServoRows(const Form1Controls& controls, const common::ServoTable& names, int card)
 {
     for (int i = 0; i < panel::kServos; ++i) {
-        const QString name = names.nameOf(card, i);
+        const QString name = names.name(card, i);
         const QString servo = name.isEmpty() ? QStringLiteral("%1").arg(i)
                                              : QStringLiteral("%1 « %2 »").arg(i).arg(name);
         controls.Label4[i]->setToolTip(name);

@@ -45,6 +45,6 @@ private:
 void describeForm1(const Form1Controls& controls);
 // The rows of the panel's servos on `card` told by the names the user gave them: the number's
 // tooltip, the box's and the slider's names. Without a name, the row reads as before.
-void nameServoRows(const Form1Controls& controls, const common::ServoNames& names, int card);
+void nameServoRows(const Form1Controls& controls, const common::ServoTable& names, int card);
 
 } // namespace movaldo::app

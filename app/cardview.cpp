@@ -44,7 +44,7 @@ void CardView::setHighlightedCard(int card)
     update();
 }
 
-void CardView::setServoNames(const common::ServoNames& names)
+void CardView::setServoNames(const common::ServoTable& names)
 {
     if (names == m_names)
         return;
@@ -102,7 +102,7 @@ void CardView::prepare()
         }
     }
     // A servo's name under its body, cut to the room between two servos.
-    if (!m_names.isEmpty()) {
+    if (common::hasNames(m_names)) {
         QFont nameFont = font();
         nameFont.setPixelSize(std::max(7, int(r * 0.6)));
         painter.setFont(nameFont);
@@ -110,7 +110,7 @@ void CardView::prepare()
         const QFontMetricsF metrics(nameFont);
         for (int c = 0; c < card::kCards; ++c) {
             for (int s = 0; s < card::kServos; ++s) {
-                const QString name = m_names.nameOf(c, s);
+                const QString name = m_names.name(c, s);
                 if (name.isEmpty())
                     continue;
                 const QPointF centre = m_layout.centres[c][s];

@@ -21,7 +21,7 @@ public:
 
     void setHighlightedCard(int card);
     // The names drawn under the servos and told by the pointer.
-    void setServoNames(const common::ServoNames& names);
+    void setServoNames(const common::ServoTable& names);
     int highlightedCard() const { return m_highlighted; }
     // Paints done so far (for the benchmark and the tests).
     qint64 paints() const { return m_paints; }
@@ -45,7 +45,7 @@ private:
 
     const card::CardBank& m_cards;
     int m_highlighted = 0;
-    common::ServoNames m_names;
+    common::ServoTable m_names;
     qint64 m_paints = 0;
     card::CardLayout m_layout;
     QPixmap m_background; // null when the size or the highlight changed

@@ -167,7 +167,7 @@ void CardWindow::markRun()
     m_logView->scrollToBottom();
 }
 
-void CardWindow::setServoNames(const common::ServoNames& names)
+void CardWindow::setServoNames(const common::ServoTable& names)
 {
     m_view->setServoNames(names);
     m_model->setServoNames(names);

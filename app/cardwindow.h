@@ -39,7 +39,7 @@ public:
     // RUN was pressed: the log's times count from now.
     void markRun();
     // The names shown under the servos, in the log and in its CSV.
-    void setServoNames(const common::ServoNames& names);
+    void setServoNames(const common::ServoTable& names);
     // True when it opens at the place the settings file kept.
     bool hasKeptPlace() const { return m_placed && !isVisible(); }
 

@@ -76,7 +76,7 @@ void CardWindowLauncher::onLineStatus()
     m_wasSimulated = simulated;
 }
 
-void CardWindowLauncher::setServoNames(const common::ServoNames& names)
+void CardWindowLauncher::setServoNames(const common::ServoTable& names)
 {
     m_names = names;
     if (m_window)

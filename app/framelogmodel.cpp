@@ -50,7 +50,7 @@ void FrameLogModel::markRun(card::Time at)
     endInsertRows();
 }
 
-void FrameLogModel::setServoNames(const common::ServoNames& names)
+void FrameLogModel::setServoNames(const common::ServoTable& names)
 {
     if (names == m_names)
         return;

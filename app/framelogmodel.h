@@ -24,8 +24,8 @@ public:
     void setPaused(bool paused);
     void markRun(card::Time at);
     // The names told beside the frames of named servos.
-    void setServoNames(const common::ServoNames& names);
-    const common::ServoNames& servoNames() const { return m_names; }
+    void setServoNames(const common::ServoTable& names);
+    const common::ServoTable& servoNames() const { return m_names; }
     card::FrameLog& log() { return m_log; }
     const card::FrameLog& log() const { return m_log; }
 
@@ -37,7 +37,7 @@ public:
 
 private:
     card::FrameLog m_log;
-    common::ServoNames m_names;
+    common::ServoTable m_names;
 };
 
 } // namespace movaldo::app

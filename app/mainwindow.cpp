@@ -155,7 +155,7 @@ void MainWindow::applyFonts()
         label->setFont(status);
 }
 
-void MainWindow::setServoNames(const common::ServoNames& names)
+void MainWindow::setServoNames(const common::ServoTable& names)
 {
     m_servoNames = names;
     nameServoRows(m_controls, m_servoNames, m_panel->CurrentCard);

@@ -57,8 +57,8 @@ public:
     CardWindowLauncher& cardWindows() { return *m_cardWindows; }
 
     // The names of this machine's servos, shown wherever the window tells a servo.
-    void setServoNames(const common::ServoNames& names);
-    const common::ServoNames& servoNames() const { return m_servoNames; }
+    void setServoNames(const common::ServoTable& names);
+    const common::ServoTable& servoNames() const { return m_servoNames; }
 
     // The public operations of the main window.
     bool PutPositionServo(int AdrCarte, int NumServo, int Position) override;
@@ -98,7 +98,7 @@ private:
     CompileLauncher* m_compile = nullptr;
     RecoveryWiring* m_recovery = nullptr;
     CardWindowLauncher* m_cardWindows = nullptr;
-    common::ServoNames m_servoNames;
+    common::ServoTable m_servoNames;
 };
 
 } // namespace movaldo::app

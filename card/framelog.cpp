@@ -106,11 +106,11 @@ QString rowText(const LogRow& row)
     return frameText(row.bytes, row.effect);
 }
 
-QString nameText(const LogRow& row, const common::ServoNames& names)
+QString nameText(const LogRow& row, const common::ServoTable& names)
 {
     if (row.runStart || row.missed > 0 || row.effect != FrameEffect::Applied)
         return {};
-    const QString name = names.nameOf(row.bytes[1], row.bytes[2]);
+    const QString name = names.name(row.bytes[1], row.bytes[2]);
     if (name.isEmpty())
         return {};
     const QString what =
@@ -118,15 +118,15 @@ QString nameText(const LogRow& row, const common::ServoNames& names)
     return QStringLiteral("%1 → %2").arg(name, what);
 }
 
-QString rowText(const LogRow& row, const common::ServoNames& names)
+QString rowText(const LogRow& row, const common::ServoTable& names)
 {
     const QString name = nameText(row, names);
     return name.isEmpty() ? rowText(row) : rowText(row) + QStringLiteral(" — ") + name;
 }
 
-QByteArray csvText(const FrameLog& log, const common::ServoNames& names)
+QByteArray csvText(const FrameLog& log, const common::ServoTable& names)
 {
-    const bool named = !names.isEmpty();
+    const bool named = common::hasNames(names);
     QString text = QStringLiteral("\uFEFFtemps (ms);octet 1;octet 2;octet 3;octet 4;trame");
     text += named ? QStringLiteral(";nom\r\n") : QStringLiteral("\r\n");
     for (const LogRow& row : log.rows()) {

@@ -1,25 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/servonames.h"
 
+#include <algorithm>
+
 namespace movaldo::common {
 
-void ServoNames::setName(int card, int servo, const QString& name)
+bool hasNames(const ServoTable& table)
 {
-    if (name.isEmpty())
-        m_names.erase({card, servo});
-    else
-        m_names[{card, servo}] = name;
+    return std::ranges::any_of(table.profiles(),
+                               [](const auto& entry) { return !entry.second.name.isEmpty(); });
 }
 
-QString ServoNames::nameOf(int card, int servo) const
+QString servoWithName(const ServoTable& table, int card, int servo, const QString& plain)
 {
-    const auto found = m_names.find({card, servo});
-    return found == m_names.end() ? QString() : found->second;
-}
-
-QString servoWithName(const ServoNames& names, int card, int servo, const QString& plain)
-{
-    const QString name = names.nameOf(card, servo);
+    const QString name = table.name(card, servo);
     return name.isEmpty() ? plain : plain + QStringLiteral(" (« %1 »)").arg(name);
 }
 

@@ -1,28 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The names the user gave to servos (« mâchoire » for card 0, servo 5), as the places that
-// show a servo look them up. Empty when no name is set: every text is then as without names.
+// How the places that tell a servo add the name the user gave it (« mâchoire » for card 0,
+// servo 5). Without a name every text stays as it is without names.
 #pragma once
 
-#include <map>
+#include "common/servoprofile.h"
+
 #include <QString>
-#include <utility>
 
 namespace movaldo::common {
 
-class ServoNames {
-public:
-    // An empty name removes the servo's name.
-    void setName(int card, int servo, const QString& name);
-    // The servo's name, or an empty string.
-    QString nameOf(int card, int servo) const;
-    bool isEmpty() const { return m_names.empty(); }
-    friend bool operator==(const ServoNames&, const ServoNames&) = default;
+// True when at least one servo of the table has a name (limits alone name nothing).
+bool hasNames(const ServoTable& table);
 
-private:
-    std::map<std::pair<int, int>, QString> m_names;
-};
-
-// "carte 0, servo 5" followed by " (mâchoire)" when the servo has a name.
-QString servoWithName(const ServoNames& names, int card, int servo, const QString& plain);
+// `plain` ("carte 0, servo 5") followed by " (« mâchoire »)" when the servo has a name.
+QString servoWithName(const ServoTable& table, int card, int servo, const QString& plain);
 
 } // namespace movaldo::common

@@ -184,6 +184,21 @@ QString profileValue(QStringView text, QStringView section, QStringView key)
     return QString();
 }
 
+QList<ProfileEntry> profileEntries(QStringView text, QStringView section)
+{
+    QList<ProfileEntry> entries;
+    const QStringList lines = profileLines(text);
+    const qsizetype header = findSection(lines, section);
+    if (header < 0)
+        return entries;
+    const qsizetype end = sectionEnd(lines, header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        if (const auto key = keyName(lines[i]))
+            entries.append(ProfileEntry{key->toString(), keyValue(lines[i]).toString()});
+    }
+    return entries;
+}
+
 std::optional<QString> withProfileKey(QStringView text, QStringView section, QStringView key,
                                       const std::optional<QString>& value)
 {

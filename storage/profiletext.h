@@ -25,6 +25,15 @@ bool isProfileValue(QStringView value);
 // section or the key is missing.
 QString profileValue(QStringView text, QStringView section, QStringView key);
 
+struct ProfileEntry {
+    QString key;
+    QString value;
+};
+
+// The "key=value" lines of the first section named `section`, in file order, names and values
+// with blanks trimmed.
+QList<ProfileEntry> profileEntries(QStringView text, QStringView section);
+
 // The text with `key` set in `section`: its line replaced in place, or added after the last
 // line of the section, or with the section added at the end. An absent value removes the key
 // (and creates nothing). Lines left alone keep their text and their line end; new lines end

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the user set for each servo of his hardware: a name and a lowest and highest position.
+// Nothing set is the default, and a servo with nothing set behaves as it always has.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <QString>
+#include <utility>
+
+namespace movaldo::common {
+
+inline constexpr int kProfileCards = 8;
+inline constexpr int kProfileServos = 8;
+inline constexpr int kProfileMinPosition = 4;
+inline constexpr int kProfileMaxPosition = 255;
+inline constexpr int kProfileMaxNameLength = 30;
+
+struct ServoProfile {
+    QString name;           // "" when none; never holds CR or LF
+    std::optional<int> min; // 4-255 when set
+    std::optional<int> max; // 4-255 when set, never below min
+
+    bool isEmpty() const { return name.isEmpty() && !min && !max; }
+    bool isLimited() const { return min.has_value() || max.has_value(); }
+    bool operator==(const ServoProfile&) const = default;
+};
+
+// `position` brought within the profile's limits; 0 (off) is never limited.
+int limitedPosition(const ServoProfile& profile, int position);
+
+// The profiles of the servos that have one, by card (0-7) and servo (0-7).
+class ServoTable {
+public:
+    // The servo's profile; an empty one when nothing is set for it or it is out of range.
+    ServoProfile profile(int card, int servo) const;
+    // Sets the servo's profile; an empty profile removes it. Out-of-range servos are ignored.
+    void setProfile(int card, int servo, const ServoProfile& profile);
+
+    QString name(int card, int servo) const { return profile(card, servo).name; }
+    int limited(int card, int servo, int position) const
+    {
+        return limitedPosition(profile(card, servo), position);
+    }
+
+    bool isEmpty() const { return m_profiles.empty(); }
+    bool hasLimits() const;
+    // Card and servo of every profile, in card then servo order.
+    const std::map<std::pair<int, int>, ServoProfile>& profiles() const { return m_profiles; }
+
+    bool operator==(const ServoTable&) const = default;
+
+private:
+    std::map<std::pair<int, int>, ServoProfile> m_profiles;
+};
+
+} // namespace movaldo::common
