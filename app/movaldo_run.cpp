@@ -15,12 +15,15 @@
 #include "runner/runmessages.h"
 #include "runner/virtualrun.h"
 #include "storage/localnames.h"
+#include "storage/servosettings.h"
+#include "storage/settings.h"
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
@@ -48,6 +51,29 @@ void forwardSignal(int signal)
     [[maybe_unused]] const ssize_t n = ::write(g_signalFd, &byte, 1);
 }
 
+// The servos' names and limits of the settings file the options name; nullopt, said, when the
+// file given with --settings cannot be read.
+std::optional<common::ServoTable> servoTableFor(const cli::RunOptions& options)
+{
+    if (options.noSettings)
+        return common::ServoTable{};
+    if (options.settingsFile.isEmpty())
+        return storage::readServoTable(storage::settingsFilePath());
+    if (!QFileInfo(options.settingsFile).isFile()) {
+        cli::printError(QStringLiteral("Erreur : fichier de réglages introuvable : %1")
+                            .arg(cli::shownLine(options.settingsFile)));
+        return std::nullopt;
+    }
+    return storage::readServoTable(options.settingsFile);
+}
+
+// The name printed after a frame: none with --no-names.
+QString nameToPrint(const cli::RunOptions& options, const common::ServoTable& servos, int card,
+                    int servo)
+{
+    return options.names ? servos.name(card, servo) : QString();
+}
+
 runner::FixedRunSettings settingsFor(const cli::RunOptions& options)
 {
     runner::FixedRunSettings settings;
@@ -60,7 +86,7 @@ runner::FixedRunSettings settingsFor(const cli::RunOptions& options)
 // One run on a line, from RUN to the last queued byte leaving (or the bound on that wait).
 class LinePlayer : public QObject {
 public:
-    LinePlayer(link::Line& line, const cli::RunOptions& options);
+    LinePlayer(link::Line& line, const cli::RunOptions& options, const common::ServoTable& servos);
 
     // Runs the event loop until the run has ended and the queue has drained; the exit status.
     int play(const QString& text);
@@ -78,6 +104,7 @@ private:
 
     link::Line& m_line;
     const cli::RunOptions& m_options;
+    const common::ServoTable& m_servos;
     runner::FixedRunSettings m_settings;
     runner::RunDriver m_driver{m_settings};
     Phase m_phase = Phase::Running;
@@ -93,8 +120,9 @@ private:
     qint64 m_lastProgress = 0;
 };
 
-LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options)
-    : m_line(line), m_options(options)
+LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options,
+                       const common::ServoTable& servos)
+    : m_line(line), m_options(options), m_servos(servos)
 {
     m_settings = settingsFor(options);
     m_drainTimer.setInterval(5);
@@ -164,8 +192,9 @@ void LinePlayer::onFrame(int card, int servo, int position)
     ++m_handedFrames;
     // The time the frame is handed to the port; it reaches the card once the bytes queued
     // before it have left.
-    const QString line =
-        cli::frameLine(m_clock.nsecsElapsed() / 1e6, frame->card, frame->servo, frame->position);
+    const QString line = cli::namedFrameLine(
+        cli::frameLine(m_clock.nsecsElapsed() / 1e6, frame->card, frame->servo, frame->position),
+        nameToPrint(m_options, m_servos, frame->card, frame->servo));
     m_printed.add(line);
     // Frames sent but printed nowhere would leave no trace of the run: it ends here.
     if (!cli::printOutAs(cli::kRunProgram, line + u'\n')) {
@@ -260,7 +289,7 @@ void LinePlayer::finish()
 // --simulate: the same run on the simulated card in virtual time, at full speed. Each frame
 // is printed with the time it reaches the card, so frames queued behind others show the
 // line's own pace.
-int simulate(const cli::RunOptions& options, const QString& text)
+int simulate(const cli::RunOptions& options, const QString& text, const common::ServoTable& servos)
 {
     const runner::FixedRunSettings settings = settingsFor(options);
     checks::CardRun cardRun(settings);
@@ -298,7 +327,10 @@ int simulate(const cli::RunOptions& options, const QString& text)
         const double ms =
             std::chrono::duration<double, std::milli>(timed.arrival.value_or(timed.written))
                 .count();
-        out += cli::frameLine(ms, frame->card, frame->servo, frame->position).toLatin1() + '\n';
+        out += cli::namedFrameLine(cli::frameLine(ms, frame->card, frame->servo, frame->position),
+                                   nameToPrint(options, servos, frame->card, frame->servo))
+                   .toLocal8Bit() +
+               '\n';
         if (out.size() > 1 << 16)
             flush();
     });
@@ -345,6 +377,9 @@ int main(int argc, char* argv[])
                    ? 0
                    : kFailed;
 
+    const std::optional<common::ServoTable> servos = servoTableFor(options);
+    if (!servos)
+        return kFailed;
     const storage::LoadResult loaded = cli::loadProgram(options.program);
     if (!loaded.ok()) {
         cli::printError(QStringLiteral("Erreur : ") + loaded.message);
@@ -362,13 +397,13 @@ int main(int argc, char* argv[])
     }
     // "simulation" is the simulated card on the machine's clock, any other name a serial port.
     if (options.simulate)
-        return simulate(options, loaded.text);
+        return simulate(options, loaded.text, *servos);
     link::SwitchingLine line;
     if (!line.open(options.port)) {
         cli::printError(QStringLiteral("Erreur : ") + line.statusText());
         return kFailed;
     }
-    const int status = LinePlayer(line, options).play(loaded.text);
+    const int status = LinePlayer(line, options, *servos).play(loaded.text);
     line.close();
     return status;
 }
