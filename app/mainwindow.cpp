@@ -21,6 +21,7 @@
 #include "panel/lamp.h"
 #include "panel/servopanel.h"
 #include "runner/rundriver.h"
+#include "storage/servosettings.h"
 #include "storage/settings.h"
 #include "ui_form1.h"
 
@@ -104,6 +105,7 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
             [this] { nameServoRows(m_controls, m_servoNames, m_panel->CurrentCard); });
     connect(m_ui->Combo1, &QComboBox::activated, this,
             [this] { nameServoRows(m_controls, m_servoNames, m_panel->CurrentCard); });
+    setServoNames(m_servoNames);
     addShortcuts(
         m_controls, this, [this] { m_files->browseLoad(); }, [this] { m_files->browseSave(); });
 }
@@ -170,6 +172,7 @@ void MainWindow::LoadSettings()
     m_files->showRecentNames(loaded.recent);
     SetCom(loaded.port);
     m_ports->followStoredChoice();
+    m_servoNames = storage::readServoTable(m_settings->path());
 }
 
 bool MainWindow::PutPositionServo(int AdrCarte, int NumServo, int Position)
