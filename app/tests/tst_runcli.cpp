@@ -2,6 +2,7 @@
 // movaldo-run on a real pseudo-terminal: the frames it prints are the frames on the line;
 // --duration and Ctrl-C stop it like STOP; errors go to stderr with exit status 1.
 #include "checks/programchecks.h"
+#include "storage/servosettings.h"
 #include "testing/pacedreader.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testhelpers.h"
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void simulate_data();
     void simulate();
     void simulateTenMinuteShow();
+    void servoNamesAfterTheFrames_data();
+    void servoNamesAfterTheFrames();
 
 private:
     Result runTool(const QStringList& args, testing::PseudoTerminal* pty = nullptr,
@@ -686,6 +689,53 @@ void TestRunCli::simulate()
     QVERIFY2(err.isEmpty() ? rest.isEmpty() : rest.startsWith(err), qPrintable(r.err));
     QCOMPARE(r.out, out);
     QCOMPARE(r.exitCode, exitCode);
+}
+
+// A named servo's frame is followed by its name, its control characters made visible; the
+// options turn the names off or read another settings file.
+void TestRunCli::servoNamesAfterTheFrames_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<int>("exitCode");
+    const QString plain = QStringLiteral("   16,7 ms  255, 0, 1, 100\n"
+                                         "   33,3 ms  255, 0, 2, 50\n"
+                                         "   50,0 ms  255, 0, 3, 60\n");
+    QTest::newRow("names from --settings")
+        << QStringList{"--settings", "SETTINGS"}
+        << QStringLiteral("   16,7 ms  255, 0, 1, 100  mâchoire\n"
+                          "   33,3 ms  255, 0, 2, 50  porte\\x1b[2J\n"
+                          "   50,0 ms  255, 0, 3, 60\n")
+        << 0;
+    QTest::newRow("--no-names") << QStringList{"--settings", "SETTINGS", "--no-names"} << plain
+                                << 0;
+    QTest::newRow("--no-settings") << QStringList{"--no-settings"} << plain << 0;
+    QTest::newRow("a settings file that is not there")
+        << QStringList{"--settings", "MISSING"} << QString() << 1;
+}
+
+void TestRunCli::servoNamesAfterTheFrames()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, out);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("Zaruz.ini"));
+    QVERIFY(storage::writeServoProfile(settings, 0, 1,
+                                       {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}));
+    QVERIFY(storage::writeServoProfile(
+        settings, 0, 2, {QStringLiteral("porte\x1b[2J"), std::nullopt, std::nullopt}));
+    QVERIFY(storage::writeServoProfile(settings, 0, 3, {QString(), 10, 200}));
+    options.replaceInStrings(QStringLiteral("SETTINGS"), settings);
+    options.replaceInStrings(QStringLiteral("MISSING"), dir.filePath(QStringLiteral("x.ini")));
+    const QString program =
+        writeProgram(dir, " 0  1  100\r\n 0  2  50\r\n 0  3  60\r\nDELAYSEC 600\r\n");
+    const Result r = runTool(QStringList{program, "-s", "-n", "-d", "0.1"} + options);
+    QCOMPARE(r.out, out);
+    QCOMPARE(r.exitCode, exitCode);
+    if (exitCode != 0)
+        QVERIFY2(r.err.contains(QStringLiteral("Erreur : fichier de réglages introuvable : ")),
+                 qPrintable(r.err));
 }
 
 // Ten minutes of a show in virtual time: every frame of it, in the format of a real run.
