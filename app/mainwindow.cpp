@@ -162,6 +162,7 @@ void MainWindow::setServoNames(const common::ServoTable& names)
     m_servoNames = names;
     nameServoRows(m_controls, m_servoNames, m_panel->CurrentCard);
     m_cardWindows->setServoNames(m_servoNames);
+    m_compile->setServoTable(m_servoNames);
 }
 
 void MainWindow::LoadSettings()
