@@ -442,6 +442,7 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
 
     checks::CheckOptions options;
     options.choices = choices;
+    options.servos = source.servoTable();
     const std::vector<checks::Diagnostic> findings = checks::checkProgram(programText, options);
 
     m_summary = new QLabel(this);

@@ -163,6 +163,7 @@ void MainWindow::setServoNames(const common::ServoTable& names)
     nameServoRows(m_controls, m_servoNames, m_panel->CurrentCard);
     m_cardWindows->setServoNames(m_servoNames);
     m_compile->setServoTable(m_servoNames);
+    m_run->setServoTable(m_servoNames);
 }
 
 void MainWindow::LoadSettings()

@@ -391,6 +391,7 @@ int main(int argc, char* argv[])
         check.startBeep = options.beep;
         check.delayExec = options.pauseMs.has_value();
         check.pauseText = QString::number(options.pauseMs.value_or(0));
+        check.servos = *servos;
         const QString name = cli::programDisplayName(options.program);
         for (const checks::Diagnostic& d : checks::checkProgram(loaded.text, check))
             cli::printError(checks::reportLine(name, d));

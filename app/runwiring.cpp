@@ -129,6 +129,7 @@ void RunWiring::Command8_Click()
         options.startBeep = startBeep();
         options.delayExec = delayExec();
         options.pauseText = pauseText();
+        options.servos = m_servoTable;
         const std::vector<checks::Diagnostic> found = checks::checkProgram(text, options);
         m_checkWindow->showDiagnostics(
             checks::hasWarnings(found) ? found : std::vector<checks::Diagnostic>());

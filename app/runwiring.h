@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/form1controls.h"
+#include "common/servoprofile.h"
 #include "runner/rundriver.h"
 #include "runner/runsettings.h"
 
@@ -39,6 +40,8 @@ public:
 
     // RUN: ignored while a run goes on (runs never nest).
     void Command8_Click();
+    // The servos' names that the checks' messages tell.
+    void setServoTable(const common::ServoTable& table) { m_servoTable = table; }
     // STOP.
     void Command9_Click();
     // Delay(tm): returns at once; `then` runs after at least tm ms, the window live all the
@@ -68,6 +71,7 @@ private:
     const link::Line& m_line;
     QWidget* m_window = nullptr;
     runner::RunDriver* m_driver = nullptr;
+    common::ServoTable m_servoTable;
     RunningLinePainter* m_painter = nullptr; // paints the running line and its echo as it waits
     QTimer m_stopCountdown; // refreshes the stop text while a stopped run finishes its wait
     QString m_stopText;

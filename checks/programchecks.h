@@ -4,6 +4,8 @@
 // each. Shared by RUN, the Compile window and both tools; they never change the HEX image.
 #pragma once
 
+#include "common/servoprofile.h"
+
 #include "checks/diagnostic.h"
 #include "compiler/codegenerator.h"
 #include "compiler/heximage.h"
@@ -21,6 +23,7 @@ struct CheckOptions {
     bool delayExec = false;
     QString pauseText = QStringLiteral("200");
     QLocale locale = QLocale::system(); // DELAYSEC's decimal separator, as RUN reads it
+    common::ServoTable servos;          // the names told in the messages about a servo
 };
 
 // The findings, ordered by line, the compiler's own reports among them (see

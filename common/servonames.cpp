@@ -11,10 +11,15 @@ bool hasNames(const ServoTable& table)
                                [](const auto& entry) { return !entry.second.name.isEmpty(); });
 }
 
-QString servoWithName(const ServoTable& table, int card, int servo, const QString& plain)
+QString nameSuffix(const ServoTable& table, int card, int servo)
 {
     const QString name = table.name(card, servo);
-    return name.isEmpty() ? plain : plain + QStringLiteral(" (« %1 »)").arg(name);
+    return name.isEmpty() ? QString() : QStringLiteral(" (« %1 »)").arg(name);
+}
+
+QString servoWithName(const ServoTable& table, int card, int servo, const QString& plain)
+{
+    return plain + nameSuffix(table, card, servo);
 }
 
 } // namespace movaldo::common

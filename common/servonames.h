@@ -12,6 +12,8 @@ namespace movaldo::common {
 // True when at least one servo of the table has a name (limits alone name nothing).
 bool hasNames(const ServoTable& table);
 
+// " (« mâchoire »)" for a named servo, "" for one without a name.
+QString nameSuffix(const ServoTable& table, int card, int servo);
 // `plain` ("carte 0, servo 5") followed by " (« mâchoire »)" when the servo has a name.
 QString servoWithName(const ServoTable& table, int card, int servo, const QString& plain);
 
