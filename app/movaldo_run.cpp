@@ -15,15 +15,12 @@
 #include "runner/runmessages.h"
 #include "runner/virtualrun.h"
 #include "storage/localnames.h"
-#include "storage/servosettings.h"
-#include "storage/settings.h"
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
@@ -49,29 +46,6 @@ void forwardSignal(int signal)
 {
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t n = ::write(g_signalFd, &byte, 1);
-}
-
-// The servos' names and limits of the settings file the options name; nullopt, said, when the
-// file given with --settings cannot be read.
-std::optional<common::ServoTable> servoTableFor(const cli::RunOptions& options)
-{
-    if (options.noSettings)
-        return common::ServoTable{};
-    if (options.settingsFile.isEmpty())
-        return storage::readServoTable(storage::settingsFilePath());
-    if (!QFileInfo(options.settingsFile).isFile()) {
-        cli::printError(QStringLiteral("Erreur : fichier de réglages introuvable : %1")
-                            .arg(cli::shownLine(options.settingsFile)));
-        return std::nullopt;
-    }
-    return storage::readServoTable(options.settingsFile);
-}
-
-// The name printed after a frame: none with --no-names.
-QString nameToPrint(const cli::RunOptions& options, const common::ServoTable& servos, int card,
-                    int servo)
-{
-    return options.names ? servos.name(card, servo) : QString();
 }
 
 runner::FixedRunSettings settingsFor(const cli::RunOptions& options)
@@ -194,7 +168,7 @@ void LinePlayer::onFrame(int card, int servo, int position)
     // before it have left.
     const QString line = cli::namedFrameLine(
         cli::frameLine(m_clock.nsecsElapsed() / 1e6, frame->card, frame->servo, frame->position),
-        nameToPrint(m_options, m_servos, frame->card, frame->servo));
+        cli::nameToPrint(m_options.settings, m_servos, frame->card, frame->servo));
     m_printed.add(line);
     // Frames sent but printed nowhere would leave no trace of the run: it ends here.
     if (!cli::printOutAs(cli::kRunProgram, line + u'\n')) {
@@ -327,8 +301,9 @@ int simulate(const cli::RunOptions& options, const QString& text, const common::
         const double ms =
             std::chrono::duration<double, std::milli>(timed.arrival.value_or(timed.written))
                 .count();
-        out += cli::namedFrameLine(cli::frameLine(ms, frame->card, frame->servo, frame->position),
-                                   nameToPrint(options, servos, frame->card, frame->servo))
+        out += cli::namedFrameLine(
+                   cli::frameLine(ms, frame->card, frame->servo, frame->position),
+                   cli::nameToPrint(options.settings, servos, frame->card, frame->servo))
                    .toLocal8Bit() +
                '\n';
         if (out.size() > 1 << 16)
@@ -377,9 +352,12 @@ int main(int argc, char* argv[])
                    ? 0
                    : kFailed;
 
-    const std::optional<common::ServoTable> servos = servoTableFor(options);
-    if (!servos)
+    const auto table = cli::servoTableFor(options.settings);
+    if (const auto* message = std::get_if<QString>(&table)) {
+        cli::printError(QStringLiteral("Erreur : ") + *message);
         return kFailed;
+    }
+    const auto* servos = &std::get<common::ServoTable>(table);
     const storage::LoadResult loaded = cli::loadProgram(options.program);
     if (!loaded.ok()) {
         cli::printError(QStringLiteral("Erreur : ") + loaded.message);

@@ -10,9 +10,6 @@ const QString kPause = QStringLiteral("pause");
 const QString kNoBeep = QStringLiteral("no-beep");
 const QString kDuration = QStringLiteral("duration");
 const QString kSimulate = QStringLiteral("simulate");
-const QString kSettings = QStringLiteral("settings");
-const QString kNoSettings = QStringLiteral("no-settings");
-const QString kNoNames = QStringLiteral("no-names");
 
 // Far beyond any show, and small enough for a timer in ms.
 constexpr double kMaxDurationSeconds = 2e6;
@@ -40,13 +37,7 @@ void addRunOptions(CommandLine& line)
                                    "simulée en temps virtuel, sans attendre, et affiche chaque "
                                    "trame avec le moment où elle atteint la carte ; --duration "
                                    "(obligatoire) compte en temps du programme")});
-    line.addOption({{kSettings},
-                    QStringLiteral("lit les noms des servos dans FICHIER plutôt que dans le "
-                                   "fichier de réglages de la fenêtre"),
-                    QStringLiteral("FICHIER")});
-    line.addOption({{kNoSettings}, QStringLiteral("ne lit aucun fichier de réglages")});
-    line.addOption({{kNoNames},
-                    QStringLiteral("n'écrit pas le nom du servo après la trame (pour un script)")});
+    addSettingsOptions(line);
 }
 
 } // namespace
@@ -90,11 +81,10 @@ std::variant<RunOptions, UsageError> parseRunOptions(const QStringList& argument
     options.program = positional.first();
     options.port = line.value(kPort);
     options.simulate = line.isSet(kSimulate);
-    options.settingsFile = line.value(kSettings);
-    options.noSettings = line.isSet(kNoSettings);
-    options.names = !line.isSet(kNoNames);
-    if (options.noSettings && line.isSet(kSettings))
-        return UsageError{QStringLiteral("--settings et --no-settings s'excluent : gardez-en un.")};
+    const auto settings = settingsChoice(line);
+    if (const auto* error = std::get_if<UsageError>(&settings))
+        return *error;
+    options.settings = std::get<SettingsChoice>(settings);
     if (options.simulate) {
         if (line.isSet(kPort))
             return UsageError{QStringLiteral(
