@@ -12,6 +12,8 @@
 #include "app/programview.h"
 #include "app/recoverywiring.h"
 #include "app/runwiring.h"
+#include "app/servoprofiledialog.h"
+#include "app/servoprofiles.h"
 #include "app/settingsfile.h"
 #include "app/windowfonts.h"
 #include "common/colours.h"
@@ -21,7 +23,6 @@
 #include "panel/lamp.h"
 #include "panel/servopanel.h"
 #include "runner/rundriver.h"
-#include "storage/servosettings.h"
 #include "storage/settings.h"
 #include "ui_form1.h"
 
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QMenu>
 #include <QTimer>
 
 namespace movaldo::app {
@@ -60,12 +62,24 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
                 m_run->driver().noteFrameSent(card, servo, position);
         },
         this);
+    // The servos' names and limits, which the panel and RUN hold to.
+    m_servoProfiles = new ServoProfiles(*m_settings, this);
+    m_panel->setServoTable(&m_servoProfiles->table());
+    m_panel->followLimits();
+    connect(m_servoProfiles, &ServoProfiles::changed, m_panel, &panel::ServoPanel::followLimits);
+    for (int i = 0; i < panel::kServos; ++i) {
+        QLabel* number = m_controls.Label4[i];
+        number->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(number, &QWidget::customContextMenuRequested, this,
+                [this, i](const QPoint& at) { offerServoProfile(i, at); });
+    }
     m_ports = new PortWiring(m_controls, m_line, *m_settings, environment.systemRoot, this);
     m_files =
         new FileWiring(m_controls, *m_programView, m_editorState, *m_ports, *m_settings, this);
     m_editor = new EditorWiring(m_controls, *m_programView, m_editorState, this);
     // RUN, STOP and the run lamp Label5 (red until a run starts).
     m_run = new RunWiring(m_controls, *m_programView, *this, m_line, this);
+    m_run->setServoTable(&m_servoProfiles->table());
     // "Compile" opens the Compile window.
     m_compile = new CompileLauncher(m_ui->Command14, *m_programView, m_ui->Text4, this, &m_line);
     // "Jouer comme la puce" and RUN share the line: each ends the other.
@@ -102,10 +116,11 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     describeForm1(m_controls);
     // The rows tell the names of the servos of the card they now drive.
     connect(m_ui->Combo1, &QComboBox::currentIndexChanged, this,
-            [this] { nameServoRows(m_controls, m_servoNames, m_panel->CurrentCard); });
+            [this] { nameServoRows(m_controls, m_servoProfiles->table(), m_panel->CurrentCard); });
     connect(m_ui->Combo1, &QComboBox::activated, this,
-            [this] { nameServoRows(m_controls, m_servoNames, m_panel->CurrentCard); });
-    setServoNames(m_servoNames);
+            [this] { nameServoRows(m_controls, m_servoProfiles->table(), m_panel->CurrentCard); });
+    connect(m_servoProfiles, &ServoProfiles::changed, this, &MainWindow::showServoNames);
+    showServoNames();
     addShortcuts(
         m_controls, this, [this] { m_files->browseLoad(); }, [this] { m_files->browseSave(); });
 }
@@ -157,13 +172,12 @@ void MainWindow::applyFonts()
         label->setFont(status);
 }
 
-void MainWindow::setServoNames(const common::ServoTable& names)
+void MainWindow::showServoNames()
 {
-    m_servoNames = names;
-    nameServoRows(m_controls, m_servoNames, m_panel->CurrentCard);
-    m_cardWindows->setServoNames(m_servoNames);
-    m_compile->setServoTable(m_servoNames);
-    m_run->setServoTable(m_servoNames);
+    const common::ServoTable& table = m_servoProfiles->table();
+    nameServoRows(m_controls, table, m_panel->CurrentCard);
+    m_cardWindows->setServoNames(table);
+    m_compile->setServoTable(table);
 }
 
 void MainWindow::LoadSettings()
@@ -174,7 +188,28 @@ void MainWindow::LoadSettings()
     m_files->showRecentNames(loaded.recent);
     SetCom(loaded.port);
     m_ports->followStoredChoice();
-    m_servoNames = storage::readServoTable(m_settings->path());
+}
+
+void MainWindow::offerServoProfile(int i, const QPoint& at)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("ServoMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(QStringLiteral("Nom et limites…")), &QAction::triggered, this,
+            [this, i] { openServoProfile(i); });
+    menu->popup(m_controls.Label4[i]->mapToGlobal(at));
+}
+
+void MainWindow::openServoProfile(int i)
+{
+    const int card = m_panel->CurrentCard;
+    auto* dialog = new ServoProfileDialog(card, i, m_servoProfiles->table().profile(card, i), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        if (dialog->profile())
+            m_servoProfiles->store(dialog->card(), dialog->servo(), *dialog->profile());
+    });
+    dialog->open();
 }
 
 bool MainWindow::PutPositionServo(int AdrCarte, int NumServo, int Position)

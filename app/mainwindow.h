@@ -33,6 +33,7 @@ class PortWiring;
 class ProgramView;
 class RecoveryWiring;
 class RunWiring;
+class ServoProfiles;
 class SettingsFile;
 
 class MainWindow : public QWidget, public FrameSender {
@@ -55,10 +56,7 @@ public:
     CompileLauncher& compileLauncher() { return *m_compile; }
     RecoveryWiring& recovery() { return *m_recovery; }
     CardWindowLauncher& cardWindows() { return *m_cardWindows; }
-
-    // The names of this machine's servos, shown wherever the window tells a servo.
-    void setServoNames(const common::ServoTable& names);
-    const common::ServoTable& servoNames() const { return m_servoNames; }
+    ServoProfiles& servoProfiles() { return *m_servoProfiles; }
 
     // The public operations of the main window.
     bool PutPositionServo(int AdrCarte, int NumServo, int Position) override;
@@ -80,7 +78,13 @@ private:
     void setUpControls();
     void applyFonts();
     void LoadSettings();
+    // The servos' names shown wherever the window tells a servo, as the settings now give them.
+    void showServoNames();
     void Command1_Click();
+    // « Nom et limites… » for servo i of the current card, offered by a right-click on
+    // its number.
+    void offerServoProfile(int i, const QPoint& at);
+    void openServoProfile(int i);
 
     std::unique_ptr<Ui::Form1> m_ui;
     Form1Controls m_controls;
@@ -98,7 +102,7 @@ private:
     CompileLauncher* m_compile = nullptr;
     RecoveryWiring* m_recovery = nullptr;
     CardWindowLauncher* m_cardWindows = nullptr;
-    common::ServoTable m_servoNames;
+    ServoProfiles* m_servoProfiles = nullptr;
 };
 
 } // namespace movaldo::app

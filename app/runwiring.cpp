@@ -129,7 +129,10 @@ void RunWiring::Command8_Click()
         options.startBeep = startBeep();
         options.delayExec = delayExec();
         options.pauseText = pauseText();
-        options.servos = m_servoTable;
+        if (m_servos) {
+            options.servos = *m_servos;
+            m_driver->setServoTable(*m_servos);
+        }
         const std::vector<checks::Diagnostic> found = checks::checkProgram(text, options);
         m_checkWindow->showDiagnostics(
             checks::hasWarnings(found) ? found : std::vector<checks::Diagnostic>());

@@ -34,14 +34,14 @@ public:
               const link::Line& line, QWidget* window);
 
     runner::RunDriver& driver() { return *m_driver; }
+    // The servos' limits RUN and its checks hold to, read at each RUN; must outlive this.
+    void setServoTable(const common::ServoTable* servos) { m_servos = servos; }
     RunningLinePainter& runningLine() { return *m_painter; }
     // "Vérification du programme": what the checks found at the last RUN, beside the window.
     DiagnosticsWindow& checkWindow() { return *m_checkWindow; }
 
     // RUN: ignored while a run goes on (runs never nest).
     void Command8_Click();
-    // The servos' names that the checks' messages tell.
-    void setServoTable(const common::ServoTable& table) { m_servoTable = table; }
     // STOP.
     void Command9_Click();
     // Delay(tm): returns at once; `then` runs after at least tm ms, the window live all the
@@ -71,7 +71,7 @@ private:
     const link::Line& m_line;
     QWidget* m_window = nullptr;
     runner::RunDriver* m_driver = nullptr;
-    common::ServoTable m_servoTable;
+    const common::ServoTable* m_servos = nullptr;
     RunningLinePainter* m_painter = nullptr; // paints the running line and its echo as it waits
     QTimer m_stopCountdown; // refreshes the stop text while a stopped run finishes its wait
     QString m_stopText;

@@ -13,6 +13,7 @@
 #include "editor/programtext.h"
 #include "editor/rampline.h"
 #include "runner/delaytext.h"
+#include "runner/interpreter.h"
 #include "runner/runsettings.h"
 #include "runner/runtables.h"
 
@@ -172,8 +173,12 @@ private:
     {
         if (editor::isLabel(text))
             return;
-        if (text.startsWith(u' '))
-            return; // a servo line: the runs tell what the PC and the chip send for it
+        if (text.startsWith(u' ')) {
+            // A servo line: the runs tell what the PC and the chip send for it.
+            if (const auto fields = runner::servoLineFields(text))
+                limited(n, fields->card, fields->servo, fields->position, false);
+            return;
+        }
         const bool isGoto = startsWithKeyword(text, u"GOTO");
         if (isGoto || startsWithKeyword(text, u"CALL")) {
             const QString name = fromColumn(text, 6).toString();
@@ -209,10 +214,33 @@ private:
         passedOver(n, text);
     }
 
+    // A position past one of the servo's limits: RUN sends the limit instead.
+    void limited(int n, int card, int servo, int position, bool ramp)
+    {
+        const common::ServoProfile profile = m_options.servos.profile(card, servo);
+        const int sent = common::limitedPosition(profile, position);
+        // 1 to 3 reach the card as 4: a minimum of 4 changes nothing for them.
+        if (sent == position || (position <= 3 && sent == 4))
+            return;
+        const bool high = sent < position;
+        add(n, Severity::Warning,
+            QStringLiteral("%1 %2 %3 %4 %5 de la carte %6, servo %7 : RUN %8 %5")
+                .arg(ramp ? QStringLiteral("RAMP vers") : QStringLiteral("position"))
+                .arg(position)
+                .arg(high ? QStringLiteral("au-dessus du") : QStringLiteral("au-dessous du"))
+                .arg(high ? QStringLiteral("maximum") : QStringLiteral("minimum"))
+                .arg(sent)
+                .arg(card)
+                .arg(servo)
+                .arg(ramp ? QStringLiteral("va jusqu'à") : QStringLiteral("envoie")));
+    }
+
     // A line that starts with RAMP and is no ramp: RUN passes over it, the compiler refuses it.
     void rampLine(int n, const QString& text)
     {
         const editor::RampReading reading = editor::readRampLine(text);
+        if (reading.ramp)
+            limited(n, reading.ramp->card, reading.ramp->servo, reading.ramp->position, true);
         if (!reading.fault)
             return;
         const QStringList fields = text.split(u' ');

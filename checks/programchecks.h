@@ -4,9 +4,8 @@
 // each. Shared by RUN, the Compile window and both tools; they never change the HEX image.
 #pragma once
 
-#include "common/servoprofile.h"
-
 #include "checks/diagnostic.h"
+#include "common/servoprofile.h"
 #include "compiler/codegenerator.h"
 #include "compiler/heximage.h"
 
@@ -23,7 +22,10 @@ struct CheckOptions {
     bool delayExec = false;
     QString pauseText = QStringLiteral("200");
     QLocale locale = QLocale::system(); // DELAYSEC's decimal separator, as RUN reads it
-    common::ServoTable servos;          // the names told in the messages about a servo
+    // The servos' names and limits of this machine: each servo line and RAMP that RUN brings
+    // within the limits is reported, and the messages about a named servo tell its name.
+    // None by default.
+    common::ServoTable servos;
 };
 
 // The findings, ordered by line, the compiler's own reports among them (see

@@ -18,6 +18,51 @@ int limitedPosition(const ServoProfile& profile, int position)
 
 namespace {
 
+// Empty is none; nullopt inside the result's optional marks a refusal.
+std::optional<std::optional<int>> limitOfField(const QString& field)
+{
+    const QString f = field.trimmed();
+    if (f.isEmpty())
+        return std::optional<int>();
+    bool ok = false;
+    const int value = f.toInt(&ok);
+    for (const QChar c : f)
+        ok = ok && c.isDigit() && c.unicode() < 128;
+    if (!ok || value < kProfileMinPosition || value > kProfileMaxPosition)
+        return std::nullopt;
+    return std::optional<int>(value);
+}
+
+} // namespace
+
+ProfileFields servoProfileOfFields(const QString& name, const QString& min, const QString& max)
+{
+    ProfileFields result;
+    const auto low = limitOfField(min);
+    const auto high = limitOfField(max);
+    if (!low || !high) {
+        result.fault = QStringLiteral("Le minimum et le maximum vont de %1 à %2, ou restent vides.")
+                           .arg(kProfileMinPosition)
+                           .arg(kProfileMaxPosition);
+        return result;
+    }
+    if (*low && *high && **low > **high) {
+        result.fault = QStringLiteral("Le minimum dépasse le maximum.");
+        return result;
+    }
+    QString cleaned = name;
+    cleaned.remove(u'\r').remove(u'\n');
+    cleaned = cleaned.trimmed();
+    if (cleaned.size() > kProfileMaxNameLength) {
+        result.fault = QStringLiteral("Le nom a %1 caractères au plus.").arg(kProfileMaxNameLength);
+        return result;
+    }
+    result.profile = ServoProfile{cleaned, *low, *high};
+    return result;
+}
+
+namespace {
+
 bool inRange(int card, int servo)
 {
     return card >= 0 && card < kProfileCards && servo >= 0 && servo < kProfileServos;

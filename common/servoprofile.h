@@ -29,6 +29,15 @@ struct ServoProfile {
 // `position` brought within the profile's limits; 0 (off) is never limited.
 int limitedPosition(const ServoProfile& profile, int position);
 
+// What the user typed for a servo: the profile, or why it is refused (French, one line).
+struct ProfileFields {
+    std::optional<ServoProfile> profile;
+    QString fault;
+};
+// The name is trimmed and its line breaks dropped; a limit is empty (none) or a whole number
+// from 4 to 255, and the minimum is not above the maximum.
+ProfileFields servoProfileOfFields(const QString& name, const QString& min, const QString& max);
+
 // The profiles of the servos that have one, by card (0-7) and servo (0-7).
 class ServoTable {
 public:

@@ -23,8 +23,18 @@ ServoPanel::ServoPanel(const PanelControls& controls, PutPositionServo send, QOb
         connect(m_controls.Check1[i], &QCheckBox::toggled, this, [this, i] { Check1_Click(i); });
         // Without tracking, valueChanged comes at the end of a drag, not during it.
         m_controls.HScroll1[i]->setTracking(false);
-        connect(m_controls.HScroll1[i], &QScrollBar::valueChanged, this,
-                [this, i] { HScroll1_Change(i); });
+        // A move by the user past a limit stops at the limit before the value changes, so no
+        // change past it is ever handled.
+        connect(m_controls.HScroll1[i], &QScrollBar::actionTriggered, this,
+                [this, i] { limitAction(i); });
+        connect(m_controls.HScroll1[i], &QScrollBar::valueChanged, this, [this, i](int value) {
+            // A value set from code past a limit: set again at the limit, which is handled.
+            if (PanelLoading == 0 && limited(i, value) != value) {
+                m_controls.HScroll1[i]->setValue(limited(i, value));
+                return;
+            }
+            HScroll1_Change(i);
+        });
     }
     // activated is the user's choice of a list item, never a change made from code; typing a
     // number into the edit field chooses nothing and adds no item.
@@ -41,7 +51,7 @@ void ServoPanel::Check1_Click(int i)
         if (PanelLoading == 1)
             return;
         ServoStates[CurrentCard][i] = 1;
-        m_send(CurrentCard, i, ServoPositions[CurrentCard][i]);
+        m_send(CurrentCard, i, limited(i, ServoPositions[CurrentCard][i]));
     } else {
         setBackground(label, common::kRed);
         label->setText(QStringLiteral("Désactivé"));
@@ -50,6 +60,36 @@ void ServoPanel::Check1_Click(int i)
         ServoStates[CurrentCard][i] = 0;
         m_send(CurrentCard, i, 0);
     }
+}
+
+void ServoPanel::limitAction(int i)
+{
+    QScrollBar* bar = m_controls.HScroll1[i];
+    const int position = bar->sliderPosition();
+    if (limited(i, position) != position)
+        bar->setSliderPosition(limited(i, position));
+}
+
+void ServoPanel::followLimits()
+{
+    if (!m_servos)
+        return;
+    for (int card = 0; card < kCards; ++card) {
+        for (int i = 0; i < kServos; ++i) {
+            int& position = ServoPositions[card][i];
+            position = m_servos->limited(card, i, position);
+        }
+    }
+    const int loading = PanelLoading;
+    PanelLoading = 1;
+    for (int i = 0; i < kServos; ++i) {
+        if (m_controls.HScroll1[i]->value() == ServoPositions[CurrentCard][i])
+            continue;
+        m_controls.HScroll1[i]->setValue(ServoPositions[CurrentCard][i]);
+        if (!m_controls.Check1[i]->isChecked())
+            m_controls.Label6[i]->setText(QStringLiteral("Désactivé"));
+    }
+    PanelLoading = loading;
 }
 
 void ServoPanel::HScroll1_Change(int i)

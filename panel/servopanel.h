@@ -3,6 +3,8 @@
 // handling of the boxes, the sliders and the card list.
 #pragma once
 
+#include "common/servoprofile.h"
+
 #include <array>
 #include <functional>
 #include <QObject>
@@ -37,14 +39,28 @@ public:
     std::array<std::array<int, kServos>, kCards> ServoPositions{};
     std::array<std::array<int, kServos>, kCards> ServoStates{};
 
+    // The servos' limits the sliders and boxes hold to; the table must outlive the panel.
+    // None unless set.
+    void setServoTable(const common::ServoTable* servos) { m_servos = servos; }
+    // After the limits changed: every stored position past its servo's limits is brought
+    // within them, and the current card's sliders with them, without a frame.
+    void followLimits();
+
     // The handlers, public so that tests and start-up can name them.
     void Check1_Click(int i);
     void HScroll1_Change(int i);
     void Combo1_Click(int index);
 
 private:
+    int limited(int servo, int position) const
+    {
+        return m_servos ? m_servos->limited(CurrentCard, servo, position) : position;
+    }
+    void limitAction(int i);
+
     PanelControls m_controls;
     PutPositionServo m_send;
+    const common::ServoTable* m_servos = nullptr;
 };
 
 } // namespace movaldo::panel

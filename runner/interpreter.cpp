@@ -42,6 +42,20 @@ int sentPosition(int position)
 
 } // namespace
 
+std::optional<ServoLineFields> servoLineFields(const QString& line)
+{
+    // Card from columns 1-2, servo from 4-5, position from 6 on. Shorter than 5 characters,
+    // the servo number itself is cut: such a line is refused rather than read as zeros.
+    if (line.size() < 5)
+        return std::nullopt;
+    const auto card = byteField(editor::columns(line, 1, 2));
+    const auto servo = byteField(editor::columns(line, 4, 5));
+    const auto position = byteField(editor::fromColumn(line, 6));
+    if (!card || !servo || !position)
+        return std::nullopt;
+    return ServoLineFields{*card, *servo, *position};
+}
+
 Interpreter::Interpreter(RunTables tables, QLocale locale)
     : m_tables(std::move(tables)), m_locale(std::move(locale))
 {
@@ -171,19 +185,15 @@ std::optional<RunAction> Interpreter::testLine(const RunSettings& settings)
 
 RunAction Interpreter::servoLine(const QString& line)
 {
-    // Card from columns 1-2, servo from 4-5, position from 6 on. Shorter than 5 characters,
-    // the servo number itself is cut: such a line is refused rather than read as zeros.
     if (line.size() < 5)
         return fail(shortServoLineMessage(lineQuote()));
-    const auto card = byteField(editor::columns(line, 1, 2));
-    const auto servo = byteField(editor::columns(line, 4, 5));
-    const auto position = byteField(editor::fromColumn(line, 6));
-    if (!card || !servo || !position)
+    const auto fields = servoLineFields(line);
+    if (!fields)
         return fail(servoRangeMessage(lineQuote()));
     RunAction a = action(RunAction::Kind::Frame);
-    a.card = *card;
-    a.servo = *servo;
-    a.position = *position;
+    a.card = fields->card;
+    a.servo = fields->servo;
+    a.position = m_servos.limited(fields->card, fields->servo, fields->position);
     noteSent(a.card, a.servo, a.position);
     return a;
 }
@@ -197,8 +207,11 @@ RunAction Interpreter::rampAction()
         RunAction a = action(RunAction::Kind::Frame);
         a.card = member.card;
         a.servo = member.servo;
-        a.position = editor::rampPosition(start == 0 ? std::nullopt : std::optional(start),
-                                          member.position, m_step, group.steps);
+        // Limiting the target keeps every step within the limits too, the start being a
+        // position already sent.
+        a.position = editor::rampPosition(
+            start == 0 ? std::nullopt : std::optional(start),
+            m_servos.limited(member.card, member.servo, member.position), m_step, group.steps);
         a.groupStart = m_step == 1 && m_member == 0;
         a.rampSlope = m_step > 1 && start != 0;
         m_state.RunCurrent = group.firstLine + m_member;

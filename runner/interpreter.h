@@ -3,6 +3,7 @@
 // says what the run must do now. It never waits and never touches a widget.
 #pragma once
 
+#include "common/servoprofile.h"
 #include "runner/runaction.h"
 #include "runner/runsettings.h"
 #include "runner/runtables.h"
@@ -25,6 +26,15 @@ struct RunState {
 
     qsizetype RunStackDepth() const { return qsizetype(RunCallStack.size()); }
 };
+
+// Card, servo and position of a servo line as RUN reads them; nullopt when one is missing or
+// outside 0-255, or the line is too short to hold a servo number.
+struct ServoLineFields {
+    int card = 0;
+    int servo = 0;
+    int position = 0;
+};
+std::optional<ServoLineFields> servoLineFields(const QString& line);
 
 class Interpreter {
 public:
@@ -51,6 +61,9 @@ public:
     }
     // Within a RAMP group: when it ends, in thirds of a ms after its start (its first frame).
     std::optional<qint64> groupEndThirds() const;
+    // The servos' limits this run holds to: a servo line or a RAMP target outside them sends
+    // the nearest limit. None by default.
+    void setServoTable(common::ServoTable servos) { m_servos = std::move(servos); }
     // A frame that went out besides the run's own (the panel's): a later RAMP starts from it.
     void noteSent(int card, int servo, int position);
 
@@ -81,6 +94,7 @@ private:
     RunTables m_tables;
     QLocale m_locale;
     RunState m_state;
+    common::ServoTable m_servos;
     Phase m_phase = Phase::NextLine;
     // The group under way: its members' starts, the step (1-based) and the next member.
     const RampGroup* m_group = nullptr;

@@ -46,6 +46,7 @@ bool RunDriver::run(const QString& text)
     m_saturation = {};
     m_saturationTold = false;
     m_interpreter = std::make_unique<Interpreter>(buildRunTables(text), m_locale);
+    m_interpreter->setServoTable(m_servos);
     Q_EMIT runningChanged(true);
     // A text with no line ends at once on its message: the lamp never turns green.
     if (m_interpreter && m_interpreter->tables().RunLineCount > 0)

@@ -27,6 +27,8 @@ public:
 
     // Decimal separator of DELAYMS and DELAYSEC operands; the user's locale unless set.
     void setLocale(const QLocale& locale) { m_locale = locale; }
+    // The servos' limits a run holds to, taken when RUN starts; none unless set.
+    void setServoTable(const common::ServoTable& servos) { m_servos = servos; }
     Scheduler& scheduler() { return *m_scheduler; }
     // The bytes waiting on the line (the panel's frames included), read before each frame:
     // when the send buffer (kSendBufferBytes) has no room for it, the frame waits. Unset,
@@ -120,6 +122,7 @@ private:
     const RunSettings& m_settings;
     Scheduler* m_scheduler = nullptr;
     QLocale m_locale = QLocale::system();
+    common::ServoTable m_servos;
     std::unique_ptr<Interpreter> m_interpreter;
     bool m_lampGreen = false;
     bool m_advancing = false;

@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The servos' names and limits through the main window: « Nom et limites… » on a servo's
+// number, the settings file it writes, the sliders and boxes held to the limits, a save by
+// another window followed, and RUN sending the nearest limit.
+#include "app/diagnosticslist.h"
+#include "app/mainwindow.h"
+#include "app/programview.h"
+#include "app/runwiring.h"
+#include "app/servoprofiledialog.h"
+#include "app/servoprofiles.h"
+#include "panel/servopanel.h"
+#include "storage/moduleini.h"
+#include "testing/pseudoterminal.h"
+#include "testing/testhelpers.h"
+#include "testing/windowfixture.h"
+#include "ui_form1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace movaldo;
+using movaldo::common::ServoProfile;
+using testing::frameBytes;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestServoLimits : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup();
+    void dialogStoresTheProfile_data();
+    void dialogStoresTheProfile();
+    void panelHoldsToTheLimits_data();
+    void panelHoldsToTheLimits();
+    void anotherWindowsSaveIsFollowed();
+    void runSendsTheNearestLimit();
+
+private:
+    // The window on a pseudo-terminal of the test's own (as --port names it), its settings
+    // file holding `section` alone.
+    app::MainWindow* start(const QByteArray& section)
+    {
+        m_pty = std::make_unique<testing::PseudoTerminal>();
+        m_window = m_fixture.start(testing::WindowFixture::Options()
+                                       .withoutBeep()
+                                       .withDevice(m_pty->deviceName())
+                                       .withIni(section.isNull() ? QByteArray("") : section));
+        return m_window;
+    }
+    // A right-click on Label4(i), then the menu's one entry: the dialog it opens.
+    app::ServoProfileDialog* openDialog(int i)
+    {
+        QLabel* number = m_window->controls().Label4[i];
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                number->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(number, &event);
+        auto* menu = m_window->findChild<QMenu*>(QStringLiteral("ServoMenu"));
+        if (!menu || menu->actions().size() != 1 ||
+            menu->actions()[0]->text() != QStringLiteral("Nom et limites…"))
+            return nullptr;
+        menu->actions()[0]->trigger();
+        menu->close();
+        return m_window->findChild<app::ServoProfileDialog*>(QStringLiteral("ServoProfileDialog"));
+    }
+    QByteArray drain(int count) { return m_pty->readPumping(count, 3000); }
+
+    testing::WindowFixture m_fixture;
+    app::MainWindow* m_window = nullptr;
+    std::unique_ptr<testing::PseudoTerminal> m_pty;
+};
+
+void TestServoLimits::cleanup()
+{
+    m_fixture.stop();
+    m_window = nullptr;
+    m_pty.reset();
+}
+
+void TestServoLimits::dialogStoresTheProfile_data()
+{
+    QTest::addColumn<int>("card");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("min");
+    QTest::addColumn<QString>("max");
+    QTest::addColumn<QByteArray>("section"); // what the file holds after OK; empty: no section
+    QTest::addColumn<QString>("fault");      // what the dialog says when it refuses
+    QTest::newRow("name and both limits") << 0 << "mâchoire"
+                                          << "20"
+                                          << "230"
+                                          << QByteArray("[servos]\r\nc0s5=20,230,m\xc3\xa2"
+                                                        "choire\r\n")
+                                          << "";
+    QTest::newRow("on the current card, maximum only")
+        << 3 << ""
+        << ""
+        << "230" << QByteArray("[servos]\r\nc3s5=,230,\r\n") << "";
+    QTest::newRow("all empty writes nothing") << 0 << "  "
+                                              << ""
+                                              << "" << QByteArray() << "";
+    QTest::newRow("minimum above maximum")
+        << 0 << "porte"
+        << "200"
+        << "100" << QByteArray() << "Le minimum dépasse le maximum.";
+    QTest::newRow("limit below 4") << 0 << ""
+                                   << "3"
+                                   << "" << QByteArray()
+                                   << "Le minimum et le maximum vont de 4 à 255, ou restent "
+                                      "vides.";
+}
+
+void TestServoLimits::dialogStoresTheProfile()
+{
+    QFETCH(int, card);
+    QFETCH(QString, name);
+    QFETCH(QString, min);
+    QFETCH(QString, max);
+    QFETCH(QByteArray, section);
+    QFETCH(QString, fault);
+    start(QByteArray());
+    const QByteArray before = fileBytes(m_fixture.iniPath());
+    const QSize size = m_window->size();
+    auto& ui = m_window->ui();
+    ui.Combo1->setCurrentIndex(card);
+    Q_EMIT ui.Combo1->activated(card);
+    app::ServoProfileDialog* dialog = openDialog(5);
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->card(), card);
+    dialog->findChild<QLineEdit*>(QStringLiteral("nom"))
+        ->insert(name); // as pasted: keyClicks types ASCII only
+    dialog->findChild<QLineEdit*>(QStringLiteral("minimum"))
+        ->insert(min); // as pasted: keyClicks types ASCII only
+    dialog->findChild<QLineEdit*>(QStringLiteral("maximum"))
+        ->insert(max); // as pasted: keyClicks types ASCII only
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
+    if (!fault.isEmpty()) {
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("erreur"))->text(), fault);
+        QCOMPARE(fileBytes(m_fixture.iniPath()), before);
+        dialog->reject();
+        return;
+    }
+    QTRY_VERIFY(!m_window->findChild<app::ServoProfileDialog*>());
+    // The lines that were there keep their bytes; the section comes after them.
+    QCOMPARE(fileBytes(m_fixture.iniPath()), before + section);
+    QCOMPARE(m_window->size(), size);
+    // The next start reads it back, and the dialog opens with it.
+    m_fixture.stop();
+    m_window = m_fixture.start(testing::WindowFixture::Options()
+                                   .withoutBeep()
+                                   .withDevice(m_pty->deviceName())
+                                   .withIni(fileBytes(m_fixture.iniPath())));
+    m_window->ui().Combo1->setCurrentIndex(card);
+    Q_EMIT m_window->ui().Combo1->activated(card);
+    dialog = openDialog(5);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("nom"))->text(), name.trimmed());
+    QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("minimum"))->text(), min);
+    QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("maximum"))->text(), max);
+    dialog->reject();
+}
+
+void TestServoLimits::panelHoldsToTheLimits_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("frames");
+    QTest::addColumn<int>("slider");
+    // c0s2 lies within 20-200.
+    QTest::newRow("End key: stops at the maximum")
+        << "end" << frameBytes(0, 2, 200) + frameBytes(0, 2, 200) << 200;
+    QTest::newRow("End key at the maximum: nothing moves, nothing is sent")
+        << "end end" << frameBytes(0, 2, 200) + frameBytes(0, 2, 200) << 200;
+    QTest::newRow("Home key: stops at the minimum")
+        << "home" << frameBytes(0, 2, 20) + frameBytes(0, 2, 20) << 20;
+    QTest::newRow("drag past the maximum")
+        << "drag 250" << frameBytes(0, 2, 200) + frameBytes(0, 2, 200) << 200;
+    QTest::newRow("drag within the limits")
+        << "drag 60" << frameBytes(0, 2, 60) + frameBytes(0, 2, 60) << 60;
+    QTest::newRow("value set from code past the maximum")
+        << "set 255" << frameBytes(0, 2, 200) + frameBytes(0, 2, 200) << 200;
+    QTest::newRow("ticking sends the stored position") << "tick" << frameBytes(0, 2, 128) << 128;
+    QTest::newRow("off is never limited")
+        << "tick clear" << frameBytes(0, 2, 128) + frameBytes(0, 2, 0) << 128;
+    QTest::newRow("another card has no limits")
+        << "card1 end" << frameBytes(1, 2, 255) + frameBytes(1, 2, 255) << 255;
+}
+
+void TestServoLimits::panelHoldsToTheLimits()
+{
+    QFETCH(QString, action);
+    QFETCH(QByteArray, frames);
+    QFETCH(int, slider);
+    start("[servos]\r\nc0s2=20,200,bras\r\n");
+    QScrollBar* bar = m_window->ui().HScroll1_2;
+    QCheckBox* box = m_window->ui().Check1_2;
+    QCOMPARE(bar->minimum(), 4);
+    QCOMPARE(bar->maximum(), 255);
+    QCOMPARE(bar->value(), 128);
+    for (const QString& step : action.split(u' ')) {
+        if (step == u"end" || step == u"home") {
+            bar->setFocus();
+            QTest::keyClick(bar, step == u"end" ? Qt::Key_End : Qt::Key_Home);
+        } else if (step == u"drag") {
+            bar->setSliderDown(true);
+            bar->setSliderPosition(action.section(u' ', 1).toInt());
+            bar->setSliderDown(false);
+            break;
+        } else if (step == u"set") {
+            bar->setValue(action.section(u' ', 1).toInt());
+            break;
+        } else if (step == u"tick" || step == u"clear") {
+            QTest::mouseClick(box, Qt::LeftButton);
+        } else if (step == u"card1") {
+            m_window->ui().Combo1->setCurrentIndex(1);
+            Q_EMIT m_window->ui().Combo1->activated(1);
+        }
+    }
+    QCOMPARE(drain(int(frames.size())), frames);
+    QCOMPARE(m_pty->read(1, 100), QByteArray());
+    QCOMPARE(bar->value(), slider);
+}
+
+void TestServoLimits::anotherWindowsSaveIsFollowed()
+{
+    start(QByteArray());
+    QScrollBar* bar = m_window->ui().HScroll1_4;
+    // Another window stores a maximum below the slider's position.
+    QVERIFY(storage::WriteIniKey(m_fixture.iniPath(), QStringLiteral("servos"),
+                                 QStringLiteral("c0s4"), QStringLiteral(",90,paupière")));
+    QTRY_COMPARE(m_window->servoProfiles().table().profile(0, 4),
+                 (ServoProfile{QStringLiteral("paupière"), {}, 90}));
+    QCOMPARE(bar->value(), 90);
+    QCOMPARE(m_pty->read(1, 100), QByteArray()); // following the limit sends nothing
+    // Ticking the box sends the stored position, now within the limit.
+    QTest::mouseClick(m_window->ui().Check1_4, Qt::LeftButton);
+    QCOMPARE(drain(4), frameBytes(0, 4, 90));
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Home);
+    QTest::keyClick(bar, Qt::Key_End);
+    // The box is ticked already: one frame a move.
+    QCOMPARE(drain(8), frameBytes(0, 4, 4) + frameBytes(0, 4, 90));
+    // And its removal.
+    QVERIFY(storage::WriteIniKey(m_fixture.iniPath(), QStringLiteral("servos"),
+                                 QStringLiteral("c0s4"), std::nullopt));
+    QTRY_VERIFY(m_window->servoProfiles().table().isEmpty());
+    QTest::keyClick(bar, Qt::Key_End);
+    QCOMPARE(drain(4), frameBytes(0, 4, 255));
+}
+
+void TestServoLimits::runSendsTheNearestLimit()
+{
+    start("[servos]\r\nc0s5=20,230,mâchoire\r\n");
+    m_window->programView().setText(
+        " 0  5  255\r\n 0  5  0\r\n 0  5  2\r\n 1  5  255\r\nRAMP 0 5 250 1\r\nEND\r\n");
+    QTest::mouseClick(m_window->ui().Command8, Qt::LeftButton);
+    // A one-step ramp: its one frame is its target, within the limits.
+    QCOMPARE(drain(4 * 5), frameBytes(0, 5, 230) + frameBytes(0, 5, 0) + frameBytes(0, 5, 20) +
+                               frameBytes(1, 5, 255) + frameBytes(0, 5, 230));
+    QTest::mouseClick(m_window->ui().Command9, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->runWiring().driver().isRunning(), 10000);
+    const QStringList rows = m_window->runWiring().checkWindow().list().rowTexts();
+    QVERIFY2(rows.filter(QStringLiteral("position 255 au-dessus du maximum 230 de la carte 0, "
+                                        "servo 5 : RUN envoie 230"))
+                     .size() == 1,
+             qPrintable(rows.join(u'\n')));
+    QVERIFY2(rows.filter(QStringLiteral("position 2 au-dessous du minimum 20")).size() == 1,
+             qPrintable(rows.join(u'\n')));
+    QVERIFY2(rows.filter(QStringLiteral("RAMP vers 250 au-dessus du maximum 230")).size() == 1,
+             qPrintable(rows.join(u'\n')));
+    QCOMPARE(rows.filter(QStringLiteral("carte 1")).size(), 0);
+}
+
+QTEST_MAIN(TestServoLimits)
+#include "tst_servolimits.moc"
