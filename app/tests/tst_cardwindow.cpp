@@ -10,6 +10,7 @@
 #include "app/mainwindow.h"
 #include "app/programview.h"
 #include "app/runwiring.h"
+#include "app/servoprofiles.h"
 #include "card/cardlayout.h"
 #include "card/clock.h"
 #include "common/colours.h"
@@ -389,6 +390,16 @@ void TestCardWindow::servoNamesFromTheSettingsFile()
     QCOMPARE(ui.Check1_2->accessibleName(), QStringLiteral("Servo 2 « porte » en marche"));
     QCOMPARE(ui.Label4_3->toolTip(), QString());
     QCOMPARE(ui.HScroll1_3->accessibleName(), QStringLiteral("Position du servo 3"));
+
+    // A name given as « Nom et limites… » stores it shows at once, in the rows and the log.
+    QVERIFY(window.servoProfiles().store(1, 3, {QStringLiteral("paupière"), std::nullopt, 200}));
+    QCOMPARE(ui.Label4_3->toolTip(), QStringLiteral("paupière"));
+    QCOMPARE(ui.Check1_3->accessibleName(), QStringLiteral("Servo 3 « paupière » en marche"));
+    QCOMPARE(cards->view().servoText(1, 3),
+             QStringLiteral("Carte 1, servo 3 (« paupière ») : éteint"));
+    QVERIFY(window.servoProfiles().store(1, 3, {}));
+    QCOMPARE(ui.Label4_3->toolTip(), QString());
+    QCOMPARE(ui.Check1_3->accessibleName(), QStringLiteral("Servo 3 en marche"));
 }
 
 void TestCardWindow::simulatedCardChosenInThePortMenu()
