@@ -98,6 +98,7 @@ LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options,
                        const common::ServoTable& servos)
     : m_line(line), m_options(options), m_servos(servos)
 {
+    m_driver.setServoTable(servos); // the limits the run holds to
     m_settings = settingsFor(options);
     m_drainTimer.setInterval(5);
     connect(&m_drainTimer, &QTimer::timeout, this, &LinePlayer::checkDrain);
@@ -268,6 +269,7 @@ int simulate(const cli::RunOptions& options, const QString& text, const common::
     const runner::FixedRunSettings settings = settingsFor(options);
     checks::CardRun cardRun(settings);
     runner::VirtualRun& run = cardRun.run();
+    run.driver().setServoTable(servos);
     // A long show prints tens of thousands of lines: written in blocks, not one by one.
     QByteArray out;
     int exitCode = 0;

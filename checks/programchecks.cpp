@@ -224,7 +224,7 @@ private:
             return;
         const bool high = sent < position;
         add(n, Severity::Warning,
-            QStringLiteral("%1 %2 %3 %4 %5 de la carte %6, servo %7 : RUN %8 %5")
+            QStringLiteral("%1 %2 %3 %4 %5 de la carte %6, servo %7%9 : RUN %8 %5")
                 .arg(ramp ? QStringLiteral("RAMP vers") : QStringLiteral("position"))
                 .arg(position)
                 .arg(high ? QStringLiteral("au-dessus du") : QStringLiteral("au-dessous du"))
@@ -232,7 +232,8 @@ private:
                 .arg(sent)
                 .arg(card)
                 .arg(servo)
-                .arg(ramp ? QStringLiteral("va jusqu'à") : QStringLiteral("envoie")));
+                .arg(ramp ? QStringLiteral("va jusqu'à") : QStringLiteral("envoie"))
+                .arg(nameAfter(card, servo)));
     }
 
     // A line that starts with RAMP and is no ramp: RUN passes over it, the compiler refuses it.

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void simulateTenMinuteShow();
     void servoNamesAfterTheFrames_data();
     void servoNamesAfterTheFrames();
+    void holdsToTheWindowsLimits();
 
 private:
     Result runTool(const QStringList& args, testing::PseudoTerminal* pty = nullptr,
@@ -757,6 +759,41 @@ void TestRunCli::simulateTenMinuteShow()
     QCOMPARE(frames.left(8), QByteArray("\xFF\x01\x01\x64\xFF\x01\x01\xC8", 8));
     QCOMPARE(times.first(), 16.7);
     QCOMPARE(times.last(), 600016.7);
+}
+
+// The limits set in the window's settings file hold for the tool too, on a port and simulated.
+void TestRunCli::holdsToTheWindowsLimits()
+{
+    QTemporaryDir config;
+    QFile ini(config.filePath(QStringLiteral("Zaruz.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[servos]\r\nc0s5=20,230,m\xc3\xa2"
+              "choire\r\n");
+    ini.close();
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QTemporaryDir dir;
+    const QString program = writeProgram(dir, " 0  5  255\n 0  5  0\n 0  4  255\nEND\n");
+    const Result simulated = runTool({program, "--simulate", "--duration", "0.01", "--no-beep"});
+    testing::PseudoTerminal pty;
+    QByteArray line;
+    const Result played = runTool(
+        {program, "--port", pty.deviceName(), "--duration", "0.2", "--no-beep"}, &pty, &line);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    QVERIFY2(simulated.exitCode == 0, qPrintable(simulated.err));
+    const QString& out = simulated.out;
+    // The window's settings name the servo too.
+    QVERIFY2(out.contains(QStringLiteral("255, 0, 5, 230  mâchoire\n")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("255, 0, 5, 0  mâchoire\n")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("255, 0, 4, 255\n")), qPrintable(out));
+    QVERIFY2(!out.contains(QStringLiteral("255, 0, 5, 255")), qPrintable(out));
+    QVERIFY2(simulated.err.contains(
+                 QStringLiteral(":1: avertissement : position 255 au-dessus du "
+                                "maximum 230 de la carte 0, servo 5 (« mâchoire ») : RUN "
+                                "envoie 230")),
+             qPrintable(simulated.err));
+    QVERIFY2(played.exitCode == 0, qPrintable(played.err));
+    QCOMPARE(line.left(12), QByteArray("\xFF\x00\x05\xE6\xFF\x00\x05\x00\xFF\x00\x04\xFF", 12));
 }
 
 QTEST_GUILESS_MAIN(TestRunCli)

@@ -111,6 +111,8 @@ private Q_SLOTS:
     void ramps_data();
     void ramps();
     void startsFromThePanel();
+    void limits_data();
+    void limits();
 };
 
 void TestInterpreter::actions_data()
@@ -646,6 +648,49 @@ void TestInterpreter::startsFromThePanel()
             frames << QString::number(a.position);
     }
     QCOMPARE(frames, (QStringList{"140", "170", "200"}));
+}
+
+void TestInterpreter::limits_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("frames"); // the first frames of the run
+    // Card 0 servo 5 lies within 20-230; card 0 servo 6 has a maximum of 100 only.
+    QTest::newRow("servo lines past a limit send the limit")
+        << " 0  5  255\r\n 0  5  10\r\n 0  5  100\r\n 0  6  4\r\n 0  6  200\r\n"
+        << QStringList{"frame 0 5 230", "frame 0 5 20", "frame 0 5 100", "frame 0 6 4",
+                       "frame 0 6 100"};
+    QTest::newRow("off is never limited, 1 to 3 are below the minimum")
+        << " 0  5  0\r\n 0  5  2\r\n 0  6  0\r\n"
+        << QStringList{"frame 0 5 0", "frame 0 5 20", "frame 0 6 0"};
+    QTest::newRow("other servos and cards are left alone")
+        << " 0  4  255\r\n 1  5  255\r\n 0  5  255\r\n"
+        << QStringList{"frame 0 4 255", "frame 1 5 255", "frame 0 5 230"};
+    // 3 steps: every step stays below the maximum, the last one on it.
+    QTest::newRow("a ramp past the maximum ends on it")
+        << " 0  5  200\r\nRAMP 0 5 255 50\r\n"
+        << QStringList{"frame 0 5 200", "frame 0 5 210", "frame 0 5 220", "frame 0 5 230"};
+    QTest::newRow("a ramp with no start sends the limit at each step")
+        << "RAMP 0 6 255 50\r\n"
+        << QStringList{"frame 0 6 100", "frame 0 6 100", "frame 0 6 100"};
+}
+
+void TestInterpreter::limits()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, frames);
+    movaldo::common::ServoTable servos;
+    servos.setProfile(0, 5, {QStringLiteral("mâchoire"), 20, 230});
+    servos.setProfile(0, 6, {QString(), std::nullopt, 100});
+    Interpreter interpreter(buildRunTables(program), QLocale::c());
+    interpreter.setServoTable(servos);
+    const FixedRunSettings run = settings(false);
+    QStringList sent;
+    for (int i = 0; i < 1000 && sent.size() < frames.size(); ++i) {
+        const RunAction a = interpreter.next(run);
+        if (a.kind == RunAction::Kind::Frame)
+            sent << describe(a);
+    }
+    QCOMPARE(sent, frames);
 }
 
 QTEST_GUILESS_MAIN(TestInterpreter)

@@ -4,6 +4,7 @@
 #include "storage/localnames.h"
 #include "storage/moduleini.h"
 #include "storage/profiletext.h"
+#include "storage/servosettings.h"
 
 #include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -126,6 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         }
         const OtherEnds endsAfter = otherEnds(text);
         check(endsAfter.loneCr <= endsBefore.loneCr && endsAfter.loneLf <= endsBefore.loneLf);
+    }
+    // Every servo profile the file holds is a sound one, and its value reads back the same.
+    const movaldo::common::ServoTable servos = servoTableOfText(text);
+    for (const auto& [servo, profile] : servos.profiles()) {
+        check(!profile.isEmpty());
+        check(!profile.min || !profile.max || *profile.min <= *profile.max);
+        check(parseServoValue(servoValue(profile)) == profile);
+        check(servoOfKey(servoKey(servo.first, servo.second)) == servo);
     }
     return 0;
 }
