@@ -20,8 +20,8 @@ const QString kNoNames = QStringLiteral("no-names");
 void addSettingsOptions(CommandLine& line)
 {
     line.addOption({{kSettings},
-                    QStringLiteral("lit les noms des servos dans FICHIER plutôt que dans le "
-                                   "fichier de réglages de la fenêtre"),
+                    QStringLiteral("lit les réglages des servos dans FICHIER plutôt que dans "
+                                   "le fichier de réglages de la fenêtre"),
                     QStringLiteral("FICHIER")});
     line.addOption({{kNoSettings}, QStringLiteral("ne lit aucun fichier de réglages")});
     line.addOption({{kNoNames},

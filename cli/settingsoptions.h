@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings file the tools read the servos' names from (--settings, --no-settings), and
-// whether they print those names (--no-names): the same options in both tools.
+// The settings file the tools read the servos' names and limits from (--settings,
+// --no-settings), and whether they print the names (--no-names): the same in both tools.
 #pragma once
 
 #include "cli/commandline.h"
