@@ -69,6 +69,19 @@ QString withToolTip(const QString& text, const QWidget& widget)
 
 } // namespace
 
+void nameServoRows(const Form1Controls& controls, const common::ServoTable& names, int card)
+{
+    for (int i = 0; i < panel::kServos; ++i) {
+        const QString name = names.name(card, i);
+        const QString servo = name.isEmpty() ? QStringLiteral("%1").arg(i)
+                                             : QStringLiteral("%1 « %2 »").arg(i).arg(name);
+        controls.Label4[i]->setToolTip(name);
+        controls.Label4[i]->setAccessibleName(name.isEmpty() ? QString() : servo);
+        controls.Check1[i]->setAccessibleName(QStringLiteral("Servo %1 en marche").arg(servo));
+        controls.HScroll1[i]->setAccessibleName(QStringLiteral("Position du servo %1").arg(servo));
+    }
+}
+
 void describeForm1(const Form1Controls& controls)
 {
     const QString insert = QStringLiteral(" ; Entrée ou Espace insère sa ligne dans le programme");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/form1controls.h"
+#include "common/servonames.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,5 +43,8 @@ private:
 
 // Names and descriptions for the sliders, the check boxes, the lamps and the status labels.
 void describeForm1(const Form1Controls& controls);
+// The rows of the panel's servos on `card` told by the names the user gave them: the number's
+// tooltip, the box's and the slider's names. Without a name, the row reads as before.
+void nameServoRows(const Form1Controls& controls, const common::ServoTable& names, int card);
 
 } // namespace movaldo::app

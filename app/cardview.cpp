@@ -44,6 +44,15 @@ void CardView::setHighlightedCard(int card)
     update();
 }
 
+void CardView::setServoNames(const common::ServoTable& names)
+{
+    if (names == m_names)
+        return;
+    m_names = names;
+    m_background = QPixmap();
+    update();
+}
+
 void CardView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -89,6 +98,25 @@ void CardView::prepare()
                 const QPointF centre = m_layout.centres[c][s];
                 numbers.drawText(QRectF(centre.x() - r, centre.y() + r * 0.1, 2 * r, r * 0.85),
                                  Qt::AlignCenter, QString::number(s));
+            }
+        }
+    }
+    // A servo's name under its body, cut to the room between two servos.
+    if (common::hasNames(m_names)) {
+        QFont nameFont = font();
+        nameFont.setPixelSize(std::max(7, int(r * 0.6)));
+        painter.setFont(nameFont);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QFontMetricsF metrics(nameFont);
+        for (int c = 0; c < card::kCards; ++c) {
+            for (int s = 0; s < card::kServos; ++s) {
+                const QString name = m_names.name(c, s);
+                if (name.isEmpty())
+                    continue;
+                const QPointF centre = m_layout.centres[c][s];
+                const QRectF box(centre.x() - 1.5 * r, centre.y() + r, 3 * r, metrics.height());
+                painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop,
+                                 metrics.elidedText(name, Qt::ElideRight, box.width()));
             }
         }
     }
@@ -156,7 +184,8 @@ std::optional<std::pair<int, int>> CardView::servoAt(const QPointF& at) const
 QString CardView::servoText(int card, int servo) const
 {
     const card::ServoState& state = m_cards.servo(card, servo);
-    const QString which = QStringLiteral("Carte %1, servo %2").arg(card).arg(servo);
+    const QString which = common::servoWithName(
+        m_names, card, servo, QStringLiteral("Carte %1, servo %2").arg(card).arg(servo));
     return state.on ? which + QStringLiteral(" : position %1").arg(state.position)
                     : which + QStringLiteral(" : éteint");
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "card/cardlayout.h"
+#include "common/servonames.h"
 
 #include <optional>
 #include <QPixmap>
@@ -19,6 +20,8 @@ public:
     explicit CardView(const card::CardBank& cards, QWidget* parent = nullptr);
 
     void setHighlightedCard(int card);
+    // The names drawn under the servos and told by the pointer.
+    void setServoNames(const common::ServoTable& names);
     int highlightedCard() const { return m_highlighted; }
     // Paints done so far (for the benchmark and the tests).
     qint64 paints() const { return m_paints; }
@@ -42,6 +45,7 @@ private:
 
     const card::CardBank& m_cards;
     int m_highlighted = 0;
+    common::ServoTable m_names;
     qint64 m_paints = 0;
     card::CardLayout m_layout;
     QPixmap m_background; // null when the size or the highlight changed

@@ -167,6 +167,12 @@ void CardWindow::markRun()
     m_logView->scrollToBottom();
 }
 
+void CardWindow::setServoNames(const common::ServoTable& names)
+{
+    m_view->setServoNames(names);
+    m_model->setServoNames(names);
+}
+
 void CardWindow::refreshLog()
 {
     m_lastLogRefresh.start();
@@ -204,7 +210,7 @@ void CardWindow::onClear()
 std::optional<QString> CardWindow::saveCsv(const QString& path) const
 {
     const storage::WriteOutcome written =
-        storage::writeFileAtomically(path, card::csvText(m_model->log()));
+        storage::writeFileAtomically(path, card::csvText(m_model->log(), m_model->servoNames()));
     if (written.ok)
         return std::nullopt;
     return written.reason;

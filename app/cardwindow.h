@@ -6,6 +6,7 @@
 
 #include "card/cardbank.h"
 #include "card/lineload.h"
+#include "common/servonames.h"
 
 #include <QWidget>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     void setHighlightedCard(int card);
     // RUN was pressed: the log's times count from now.
     void markRun();
+    // The names shown under the servos, in the log and in its CSV.
+    void setServoNames(const common::ServoTable& names);
     // True when it opens at the place the settings file kept.
     bool hasKeptPlace() const { return m_placed && !isVisible(); }
 

@@ -42,6 +42,7 @@ void CardWindowLauncher::showWindow()
     if (!m_window) {
         m_window = new CardWindow(*simulation, m_settingsFile, m_owner);
         m_window->setHighlightedCard(m_panel.CurrentCard);
+        m_window->setServoNames(m_names);
     }
     // Beside the main window's final frame, once the window manager has put it in place. At
     // start-up the main window, not yet touched, may first move aside to make room.
@@ -73,6 +74,13 @@ void CardWindowLauncher::onLineStatus()
             m_window->hide();
     }
     m_wasSimulated = simulated;
+}
+
+void CardWindowLauncher::setServoNames(const common::ServoTable& names)
+{
+    m_names = names;
+    if (m_window)
+        m_window->setServoNames(names);
 }
 
 void CardWindowLauncher::onCardChosen()

@@ -3,6 +3,8 @@
 // line, hides it when a port takes over, and shows it again at a click on the port label.
 #pragma once
 
+#include "common/servonames.h"
+
 #include <QObject>
 #include <QString>
 
@@ -35,6 +37,8 @@ public:
 
     // Shows the window when the simulated card is the line (what a click on LPort does).
     void showWindow();
+    // The servo names the window shows, now and when it is first made.
+    void setServoNames(const common::ServoTable& names);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,6 +53,7 @@ private:
     QLabel* m_portLabel = nullptr;
     const panel::ServoPanel& m_panel;
     CardWindow* m_window = nullptr;
+    common::ServoTable m_names;
     bool m_wasSimulated = false;
     bool m_showWithOwner = false; // asked for before the main window's first frame
     bool m_shownOnce = false;

@@ -7,6 +7,7 @@
 #include "checks/cardrun.h"
 #include "checks/pctimeline.h"
 #include "checks/programchecks.h"
+#include "common/servonames.h"
 #include "compiler/firmware.h"
 #include "link/frame.h"
 #include "link/line.h"
@@ -190,6 +191,17 @@ double ChipChart::laneHeight() const
                            : double(height() - kAxisHeight) / m_lanes.size();
 }
 
+QString ChipChart::laneTitle(int card, int servo) const
+{
+    const QString plain = QStringLiteral("carte %1\nservo %2").arg(card).arg(servo);
+    const QString name = m_names.name(card, servo);
+    if (name.isEmpty())
+        return plain;
+    // The name first, cut to the title's width.
+    const QString cut = QFontMetrics(font()).elidedText(name, Qt::ElideRight, kNameWidth - 4);
+    return cut + QLatin1Char('\n') + plain;
+}
+
 QString ChipChart::pointerText(const QPointF& at) const
 {
     if (at.x() < kLabelWidth || m_lanes.empty())
@@ -199,11 +211,11 @@ QString ChipChart::pointerText(const QPointF& at) const
     if (index < 0 || index >= int(m_lanes.size()))
         return pointerTime(ms);
     const Lane& lane = m_lanes[std::size_t(index)];
-    return QStringLiteral("%1 — carte %2 servo %3 — PC : %4, puce : %5")
-        .arg(pointerTime(ms))
-        .arg(lane.card)
-        .arg(lane.servo)
-        .arg(positionText(lane.pc, ms), positionText(lane.chip, ms));
+    const QString servo =
+        common::servoWithName(m_names, lane.card, lane.servo,
+                              QStringLiteral("carte %1 servo %2").arg(lane.card).arg(lane.servo));
+    return QStringLiteral("%1 — %2 — PC : %3, puce : %4")
+        .arg(pointerTime(ms), servo, positionText(lane.pc, ms), positionText(lane.chip, ms));
 }
 
 void ChipChart::prepareLabels()
@@ -223,7 +235,7 @@ void ChipChart::prepareLabels()
         const double half = laneHeight / 2;
         painter.setPen(palette().text().color());
         painter.drawText(QRectF(4, top, kNameWidth - 4, laneHeight), Qt::AlignVCenter,
-                         QStringLiteral("carte %1\nservo %2").arg(lane.card).arg(lane.servo));
+                         laneTitle(lane.card, lane.servo));
         // Each track's name beside it: the PC's on the upper half, the chip's on the lower.
         painter.setPen(kPcColour);
         painter.drawText(QRectF(kNameWidth, top, kTrackNameWidth, half), Qt::AlignVCenter,
@@ -326,6 +338,13 @@ void ChipChart::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void ChipChart::setServoNames(const common::ServoTable& names)
+{
+    m_names = names;
+    m_labels = QPixmap();
+    update();
+}
+
 void ChipChart::setComparison(checks::FrameComparison comparison)
 {
     m_comparison = std::move(comparison);
@@ -423,6 +442,7 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
 
     checks::CheckOptions options;
     options.choices = choices;
+    options.servos = source.servoTable();
     const std::vector<checks::Diagnostic> findings = checks::checkProgram(programText, options);
 
     m_summary = new QLabel(this);
@@ -447,6 +467,7 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     m_summary->setText(lines.join(u'\n'));
 
     m_chart = new ChipChart(this);
+    m_chart->setServoNames(source.servoTable());
     m_chart->setTracks(checks::servoTracks(pc), checks::servoTracks(chip), horizon);
     m_chart->setComparison(checks::compareFrames(
         pcArrived, chipArrived, result.end != runner::VirtualRunResult::End::Limit,

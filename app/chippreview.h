@@ -7,6 +7,7 @@
 #include "checks/diagnostic.h"
 #include "checks/framecomparison.h"
 #include "checks/servotracks.h"
+#include "common/servoprofile.h"
 #include "compiler/chiptimeline.h"
 #include "compiler/heximage.h"
 
@@ -47,6 +48,10 @@ public:
     void setPlayhead(double ms);
     // The frames side by side; the tooltip tells of the one nearest the pointer.
     void setComparison(checks::FrameComparison comparison);
+    // The names told in the lanes' titles and the pointer's text.
+    void setServoNames(const common::ServoTable& names);
+    // "carte 0\nservo 5", under the servo's name when it has one.
+    QString laneTitle(int card, int servo) const;
     // That tooltip's text at `x`, in the chart's pixels.
     QString comparisonAt(double x) const;
 
@@ -73,6 +78,7 @@ private:
     std::vector<checks::ServoTrack> m_pc;
     std::vector<checks::ServoTrack> m_chip;
     std::vector<Lane> m_lanes;
+    common::ServoTable m_names;
     double m_length = 1000;
     double m_from = 0;
     double m_to = 1000;

@@ -36,6 +36,8 @@ public:
     link::Line* cardLine() override { return m_line; }
     runner::RunDriver* runDriver() override { return m_runDriver; }
     void setRunDriver(runner::RunDriver* driver) { m_runDriver = driver; }
+    common::ServoTable servoTable() const override { return m_servoTable; }
+    void setServoTable(const common::ServoTable& table) { m_servoTable = table; }
 
     // Command14: loads the window if it is not loaded, then shows it and gives it the focus.
     void Command14_Click();
@@ -48,6 +50,7 @@ private:
     QWidget* m_window = nullptr;
     link::Line* m_line = nullptr;
     runner::RunDriver* m_runDriver = nullptr;
+    common::ServoTable m_servoTable;
     QPointer<CompileWindow> m_compileWindow;
 };
 

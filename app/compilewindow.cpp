@@ -122,6 +122,7 @@ void CompileWindow::Command1_Click()
     // list replaces the one box per line that a file of garbage made hundreds of.
     checks::CheckOptions options;
     options.choices = choices();
+    options.servos = m_source.servoTable();
     m_findings = checks::checkProgram(text, code, options);
     if (checks::hasWarnings(m_findings) || m_diagnostics->isVisible())
         m_diagnostics->showDiagnostics(m_findings);

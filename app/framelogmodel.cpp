@@ -51,6 +51,15 @@ void FrameLogModel::markRun(card::Time at)
     endInsertRows();
 }
 
+void FrameLogModel::setServoNames(const common::ServoTable& names)
+{
+    if (names == m_names)
+        return;
+    m_names = names;
+    if (!m_log.rows().empty())
+        Q_EMIT dataChanged(index(0, 2), index(rowCount() - 1, 2));
+}
+
 void FrameLogModel::clear()
 {
     beginResetModel();
@@ -83,7 +92,7 @@ QVariant FrameLogModel::data(const QModelIndex& index, int role) const
     case 1:
         return row.missed > 0 || row.runStart ? QString() : card::bytesText(row.bytes);
     default:
-        return card::rowText(row);
+        return card::rowText(row, m_names);
     }
 }
 

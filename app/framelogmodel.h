@@ -23,6 +23,9 @@ public:
     // Paused, frames are counted, not listed; resuming lists the gap as one row.
     void setPaused(bool paused);
     void markRun(card::Time at);
+    // The names told beside the frames of named servos.
+    void setServoNames(const common::ServoTable& names);
+    const common::ServoTable& servoNames() const { return m_names; }
     card::FrameLog& log() { return m_log; }
     const card::FrameLog& log() const { return m_log; }
 
@@ -34,6 +37,7 @@ public:
 
 private:
     card::FrameLog m_log;
+    common::ServoTable m_names;
 };
 
 } // namespace movaldo::app

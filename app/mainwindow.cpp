@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -113,6 +114,13 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     });
     // What a screen reader says, and the keys.
     describeForm1(m_controls);
+    // The rows tell the names of the servos of the card they now drive.
+    connect(m_ui->Combo1, &QComboBox::currentIndexChanged, this,
+            [this] { nameServoRows(m_controls, m_servoProfiles->table(), m_panel->CurrentCard); });
+    connect(m_ui->Combo1, &QComboBox::activated, this,
+            [this] { nameServoRows(m_controls, m_servoProfiles->table(), m_panel->CurrentCard); });
+    connect(m_servoProfiles, &ServoProfiles::changed, this, &MainWindow::showServoNames);
+    showServoNames();
     addShortcuts(
         m_controls, this, [this] { m_files->browseLoad(); }, [this] { m_files->browseSave(); });
 }
@@ -162,6 +170,14 @@ void MainWindow::applyFonts()
         status.setLetterSpacing(QFont::PercentageSpacing, 88);
     for (QLabel* label : m_controls.Label6)
         label->setFont(status);
+}
+
+void MainWindow::showServoNames()
+{
+    const common::ServoTable& table = m_servoProfiles->table();
+    nameServoRows(m_controls, table, m_panel->CurrentCard);
+    m_cardWindows->setServoNames(table);
+    m_compile->setServoTable(table);
 }
 
 void MainWindow::LoadSettings()

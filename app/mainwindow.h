@@ -6,6 +6,7 @@
 #include "app/form1controls.h"
 #include "app/framesender.h"
 #include "app/windowenvironment.h"
+#include "common/servonames.h"
 #include "editor/editorstate.h"
 #include "link/line.h"
 #include "storage/atomicfile.h"
@@ -77,6 +78,8 @@ private:
     void setUpControls();
     void applyFonts();
     void LoadSettings();
+    // The servos' names shown wherever the window tells a servo, as the settings now give them.
+    void showServoNames();
     void Command1_Click();
     // « Nom et limites… » for servo i of the current card, offered by a right-click on
     // its number.

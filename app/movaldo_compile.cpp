@@ -32,10 +32,11 @@ constexpr int kFileFailure = 2;
 
 // --check: every report, the compiler's and the checks', one a line on standard output.
 int check(const QString& name, const QString& text, const compiler::GeneratedCode& code,
-          const compiler::HexChoices& choices)
+          const compiler::HexChoices& choices, const common::ServoTable& servos)
 {
     checks::CheckOptions options;
     options.choices = choices;
+    options.servos = servos;
     const std::vector<checks::Diagnostic> all = checks::checkProgram(text, code, options);
     QString out;
     // The name and the program's words as on stderr: an ESC in them reaches no terminal.
@@ -50,7 +51,8 @@ int check(const QString& name, const QString& text, const compiler::GeneratedCod
 // its last stop bit has reached the card, from power-up; what the chip does after the last
 // frame goes to standard error, so that the frames alone can be compared.
 int timeline(const QString& name, const QString& text, const compiler::GeneratedCode& code,
-             const compiler::HexChoices& choices, double seconds, bool compare)
+             const compiler::HexChoices& choices, double seconds, bool compare,
+             const cli::SettingsChoice& settings, const common::ServoTable& servos)
 {
     const compiler::ChipTimeline chip = compiler::chipTimeline(
         code, choices.sortieInversee, qint64(seconds * compiler::kCyclesPerSecond));
@@ -83,7 +85,9 @@ int timeline(const QString& name, const QString& text, const compiler::Generated
               u'\n';
     } else {
         for (const checks::TimedPosition& f : chipFrames)
-            out += cli::frameLine(f.ms, f.card, f.servo, f.position) + u'\n';
+            out += cli::namedFrameLine(cli::frameLine(f.ms, f.card, f.servo, f.position),
+                                       cli::nameToPrint(settings, servos, f.card, f.servo)) +
+                   u'\n';
     }
     if (!cli::printOutAs(cli::kCompileProgram, out))
         return kFileFailure;
@@ -119,6 +123,12 @@ int main(int argc, char* argv[])
                    ? kOk
                    : kFileFailure;
 
+    const auto table = cli::servoTableFor(options.settings);
+    if (const auto* message = std::get_if<QString>(&table)) {
+        cli::printError(cli::kCompileProgram + QStringLiteral(" : ") + *message);
+        return kFileFailure;
+    }
+    const common::ServoTable& servos = std::get<common::ServoTable>(table);
     const QString shownName = cli::programDisplayName(options.program);
     const storage::LoadResult program = cli::loadProgram(options.program);
     if (!program.ok()) {
@@ -131,15 +141,16 @@ int main(int argc, char* argv[])
     choices.sortieInversee = !options.rs232;
     const compiler::GeneratedCode code = compiler::GenerateCode(program.text);
     if (options.check)
-        return check(shownName, program.text, code, choices);
+        return check(shownName, program.text, code, choices, servos);
     if (options.timeline)
         return timeline(shownName, program.text, code, choices, options.durationSeconds,
-                        options.compare);
+                        options.compare, options.settings, servos);
     const QByteArray image = compiler::BuildHexImage(code.records, choices).toLatin1();
     // The errors and warnings of --check, the notes left out: a chip that will not do what the
     // PC does is never made without a word.
     checks::CheckOptions checkOptions;
     checkOptions.choices = choices;
+    checkOptions.servos = servos;
     for (const checks::Diagnostic& d : checks::checkProgram(program.text, code, checkOptions)) {
         if (d.severity != checks::Severity::Note)
             cli::printError(checks::reportLine(shownName, d));

@@ -15,8 +15,6 @@
 #include "runner/runmessages.h"
 #include "runner/virtualrun.h"
 #include "storage/localnames.h"
-#include "storage/servosettings.h"
-#include "storage/settings.h"
 
 #include <chrono>
 #include <memory>
@@ -62,12 +60,10 @@ runner::FixedRunSettings settingsFor(const cli::RunOptions& options)
 // One run on a line, from RUN to the last queued byte leaving (or the bound on that wait).
 class LinePlayer : public QObject {
 public:
-    LinePlayer(link::Line& line, const cli::RunOptions& options);
+    LinePlayer(link::Line& line, const cli::RunOptions& options, const common::ServoTable& servos);
 
     // Runs the event loop until the run has ended and the queue has drained; the exit status.
     int play(const QString& text);
-    // The servos' limits the run holds to.
-    void setServoTable(const common::ServoTable& servos) { m_driver.setServoTable(servos); }
 
 private:
     enum class Phase { Running, Stopping, Draining, Done };
@@ -82,6 +78,7 @@ private:
 
     link::Line& m_line;
     const cli::RunOptions& m_options;
+    const common::ServoTable& m_servos;
     runner::FixedRunSettings m_settings;
     runner::RunDriver m_driver{m_settings};
     Phase m_phase = Phase::Running;
@@ -97,9 +94,11 @@ private:
     qint64 m_lastProgress = 0;
 };
 
-LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options)
-    : m_line(line), m_options(options)
+LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options,
+                       const common::ServoTable& servos)
+    : m_line(line), m_options(options), m_servos(servos)
 {
+    m_driver.setServoTable(servos); // the limits the run holds to
     m_settings = settingsFor(options);
     m_drainTimer.setInterval(5);
     connect(&m_drainTimer, &QTimer::timeout, this, &LinePlayer::checkDrain);
@@ -168,8 +167,9 @@ void LinePlayer::onFrame(int card, int servo, int position)
     ++m_handedFrames;
     // The time the frame is handed to the port; it reaches the card once the bytes queued
     // before it have left.
-    const QString line =
-        cli::frameLine(m_clock.nsecsElapsed() / 1e6, frame->card, frame->servo, frame->position);
+    const QString line = cli::namedFrameLine(
+        cli::frameLine(m_clock.nsecsElapsed() / 1e6, frame->card, frame->servo, frame->position),
+        cli::nameToPrint(m_options.settings, m_servos, frame->card, frame->servo));
     m_printed.add(line);
     // Frames sent but printed nowhere would leave no trace of the run: it ends here.
     if (!cli::printOutAs(cli::kRunProgram, line + u'\n')) {
@@ -303,7 +303,11 @@ int simulate(const cli::RunOptions& options, const QString& text, const common::
         const double ms =
             std::chrono::duration<double, std::milli>(timed.arrival.value_or(timed.written))
                 .count();
-        out += cli::frameLine(ms, frame->card, frame->servo, frame->position).toLatin1() + '\n';
+        out += cli::namedFrameLine(
+                   cli::frameLine(ms, frame->card, frame->servo, frame->position),
+                   cli::nameToPrint(options.settings, servos, frame->card, frame->servo))
+                   .toLocal8Bit() +
+               '\n';
         if (out.size() > 1 << 16)
             flush();
     });
@@ -350,35 +354,37 @@ int main(int argc, char* argv[])
                    ? 0
                    : kFailed;
 
+    const auto table = cli::servoTableFor(options.settings);
+    if (const auto* message = std::get_if<QString>(&table)) {
+        cli::printError(QStringLiteral("Erreur : ") + *message);
+        return kFailed;
+    }
+    const auto* servos = &std::get<common::ServoTable>(table);
     const storage::LoadResult loaded = cli::loadProgram(options.program);
     if (!loaded.ok()) {
         cli::printError(QStringLiteral("Erreur : ") + loaded.message);
         return kFailed;
     }
-    // The window's servo limits hold here too: they belong to this machine's hardware.
-    const common::ServoTable servos = storage::readServoTable(storage::settingsFilePath());
     // What the checks find, before the run starts; the run starts all the same.
     {
         checks::CheckOptions check;
         check.startBeep = options.beep;
         check.delayExec = options.pauseMs.has_value();
         check.pauseText = QString::number(options.pauseMs.value_or(0));
-        check.servos = servos;
+        check.servos = *servos;
         const QString name = cli::programDisplayName(options.program);
         for (const checks::Diagnostic& d : checks::checkProgram(loaded.text, check))
             cli::printError(checks::reportLine(name, d));
     }
     // "simulation" is the simulated card on the machine's clock, any other name a serial port.
     if (options.simulate)
-        return simulate(options, loaded.text, servos);
+        return simulate(options, loaded.text, *servos);
     link::SwitchingLine line;
     if (!line.open(options.port)) {
         cli::printError(QStringLiteral("Erreur : ") + line.statusText());
         return kFailed;
     }
-    LinePlayer player(line, options);
-    player.setServoTable(servos);
-    const int status = player.play(loaded.text);
+    const int status = LinePlayer(line, options, *servos).play(loaded.text);
     line.close();
     return status;
 }

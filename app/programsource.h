@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the Compile window may read of the main window: the program text and its file name;
-// and the two things it may ask of it: show a line of the program, and the line to the cards.
+// the servos' names and limits of the settings; and the two things it may ask of it: show a
+// line of the program, and the line to the cards.
 #pragma once
+
+#include "common/servoprofile.h"
 
 #include <QString>
 
@@ -26,6 +29,8 @@ public:
     virtual link::Line* cardLine() { return nullptr; }
     // RUN's driver, which shares that line; null when there is none.
     virtual runner::RunDriver* runDriver() { return nullptr; }
+    // The names and limits this machine's settings give its servos.
+    virtual common::ServoTable servoTable() const { return {}; }
 };
 
 } // namespace movaldo::app

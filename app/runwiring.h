@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/form1controls.h"
+#include "common/servoprofile.h"
 #include "runner/rundriver.h"
 #include "runner/runsettings.h"
 

@@ -13,6 +13,16 @@ QString millisecondsText(Time sinceFirst, int decimals)
     return QString::number(ms, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+// A name is free text: quoted as a spreadsheet reads it when it holds ";" or a quote.
+QString csvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 } // namespace
 
 bool FrameLog::append(const ReceivedFrame& frame)
@@ -113,15 +123,38 @@ QString rowText(const LogRow& row)
     return frameText(row.bytes, row.effect);
 }
 
-QByteArray csvText(const FrameLog& log)
+QString nameText(const LogRow& row, const common::ServoTable& names)
 {
-    QString text = QStringLiteral("\uFEFFtemps (ms);octet 1;octet 2;octet 3;octet 4;trame\r\n");
+    if (row.runStart || row.missed > 0 || row.effect != FrameEffect::Applied)
+        return {};
+    const QString name = names.name(row.bytes[1], row.bytes[2]);
+    if (name.isEmpty())
+        return {};
+    const QString what =
+        row.bytes[3] == 0 ? QStringLiteral("désactivé") : QString::number(row.bytes[3]);
+    return QStringLiteral("%1 → %2").arg(name, what);
+}
+
+QString rowText(const LogRow& row, const common::ServoTable& names)
+{
+    const QString name = nameText(row, names);
+    return name.isEmpty() ? rowText(row) : rowText(row) + QStringLiteral(" — ") + name;
+}
+
+QByteArray csvText(const FrameLog& log, const common::ServoTable& names)
+{
+    const bool named = common::hasNames(names);
+    QString text = QStringLiteral("\uFEFFtemps (ms);octet 1;octet 2;octet 3;octet 4;trame");
+    text += named ? QStringLiteral(";nom\r\n") : QStringLiteral("\r\n");
     for (const LogRow& row : log.rows()) {
         text += millisecondsText(row.sinceFirst, 3);
         for (const std::uint8_t byte : row.bytes)
             text += QLatin1Char(';') +
                     (row.missed > 0 || row.runStart ? QString() : QString::number(byte));
-        text += QLatin1Char(';') + rowText(row) + QStringLiteral("\r\n");
+        text += QLatin1Char(';') + rowText(row);
+        if (named)
+            text += QLatin1Char(';') + csvField(nameText(row, names));
+        text += QStringLiteral("\r\n");
     }
     return text.toUtf8();
 }

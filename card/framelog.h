@@ -5,6 +5,7 @@
 #pragma once
 
 #include "card/cardbank.h"
+#include "common/servonames.h"
 
 #include <deque>
 #include <QString>
@@ -62,10 +63,14 @@ QString frameText(const std::array<std::uint8_t, 4>& bytes, FrameEffect effect);
 // The row's text: frameText(), for a gap "pause : 3 trames non enregistrées", for RUN's
 // mark "RUN : les temps repartent de 0".
 QString rowText(const LogRow& row);
+// "mâchoire → 200" for a frame that reached a named servo; otherwise empty.
+QString nameText(const LogRow& row, const common::ServoTable& names);
+// rowText(), and beside it nameText() when there is one: "carte 0, servo 5 → 200 — mâchoire → 200".
+QString rowText(const LogRow& row, const common::ServoTable& names);
 
 // The log as CSV for a spreadsheet set to French: ";" between fields, a decimal comma,
 // a header line, CR LF line ends, UTF-8 with a byte-order mark so that "→" and the accents
-// read right.
-QByteArray csvText(const FrameLog& log);
+// read right. With names set, a last column "nom" holds nameText().
+QByteArray csvText(const FrameLog& log, const common::ServoTable& names = {});
 
 } // namespace movaldo::card

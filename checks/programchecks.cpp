@@ -3,6 +3,8 @@
 // timeline side by side.
 #include "checks/programchecks.h"
 
+#include "common/servonames.h"
+
 #include "checks/pctimeline.h"
 #include "common/leadingnumber.h"
 #include "compiler/chiptimeline.h"
@@ -223,7 +225,7 @@ private:
             return;
         const bool high = sent < position;
         add(n, Severity::Warning,
-            QStringLiteral("%1 %2 %3 %4 %5 de la carte %6, servo %7 : RUN %8 %5")
+            QStringLiteral("%1 %2 %3 %4 %5 de la carte %6, servo %7%9 : RUN %8 %5")
                 .arg(ramp ? QStringLiteral("RAMP vers") : QStringLiteral("position"))
                 .arg(position)
                 .arg(high ? QStringLiteral("au-dessus du") : QStringLiteral("au-dessous du"))
@@ -231,7 +233,8 @@ private:
                 .arg(sent)
                 .arg(card)
                 .arg(servo)
-                .arg(ramp ? QStringLiteral("va jusqu'à") : QStringLiteral("envoie")));
+                .arg(ramp ? QStringLiteral("va jusqu'à") : QStringLiteral("envoie"))
+                .arg(nameAfter(card, servo)));
     }
 
     // A line that starts with RAMP and is no ramp: RUN passes over it, the compiler refuses it.
@@ -293,11 +296,12 @@ private:
             }();
             if (!fresh) {
                 add(n, Severity::Warning,
-                    QStringLiteral("servo %1 de la carte %2 déjà dans ce groupe ligne %3 : les "
+                    QStringLiteral("servo %1 de la carte %2%3 déjà dans ce groupe ligne %4 : les "
                                    "deux partent de la même position, la dernière trame "
                                    "l'emporte")
                         .arg(r.servo)
                         .arg(r.card)
+                        .arg(nameAfter(r.card, r.servo))
                         .arg(it));
             }
             if (r.ms != group.longestMs) {
@@ -452,7 +456,8 @@ private:
                 c->card() == f.card && c->servo() == f.servo) {
                 add(f.line, Severity::Warning,
                     QStringLiteral("position %1 : le PC envoie 4, la puce envoie %1")
-                        .arg(c->position()));
+                            .arg(c->position()) +
+                        nameAfter(f.card, f.servo));
                 continue;
             }
             if (differ) {
@@ -461,7 +466,8 @@ private:
                                 frameText(c->card(), c->servo(), c->position()));
             }
             if (!why.isEmpty())
-                add(f.line, Severity::Warning, why.join(QStringLiteral(" ; ")));
+                add(f.line, Severity::Warning,
+                    why.join(QStringLiteral(" ; ")) + nameAfter(f.card, f.servo));
         }
     }
 
@@ -498,6 +504,11 @@ private:
     }
 
     const CheckOptions& m_options;
+
+    QString nameAfter(int card, int servo) const
+    {
+        return common::nameSuffix(m_options.servos, card, servo);
+    }
     runner::RunTables m_tables; // the lines as RUN cuts them, the same as the compiler's
     const compiler::GeneratedCode& m_code;
     std::vector<Diagnostic> m_found;

@@ -22,8 +22,9 @@ struct CheckOptions {
     bool delayExec = false;
     QString pauseText = QStringLiteral("200");
     QLocale locale = QLocale::system(); // DELAYSEC's decimal separator, as RUN reads it
-    // The servos' limits of this machine: each servo line and RAMP that RUN brings within
-    // them is reported. None by default.
+    // The servos' names and limits of this machine: each servo line and RAMP that RUN brings
+    // within the limits is reported, and the messages about a named servo tell its name.
+    // None by default.
     common::ServoTable servos;
 };
 

@@ -46,6 +46,7 @@ void addCompileOptions(CommandLine& line)
                     QStringLiteral("avec --timeline, le temps de puce montré, en secondes "
                                    "(décimales permises ; 60 par défaut)"),
                     QStringLiteral("SECONDES")});
+    addSettingsOptions(line);
 }
 
 } // namespace
@@ -90,6 +91,10 @@ std::variant<CompileOptions, UsageError> parseCompileOptions(const QStringList& 
                             line.value(kDuration));
         options.durationSeconds = *seconds;
     }
+    const auto settings = settingsChoice(line);
+    if (const auto* error = std::get_if<UsageError>(&settings))
+        return *error;
+    options.settings = std::get<SettingsChoice>(settings);
     const QStringList positional = line.positionalArguments();
     if (positional.isEmpty())
         return UsageError{QStringLiteral("aucun programme donné.")};

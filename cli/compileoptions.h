@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/commandline.h"
+#include "cli/settingsoptions.h"
 
 #include <optional>
 #include <QString>
@@ -25,6 +26,7 @@ struct CompileOptions {
     bool timeline = false;         // --timeline: the chip's frames with their times, no image
     bool compare = false;          // --compare, with --timeline: the PC's frames beside them
     double durationSeconds = 60;   // how much of the chip's time --timeline shows
+    SettingsChoice settings;       // where the servos' names come from
     friend bool operator==(const CompileOptions&, const CompileOptions&) = default;
 };
 

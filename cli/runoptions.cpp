@@ -37,6 +37,7 @@ void addRunOptions(CommandLine& line)
                                    "simulée en temps virtuel, sans attendre, et affiche chaque "
                                    "trame avec le moment où elle atteint la carte ; --duration "
                                    "(obligatoire) compte en temps du programme")});
+    addSettingsOptions(line);
 }
 
 } // namespace
@@ -80,6 +81,10 @@ std::variant<RunOptions, UsageError> parseRunOptions(const QStringList& argument
     options.program = positional.first();
     options.port = line.value(kPort);
     options.simulate = line.isSet(kSimulate);
+    const auto settings = settingsChoice(line);
+    if (const auto* error = std::get_if<UsageError>(&settings))
+        return *error;
+    options.settings = std::get<SettingsChoice>(settings);
     if (options.simulate) {
         if (line.isSet(kPort))
             return UsageError{QStringLiteral(

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/commandline.h"
+#include "cli/settingsoptions.h"
 
 #include <optional>
 #include <QString>
@@ -21,6 +22,7 @@ struct RunOptions {
     bool beep = true;
     std::optional<double> durationSeconds; // ends the run at this time
     bool simulate = false;                 // on the simulated card in virtual time, no port
+    SettingsChoice settings;               // where the servos' names come from
     friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
 

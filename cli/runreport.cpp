@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/runreport.h"
 
+#include "cli/terminaltext.h"
+
 #include "common/serialline.h"
 
 namespace movaldo::cli {
@@ -16,6 +18,11 @@ QString frameLine(double milliseconds, int card, int servo, int position)
         .arg(card)
         .arg(servo)
         .arg(position);
+}
+
+QString namedFrameLine(const QString& frameLine, const QString& name)
+{
+    return name.isEmpty() ? frameLine : frameLine + QStringLiteral("  ") + shownLine(name);
 }
 
 qint64 drainLimitMs(qint64 bytesWaiting)

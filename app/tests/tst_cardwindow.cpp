@@ -10,6 +10,7 @@
 #include "app/mainwindow.h"
 #include "app/programview.h"
 #include "app/runwiring.h"
+#include "app/servoprofiles.h"
 #include "card/cardlayout.h"
 #include "card/clock.h"
 #include "common/colours.h"
@@ -19,6 +20,8 @@
 #include "panel/lamp.h"
 #include "runner/rundriver.h"
 #include "storage/moduleini.h"
+#include "storage/servosettings.h"
+#include "storage/wholefile.h"
 #include "testing/pseudoterminal.h"
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
@@ -53,6 +56,7 @@ private Q_SLOTS:
     void placeIsKept();
     void mainWindowOpensItForTheSimulatedCard();
     void simulatedCardChosenInThePortMenu();
+    void servoNamesFromTheSettingsFile();
     void com1FollowsTheAdapters_data();
     void com1FollowsTheAdapters();
     void adapterPluggedInAfterTheStart();
@@ -339,6 +343,63 @@ void TestCardWindow::mainWindowOpensItForTheSimulatedCard()
     QTest::mouseClick(ui.LPort, Qt::LeftButton);
     QVERIFY(cards->isVisible());
     QVERIFY(ui.LPort->toolTip().contains(QStringLiteral("clic")));
+}
+
+void TestCardWindow::servoNamesFromTheSettingsFile()
+{
+    QVERIFY(storage::WriteIniKey(settingsFile(), QStringLiteral("ports"), QStringLiteral("COM1"),
+                                 link::kSimulationDevice));
+    QVERIFY(storage::writeServoProfile(settingsFile(), 0, 3,
+                                       {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}));
+    QVERIFY(storage::writeServoProfile(settingsFile(), 1, 2, {QStringLiteral("porte"), 10, 200}));
+    testing::WindowFixture fixture;
+    app::MainWindow& window =
+        *fixture.start(testing::WindowFixture::Options().withSettingsFile(settingsFile()));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Ui::Form1& ui = window.ui();
+    // The rows of card 0 tell its servos' names; an unnamed row reads as before.
+    QCOMPARE(ui.Label4_3->toolTip(), QStringLiteral("mâchoire"));
+    QCOMPARE(ui.Label4_3->accessibleName(), QStringLiteral("3 « mâchoire »"));
+    QCOMPARE(ui.Check1_3->accessibleName(), QStringLiteral("Servo 3 « mâchoire » en marche"));
+    QCOMPARE(ui.HScroll1_3->accessibleName(), QStringLiteral("Position du servo 3 « mâchoire »"));
+    QCOMPARE(ui.Label4_2->toolTip(), QString());
+    QCOMPARE(ui.Check1_2->accessibleName(), QStringLiteral("Servo 2 en marche"));
+
+    // The frame reaches the card: the log names the servo beside the frame, as does the CSV,
+    // and the drawing's pointer text.
+    QTRY_VERIFY(window.cardWindows().window());
+    app::CardWindow* cards = window.cardWindows().window();
+    QTest::mouseClick(ui.Check1_3, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(cards->logModel().rowCount(), 1, 5000);
+    QCOMPARE(cards->logModel().data(cards->logModel().index(0, 2)).toString(),
+             QStringLiteral("carte 0, servo 3 → 128 — mâchoire → 128"));
+    QCOMPARE(cards->view().servoText(0, 3),
+             QStringLiteral("Carte 0, servo 3 (« mâchoire ») : position 128"));
+    QCOMPARE(cards->view().servoText(0, 4), QStringLiteral("Carte 0, servo 4 : éteint"));
+    const QString csv = m_dir.filePath(QStringLiteral("noms.csv"));
+    QCOMPARE(cards->saveCsv(csv), std::nullopt);
+    const QString saved = QString::fromUtf8(storage::readWholeFile(csv, 1 << 20).bytes);
+    QVERIFY2(saved.contains(QStringLiteral(";trame;nom\r\n")), qPrintable(saved));
+    QVERIFY2(saved.contains(QStringLiteral(";carte 0, servo 3 → 128;mâchoire → 128\r\n")),
+             qPrintable(saved));
+
+    // Another card in Combo1: the rows tell that card's names.
+    ui.Combo1->setCurrentIndex(1);
+    Q_EMIT ui.Combo1->activated(1);
+    QCOMPARE(ui.Label4_2->toolTip(), QStringLiteral("porte"));
+    QCOMPARE(ui.Check1_2->accessibleName(), QStringLiteral("Servo 2 « porte » en marche"));
+    QCOMPARE(ui.Label4_3->toolTip(), QString());
+    QCOMPARE(ui.HScroll1_3->accessibleName(), QStringLiteral("Position du servo 3"));
+
+    // A name given as « Nom et limites… » stores it shows at once, in the rows and the log.
+    QVERIFY(window.servoProfiles().store(1, 3, {QStringLiteral("paupière"), std::nullopt, 200}));
+    QCOMPARE(ui.Label4_3->toolTip(), QStringLiteral("paupière"));
+    QCOMPARE(ui.Check1_3->accessibleName(), QStringLiteral("Servo 3 « paupière » en marche"));
+    QCOMPARE(cards->view().servoText(1, 3),
+             QStringLiteral("Carte 1, servo 3 (« paupière ») : éteint"));
+    QVERIFY(window.servoProfiles().store(1, 3, {}));
+    QCOMPARE(ui.Label4_3->toolTip(), QString());
+    QCOMPARE(ui.Check1_3->accessibleName(), QStringLiteral("Servo 3 en marche"));
 }
 
 void TestCardWindow::simulatedCardChosenInThePortMenu()

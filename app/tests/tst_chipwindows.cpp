@@ -12,6 +12,7 @@
 #include "app/runwiring.h"
 #include "link/line.h"
 #include "runner/rundriver.h"
+#include "storage/servosettings.h"
 #include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
@@ -87,6 +88,7 @@ class TestChipWindows : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void compileListsEveryReport();
+    void previewLanesTellServoNames();
     void garbageGivesOneList();
     void aLaterCompileReplacesTheList();
     void notesOnRequest();
@@ -425,6 +427,35 @@ void TestChipWindows::nestedProceduresAnswerAtOnce()
     QCOMPARE(startingWith(summary, QStringLiteral("Ligne 772 : analyse arrêtée après ")), 1);
     QCOMPARE(startingWith(summary, QStringLiteral("Bleu : analyse arrêtée après ")), 1);
     QCOMPARE(preview->chart().laneCount(), 0);
+}
+
+// The names of the window's settings title the preview's lanes and the pointer's text.
+void TestChipWindows::previewLanesTellServoNames()
+{
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("Zaruz.ini"));
+    QVERIFY(storage::writeServoProfile(settings, 2, 5,
+                                       {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}));
+    testing::WindowFixture fixture;
+    MainWindow& main =
+        *fixture.start(testing::WindowFixture::Options().withSettingsFile(settings).withoutBeep());
+    main.programView().setText(program(
+        {"START:", " 2  5  130", "DELAYMS 100", " 2  6  20", "DELAYSEC 1", "GOTO START", "END"}));
+    QTest::mouseClick(main.ui().Command14, Qt::LeftButton);
+    CompileWindow& compile = *main.compileLauncher().window();
+    compile.ChipPreview_Click();
+    ChipChart& chart = compile.preview()->chart();
+    QCOMPARE(chart.laneCount(), 2);
+    QCOMPARE(chart.laneTitle(2, 5), QStringLiteral("mâchoire\ncarte 2\nservo 5"));
+    QCOMPARE(chart.laneTitle(2, 6), QStringLiteral("carte 2\nservo 6"));
+    const double lane = double(chart.height() - 22) / 2;
+    const QString upper = chart.pointerText(QPointF(chart.width() / 2.0, 2));
+    QVERIFY2(upper.endsWith(QStringLiteral(" s — carte 2 servo 5 (« mâchoire ») — PC : 130, "
+                                           "puce : 130")),
+             qPrintable(upper));
+    const QString lower = chart.pointerText(QPointF(chart.width() / 2.0, lane + 2));
+    QVERIFY2(lower.endsWith(QStringLiteral(" s — carte 2 servo 6 — PC : 20, puce : 20")),
+             qPrintable(lower));
 }
 
 void TestChipWindows::playAndRunExcludeEachOther()

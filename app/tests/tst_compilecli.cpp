@@ -62,6 +62,7 @@ private Q_SLOTS:
     void programOnStandardInput();
     void checkOnly();
     void timeline();
+    void timelineTellsServoNames();
     void givesUpOnNestedProcedures();
     void compareWithThePc();
 
@@ -375,6 +376,48 @@ void TestCompileCli::timeline()
 
 // Procedures nested to the stack's depth, with a GOTO inside the innermost: the tool answers
 // at once, each analysis saying where it gave up, instead of filling the memory.
+// --timeline names a named servo after its frame, its control characters made visible; the
+// checks of --check tell the name too; --no-names and --no-settings print the frames alone.
+void TestCompileCli::timelineTellsServoNames()
+{
+    const QString program = m_dir.filePath(QStringLiteral("noms.aut"));
+    QVERIFY(testing::writeBytes(program, "START:\r\n 2  5  2\r\nDELAYMS 100\r\n 2  6  60\r\n"
+                                         "GOTO START\r\nEND\r\n"));
+    const QString settings = m_dir.filePath(QStringLiteral("Zaruz.ini"));
+    QVERIFY(testing::writeBytes(settings, "[servos]\r\nc2s5=,,bouche\x1b[2J\r\n"));
+    const QStringList timeline{program, QStringLiteral("--timeline"), QStringLiteral("-d"),
+                               QStringLiteral("0.2"), QStringLiteral("--rs232")};
+    const Run named = compileTool(timeline + QStringList{QStringLiteral("--settings"), settings});
+    QCOMPARE(named.exitCode, 0);
+    QCOMPARE(QString::fromLocal8Bit(named.out),
+             QStringLiteral("   16,5 ms  255, 2, 5, 2  bouche\\x1b[2J\n"
+                            "  161,2 ms  255, 2, 6, 60\n"
+                            "  177,6 ms  255, 2, 5, 2  bouche\\x1b[2J\n"));
+    const QString plain = QStringLiteral("   16,5 ms  255, 2, 5, 2\n"
+                                         "  161,2 ms  255, 2, 6, 60\n"
+                                         "  177,6 ms  255, 2, 5, 2\n");
+    QCOMPARE(QString::fromLocal8Bit(
+                 compileTool(timeline + QStringList{QStringLiteral("--settings"), settings,
+                                                    QStringLiteral("--no-names")})
+                     .out),
+             plain);
+    QCOMPARE(QString::fromLocal8Bit(
+                 compileTool(timeline + QStringList{QStringLiteral("--no-settings")}).out),
+             plain);
+    const Run check =
+        compileTool({program, QStringLiteral("--check"), QStringLiteral("--settings"), settings});
+    QVERIFY2(QString::fromLocal8Bit(check.out).contains(
+                 QStringLiteral("position 2 : le PC envoie 4, la puce envoie 2 "
+                                "(« bouche\\x1b[2J »)")),
+             check.out.constData());
+    const Run missing =
+        compileTool({program, QStringLiteral("--check"), QStringLiteral("--settings"),
+                     m_dir.filePath(QStringLiteral("absent.ini"))});
+    QCOMPARE(missing.exitCode, 2);
+    QVERIFY2(missing.err.contains(QStringLiteral("fichier de réglages introuvable")),
+             qPrintable(missing.err));
+}
+
 void TestCompileCli::givesUpOnNestedProcedures()
 {
     testing::NestedProcedures shape;

@@ -2,6 +2,7 @@
 // movaldo-run on a real pseudo-terminal: the frames it prints are the frames on the line;
 // --duration and Ctrl-C stop it like STOP; errors go to stderr with exit status 1.
 #include "checks/programchecks.h"
+#include "storage/servosettings.h"
 #include "testing/pacedreader.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testhelpers.h"
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void simulate_data();
     void simulate();
     void simulateTenMinuteShow();
+    void servoNamesAfterTheFrames_data();
+    void servoNamesAfterTheFrames();
     void holdsToTheWindowsLimits();
 
 private:
@@ -690,6 +693,53 @@ void TestRunCli::simulate()
     QCOMPARE(r.exitCode, exitCode);
 }
 
+// A named servo's frame is followed by its name, its control characters made visible; the
+// options turn the names off or read another settings file.
+void TestRunCli::servoNamesAfterTheFrames_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<int>("exitCode");
+    const QString plain = QStringLiteral("   16,7 ms  255, 0, 1, 100\n"
+                                         "   33,3 ms  255, 0, 2, 50\n"
+                                         "   50,0 ms  255, 0, 3, 60\n");
+    QTest::newRow("names from --settings")
+        << QStringList{"--settings", "SETTINGS"}
+        << QStringLiteral("   16,7 ms  255, 0, 1, 100  mâchoire\n"
+                          "   33,3 ms  255, 0, 2, 50  porte\\x1b[2J\n"
+                          "   50,0 ms  255, 0, 3, 60\n")
+        << 0;
+    QTest::newRow("--no-names") << QStringList{"--settings", "SETTINGS", "--no-names"} << plain
+                                << 0;
+    QTest::newRow("--no-settings") << QStringList{"--no-settings"} << plain << 0;
+    QTest::newRow("a settings file that is not there")
+        << QStringList{"--settings", "MISSING"} << QString() << 1;
+}
+
+void TestRunCli::servoNamesAfterTheFrames()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, out);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("Zaruz.ini"));
+    QVERIFY(storage::writeServoProfile(settings, 0, 1,
+                                       {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}));
+    QVERIFY(storage::writeServoProfile(
+        settings, 0, 2, {QStringLiteral("porte\x1b[2J"), std::nullopt, std::nullopt}));
+    QVERIFY(storage::writeServoProfile(settings, 0, 3, {QString(), 10, 200}));
+    options.replaceInStrings(QStringLiteral("SETTINGS"), settings);
+    options.replaceInStrings(QStringLiteral("MISSING"), dir.filePath(QStringLiteral("x.ini")));
+    const QString program =
+        writeProgram(dir, " 0  1  100\r\n 0  2  50\r\n 0  3  60\r\nDELAYSEC 600\r\n");
+    const Result r = runTool(QStringList{program, "-s", "-n", "-d", "0.1"} + options);
+    QCOMPARE(r.out, out);
+    QCOMPARE(r.exitCode, exitCode);
+    if (exitCode != 0)
+        QVERIFY2(r.err.contains(QStringLiteral("Erreur : fichier de réglages introuvable : ")),
+                 qPrintable(r.err));
+}
+
 // Ten minutes of a show in virtual time: every frame of it, in the format of a real run.
 void TestRunCli::simulateTenMinuteShow()
 {
@@ -732,13 +782,15 @@ void TestRunCli::holdsToTheWindowsLimits()
     qputenv("XDG_CONFIG_HOME", oldConfig);
     QVERIFY2(simulated.exitCode == 0, qPrintable(simulated.err));
     const QString& out = simulated.out;
-    QVERIFY2(out.contains(QStringLiteral("255, 0, 5, 230\n")), qPrintable(out));
-    QVERIFY2(out.contains(QStringLiteral("255, 0, 5, 0\n")), qPrintable(out));
+    // The window's settings name the servo too.
+    QVERIFY2(out.contains(QStringLiteral("255, 0, 5, 230  mâchoire\n")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("255, 0, 5, 0  mâchoire\n")), qPrintable(out));
     QVERIFY2(out.contains(QStringLiteral("255, 0, 4, 255\n")), qPrintable(out));
     QVERIFY2(!out.contains(QStringLiteral("255, 0, 5, 255")), qPrintable(out));
-    QVERIFY2(simulated.err.contains(QStringLiteral(":1: avertissement : position 255 au-dessus du "
-                                                   "maximum 230 de la carte 0, servo 5 : RUN "
-                                                   "envoie 230")),
+    QVERIFY2(simulated.err.contains(
+                 QStringLiteral(":1: avertissement : position 255 au-dessus du "
+                                "maximum 230 de la carte 0, servo 5 (« mâchoire ») : RUN "
+                                "envoie 230")),
              qPrintable(simulated.err));
     QVERIFY2(played.exitCode == 0, qPrintable(played.err));
     QCOMPARE(line.left(12), QByteArray("\xFF\x00\x05\xE6\xFF\x00\x05\x00\xFF\x00\x04\xFF", 12));

@@ -279,7 +279,7 @@ void TestServoLimits::runSendsTheNearestLimit()
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->runWiring().driver().isRunning(), 10000);
     const QStringList rows = m_window->runWiring().checkWindow().list().rowTexts();
     QVERIFY2(rows.filter(QStringLiteral("position 255 au-dessus du maximum 230 de la carte 0, "
-                                        "servo 5 : RUN envoie 230"))
+                                        "servo 5 (« mâchoire ») : RUN envoie 230"))
                      .size() == 1,
              qPrintable(rows.join(u'\n')));
     QVERIFY2(rows.filter(QStringLiteral("position 2 au-dessous du minimum 20")).size() == 1,

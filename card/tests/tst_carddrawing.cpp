@@ -26,6 +26,9 @@ private Q_SLOTS:
     void frameText();
     void logPausesClearsAndTrims();
     void csv();
+    void namedFrames_data();
+    void namedFrames();
+    void csvWithNames();
     void lineLoad_data();
     void lineLoad();
 };
@@ -222,6 +225,79 @@ void TestCardDrawing::csv()
                                   "33,333;255;9;0;80;carte 9 : aucune carte\r\n")
                        .toUtf8());
     QCOMPARE(csvText(FrameLog()), bom + "temps (ms);octet 1;octet 2;octet 3;octet 4;trame\r\n");
+}
+
+void TestCardDrawing::namedFrames_data()
+{
+    QTest::addColumn<int>("card");
+    QTest::addColumn<int>("servo");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("named servo") << 0 << 5 << 200 << int(FrameEffect::Applied)
+                                 << QStringLiteral("carte 0, servo 5 → 200 — mâchoire → 200");
+    QTest::newRow("named servo off")
+        << 0 << 5 << 0 << int(FrameEffect::Applied)
+        << QStringLiteral("carte 0, servo 5 → désactivé — mâchoire → désactivé");
+    QTest::newRow("same servo of another card")
+        << 1 << 5 << 200 << int(FrameEffect::Applied) << QStringLiteral("carte 1, servo 5 → 200");
+    QTest::newRow("servo with limits only")
+        << 0 << 6 << 90 << int(FrameEffect::Applied) << QStringLiteral("carte 0, servo 6 → 90");
+    // A frame that reached no servo moved nothing named.
+    QTest::newRow("no such servo") << 0 << 5 << 90 << int(FrameEffect::NoSuchServo)
+                                   << QStringLiteral("carte 0, servo 5 : aucun servo");
+}
+
+namespace {
+
+movaldo::common::ServoTable jawAndLimit()
+{
+    movaldo::common::ServoTable table;
+    table.setProfile(0, 5, {QStringLiteral("mâchoire"), std::nullopt, std::nullopt});
+    table.setProfile(0, 6, {QString(), 10, 200});
+    return table;
+}
+
+} // namespace
+
+void TestCardDrawing::namedFrames()
+{
+    QFETCH(int, card);
+    QFETCH(int, servo);
+    QFETCH(int, position);
+    QFETCH(int, effect);
+    QFETCH(QString, row);
+    ReceivedFrame frame = received(card, servo, position, 1s);
+    frame.effect = FrameEffect(effect);
+    FrameLog log;
+    log.append(frame);
+    QCOMPARE(rowText(log.rows().front(), jawAndLimit()), row);
+    // Without names the row reads as it always has.
+    QCOMPARE(rowText(log.rows().front(), movaldo::common::ServoTable()),
+             rowText(log.rows().front()));
+}
+
+void TestCardDrawing::csvWithNames()
+{
+    FrameLog log;
+    log.append(received(0, 5, 200, 1s));
+    log.append(received(0, 6, 90, 2s));
+    log.markRun(3s);
+    movaldo::common::ServoTable table = jawAndLimit();
+    table.setProfile(0, 6, {QStringLiteral("porte; \"arrière\""), 10, 200});
+    const QByteArray bom("\xEF\xBB\xBF");
+    // The name has a column of its own; a ";" or a quote in it is quoted.
+    QCOMPARE(csvText(log, table),
+             bom + QStringLiteral("temps (ms);octet 1;octet 2;octet 3;octet 4;trame;nom\r\n"
+                                  "0,000;255;0;5;200;carte 0, servo 5 → 200;mâchoire → 200\r\n"
+                                  "1000,000;255;0;6;90;carte 0, servo 6 → 90;"
+                                  "\"porte; \"\"arrière\"\" → 90\"\r\n"
+                                  "0,000;;;;;RUN : les temps repartent de 0;\r\n")
+                       .toUtf8());
+    // Limits alone add no column.
+    movaldo::common::ServoTable limits;
+    limits.setProfile(0, 6, {QString(), 10, 200});
+    QCOMPARE(csvText(log, limits), csvText(log));
 }
 
 void TestCardDrawing::lineLoad_data()

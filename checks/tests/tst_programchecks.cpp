@@ -51,6 +51,8 @@ private Q_SLOTS:
     void givesUpOnNestedProcedures();
     void rampFindings_data();
     void rampFindings();
+    void servoNamesInTheFindings_data();
+    void servoNamesInTheFindings();
     void limitFindings_data();
     void limitFindings();
 };
@@ -379,6 +381,42 @@ void TestProgramChecks::rampFindings()
     QCOMPARE(found, expected);
 }
 
+// A finding about a named servo tells its name; the others read as without names.
+void TestProgramChecks::servoNamesInTheFindings_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("servo lines the chip sends otherwise")
+        << QStringList{"START:",      " 0  1  2",   " 0  2  2", " 0  1  100",
+                       "DELAYMS 100", "GOTO START", "END"}
+        << QStringList{"2 avertissement: position 2 : le PC envoie 4, la puce envoie 2 "
+                       "(« mâchoire »)",
+                       "3 avertissement: position 2 : le PC envoie 4, la puce envoie 2"};
+    QTest::newRow("the same servo twice in a group")
+        << QStringList{" 0  1  100",       " 0  2  100",       "RAMP 0 1 150 500",
+                       "RAMP 0 2 150 500", "RAMP 0 1 200 500", "RAMP 0 2 100 500",
+                       "DELAYSEC 1"}
+        << QStringList{"5 avertissement: servo 1 de la carte 0 (« mâchoire ») déjà dans ce "
+                       "groupe ligne 3 : les deux partent de la même position, la dernière "
+                       "trame l'emporte",
+                       "6 avertissement: servo 2 de la carte 0 déjà dans ce groupe ligne 4 : les "
+                       "deux partent de la même position, la dernière trame l'emporte"};
+}
+
+void TestProgramChecks::servoNamesInTheFindings()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+    CheckOptions named = options();
+    named.servos.setProfile(0, 1, {QStringLiteral("mâchoire"), std::nullopt, std::nullopt});
+    named.servos.setProfile(1, 2, {QStringLiteral("porte"), std::nullopt, std::nullopt});
+    QStringList found;
+    for (const QString& f : summary(checkProgram(program(lines), named)))
+        if (f.contains(u"avertissement"))
+            found << f;
+    QCOMPARE(found, expected);
+}
+
 void TestProgramChecks::limitFindings_data()
 {
     QTest::addColumn<QStringList>("lines");
@@ -391,19 +429,19 @@ void TestProgramChecks::limitFindings_data()
     QTest::newRow("each servo line past a limit, with the limit")
         << QStringList{" 0  5  255", " 0  5  10", " 0  6  101", " 0  5  2"}
         << QStringList{"1 avertissement: position 255 au-dessus du maximum 230 de la carte 0, "
-                       "servo 5 : RUN envoie 230",
+                       "servo 5 (« mâchoire ») : RUN envoie 230",
                        "2 avertissement: position 10 au-dessous du minimum 20 de la carte 0, "
-                       "servo 5 : RUN envoie 20",
+                       "servo 5 (« mâchoire ») : RUN envoie 20",
                        "3 avertissement: position 101 au-dessus du maximum 100 de la carte 0, "
                        "servo 6 : RUN envoie 100",
                        "4 avertissement: position 2 au-dessous du minimum 20 de la carte 0, "
-                       "servo 5 : RUN envoie 20"};
+                       "servo 5 (« mâchoire ») : RUN envoie 20"};
     QTest::newRow("each RAMP past a limit")
         << QStringList{"RAMP 0 5 255 100", "RAMP 0 6 4 100", "RAMP 0 5 4 100"}
         << QStringList{"1 avertissement: RAMP vers 255 au-dessus du maximum 230 de la carte 0, "
-                       "servo 5 : RUN va jusqu'à 230",
+                       "servo 5 (« mâchoire ») : RUN va jusqu'à 230",
                        "3 avertissement: RAMP vers 4 au-dessous du minimum 20 de la carte 0, "
-                       "servo 5 : RUN va jusqu'à 20"};
+                       "servo 5 (« mâchoire ») : RUN va jusqu'à 20"};
 }
 
 void TestProgramChecks::limitFindings()

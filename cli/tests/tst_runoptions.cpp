@@ -87,6 +87,20 @@ void TestRunOptions::parsed_data()
                                 << simulated;
     QTest::newRow("-s") << QStringList{"-sd", "600", "show.aut"} << simulated;
 
+    RunOptions otherSettings = plain;
+    otherSettings.settings.file = QStringLiteral("atelier.ini");
+    QTest::newRow("--settings") << QStringList{"show.aut", "-p", "/dev/ttyUSB0", "--settings",
+                                               "atelier.ini"}
+                                << otherSettings;
+    RunOptions noSettings = plain;
+    noSettings.settings.none = true;
+    QTest::newRow("--no-settings")
+        << QStringList{"show.aut", "-p", "/dev/ttyUSB0", "--no-settings"} << noSettings;
+    RunOptions noNames = plain;
+    noNames.settings.names = false;
+    QTest::newRow("--no-names") << QStringList{"show.aut", "-p", "/dev/ttyUSB0", "--no-names"}
+                                << noNames;
+
     RunOptions help;
     help.request = Request::Help;
     QTest::newRow("--help") << QStringList{"--help"} << help;
@@ -129,6 +143,9 @@ void TestRunOptions::refused_data()
         << QStringList{"show.aut", "-p", "x", "-nz"} << "option inconnue « -z ».";
     QTest::newRow("unknown word after one dash")
         << QStringList{"show.aut", "-p", "x", "-zoom"} << "option inconnue « -zoom ».";
+    QTest::newRow("--settings with --no-settings")
+        << QStringList{"show.aut", "-p", "x", "--settings", "a.ini", "--no-settings"}
+        << "--settings et --no-settings s'excluent : gardez-en un.";
     QTest::newRow("--port without its value")
         << QStringList{"show.aut", "--port"} << "l'option --port attend une valeur (PÉRIPHÉRIQUE).";
     QTest::newRow("-d without its value")

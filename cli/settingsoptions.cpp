@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/settingsoptions.h"
+
+#include "cli/terminaltext.h"
+#include "storage/servosettings.h"
+#include "storage/settings.h"
+
+#include <QFileInfo>
+
+namespace movaldo::cli {
+
+namespace {
+
+const QString kSettings = QStringLiteral("settings");
+const QString kNoSettings = QStringLiteral("no-settings");
+const QString kNoNames = QStringLiteral("no-names");
+
+} // namespace
+
+void addSettingsOptions(CommandLine& line)
+{
+    line.addOption({{kSettings},
+                    QStringLiteral("lit les réglages des servos dans FICHIER plutôt que dans "
+                                   "le fichier de réglages de la fenêtre"),
+                    QStringLiteral("FICHIER")});
+    line.addOption({{kNoSettings}, QStringLiteral("ne lit aucun fichier de réglages")});
+    line.addOption({{kNoNames},
+                    QStringLiteral("n'écrit pas le nom du servo après la trame (pour un script)")});
+}
+
+std::variant<SettingsChoice, UsageError> settingsChoice(const CommandLine& line)
+{
+    if (line.isSet(kNoSettings) && line.isSet(kSettings))
+        return UsageError{QStringLiteral("--settings et --no-settings s'excluent : gardez-en un.")};
+    return SettingsChoice{line.value(kSettings), line.isSet(kNoSettings), !line.isSet(kNoNames)};
+}
+
+std::variant<common::ServoTable, QString> servoTableFor(const SettingsChoice& choice)
+{
+    if (choice.none)
+        return common::ServoTable{};
+    if (choice.file.isEmpty())
+        return storage::readServoTable(storage::settingsFilePath());
+    if (!QFileInfo(choice.file).isFile())
+        return QStringLiteral("fichier de réglages introuvable : %1").arg(shownLine(choice.file));
+    return storage::readServoTable(choice.file);
+}
+
+QString nameToPrint(const SettingsChoice& choice, const common::ServoTable& servos, int card,
+                    int servo)
+{
+    return choice.names ? servos.name(card, servo) : QString();
+}
+
+} // namespace movaldo::cli
