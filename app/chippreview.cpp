@@ -400,7 +400,9 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
 {
     setObjectName(QStringLiteral("chipPreview"));
     setWindowTitle(QStringLiteral("Aperçu de la puce"));
-    const compiler::GeneratedCode code = compiler::GenerateCode(programText);
+    // The image the Compile window writes, and a RUN that holds to the same limits.
+    const common::ServoTable servos = source.servoTable();
+    const compiler::GeneratedCode code = compiler::GenerateCode(programText, servos);
     const double horizon = horizonMs(programText, code, choices.sortieInversee);
     m_chip = compiler::chipTimeline(code, choices.sortieInversee,
                                     qint64(horizon) * compiler::kCyclesPerSecond / 1000);
@@ -409,6 +411,7 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     // the simulated card as movaldo-run --simulate plays it.
     runner::FixedRunSettings settings;
     checks::CardRun run(settings);
+    run.run().driver().setServoTable(servos);
     run.run().setEventLimit(kMaxPcEvents);
     const runner::VirtualRunResult result =
         run.run().run(programText, std::chrono::duration_cast<common::Time>(
@@ -442,7 +445,7 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
 
     checks::CheckOptions options;
     options.choices = choices;
-    options.servos = source.servoTable();
+    options.servos = servos;
     const std::vector<checks::Diagnostic> findings = checks::checkProgram(programText, options);
 
     m_summary = new QLabel(this);

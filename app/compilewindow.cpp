@@ -116,13 +116,15 @@ compiler::HexChoices CompileWindow::choices() const
 void CompileWindow::Command1_Click()
 {
     const QString text = m_source.programText();
-    const compiler::GeneratedCode code = compiler::GenerateCode(text);
+    // The image holds to this machine's servo limits, as RUN does.
+    const common::ServoTable servos = m_source.servoTable();
+    const compiler::GeneratedCode code = compiler::GenerateCode(text, servos);
     setHexText(compiler::BuildHexImage(code.records, choices()));
     // All the reports in one list, each with its line, the checks' findings among them: the
     // list replaces the one box per line that a file of garbage made hundreds of.
     checks::CheckOptions options;
     options.choices = choices();
-    options.servos = m_source.servoTable();
+    options.servos = servos;
     m_findings = checks::checkProgram(text, code, options);
     if (checks::hasWarnings(m_findings) || m_diagnostics->isVisible())
         m_diagnostics->showDiagnostics(m_findings);

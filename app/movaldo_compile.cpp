@@ -64,9 +64,11 @@ int timeline(const QString& name, const QString& text, const compiler::Generated
              f.servo(), f.position()});
     QString out;
     if (compare) {
-        // The PC as movaldo-run --simulate plays it without options: a fresh window's RUN.
+        // The PC as movaldo-run --simulate plays it without options: a fresh window's RUN,
+        // holding to the limits the image was written with.
         const runner::FixedRunSettings settings;
         checks::CardRun pc(settings);
+        pc.run().driver().setServoTable(servos);
         std::vector<checks::TimedPosition> pcFrames;
         pc.run().setFrameHandler([&pcFrames](const runner::TimedFrame& f) {
             if (const auto frame = link::commandFrame(f.card, f.servo, f.position))
@@ -139,7 +141,7 @@ int main(int argc, char* argv[])
     choices.quartz = options.quartz;
     choices.protect = options.protect;
     choices.sortieInversee = !options.rs232;
-    const compiler::GeneratedCode code = compiler::GenerateCode(program.text);
+    const compiler::GeneratedCode code = compiler::GenerateCode(program.text, servos);
     if (options.check)
         return check(shownName, program.text, code, choices, servos);
     if (options.timeline)

@@ -65,10 +65,12 @@ PcTimeline pcTimeline(QStringView programText, const runner::RunSettings& settin
 }
 
 PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& settings,
-                      const QLocale& locale, double horizonMs, bool stopAtLoop)
+                      const QLocale& locale, double horizonMs, bool stopAtLoop,
+                      const common::ServoTable& servos)
 {
     PcTimeline result;
     runner::Interpreter interpreter(std::move(tables), locale);
+    interpreter.setServoTable(servos);
     QHash<QByteArray, Visit> visits;
     qsizetype stateBytes = 0;
     double clock = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/serialline.h"
+#include "common/servoprofile.h"
 
 #include <optional>
 #include <QLocale>
@@ -69,8 +70,10 @@ QString pcStopText(const PcTimeline& timeline);
 // are laid out from the first one, unless `stopAtLoop`.
 PcTimeline pcTimeline(QStringView programText, const runner::RunSettings& settings,
                       const QLocale& locale, double horizonMs, bool stopAtLoop = false);
-// The same from the run tables that RUN builds of the text.
+// The same from the run tables that RUN builds of the text, the run holding to the servos'
+// limits of `servos`.
 PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& settings,
-                      const QLocale& locale, double horizonMs, bool stopAtLoop = false);
+                      const QLocale& locale, double horizonMs, bool stopAtLoop = false,
+                      const common::ServoTable& servos = {});
 
 } // namespace movaldo::checks

@@ -215,14 +215,18 @@ private:
         passedOver(n, text);
     }
 
-    // A position past one of the servo's limits: RUN sends the limit instead.
+    // A position past one of the servo's limits: RUN sends the limit instead, and so does the
+    // chip where its code was written with the limits.
     void limited(int n, int card, int servo, int position, bool ramp)
     {
         const common::ServoProfile profile = m_options.servos.profile(card, servo);
-        const int sent = common::limitedPosition(profile, position);
-        // 1 to 3 reach the card as 4: a minimum of 4 changes nothing for them.
-        if (sent == position || (position <= 3 && sent == 4))
+        if (!common::limitChanges(profile, position))
             return;
+        const int sent = common::limitedPosition(profile, position);
+        const auto written = std::lower_bound(
+            m_code.limited.begin(), m_code.limited.end(), n,
+            [](const compiler::GeneratedCode::Limited& l, int line) { return l.line < line; });
+        const bool onChip = !ramp && written != m_code.limited.end() && written->line == n;
         const bool high = sent < position;
         add(n, Severity::Warning,
             QStringLiteral("%1 %2 %3 %4 %5 de la carte %6, servo %7%9 : RUN %8 %5")
@@ -233,7 +237,9 @@ private:
                 .arg(sent)
                 .arg(card)
                 .arg(servo)
-                .arg(ramp ? QStringLiteral("va jusqu'à") : QStringLiteral("envoie"))
+                .arg(ramp     ? QStringLiteral("va jusqu'à")
+                     : onChip ? QStringLiteral("et la puce envoient")
+                              : QStringLiteral("envoie"))
                 .arg(nameAfter(card, servo)));
     }
 
@@ -389,8 +395,8 @@ private:
         settings.delay = m_options.delayExec;
         settings.pause = m_options.pauseText;
         // The line checks are done with the tables: the run takes them over.
-        const PcTimeline pc =
-            pcTimeline(std::move(m_tables), settings, m_options.locale, kHorizonMs, true);
+        const PcTimeline pc = pcTimeline(std::move(m_tables), settings, m_options.locale,
+                                         kHorizonMs, true, m_options.servos);
         const compiler::ChipTimeline chip = compiler::chipTimeline(
             m_code, m_options.choices.sortieInversee, qint64(kHorizonMs) * 1000, true);
         frames(pc, chip);
@@ -520,7 +526,7 @@ std::vector<Diagnostic> checkProgram(QStringView programText, const CheckOptions
 {
     // Cut once: the generator and the run share the lines (copies of a QString share its text).
     std::vector<editor::ProgramLine> lines = editor::cutLines(programText);
-    const compiler::GeneratedCode code = compiler::GenerateCode(lines);
+    const compiler::GeneratedCode code = compiler::GenerateCode(lines, options.servos);
     return withCompilerDiagnostics(
         code.diagnostics,
         Checker(runner::buildRunTables(std::move(lines), programText), code, options).run());

@@ -16,6 +16,12 @@ int limitedPosition(const ServoProfile& profile, int position)
     return position;
 }
 
+bool limitChanges(const ServoProfile& profile, int position)
+{
+    const int sent = limitedPosition(profile, position);
+    return sent != position && !(position >= 1 && position <= 3 && sent == 4);
+}
+
 namespace {
 
 // Empty is none; nullopt inside the result's optional marks a refusal.

@@ -28,6 +28,9 @@ struct ServoProfile {
 
 // `position` brought within the profile's limits; 0 (off) is never limited.
 int limitedPosition(const ServoProfile& profile, int position);
+// Whether the limits change what the card gets for `position`: 1 to 3 reach it as 4 already,
+// so a minimum of 4 changes nothing for them.
+bool limitChanges(const ServoProfile& profile, int position);
 
 // What the user typed for a servo: the profile, or why it is refused (French, one line).
 struct ProfileFields {

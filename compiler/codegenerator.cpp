@@ -10,6 +10,7 @@
 #include "editor/programtext.h"
 
 #include <algorithm>
+#include <optional>
 #include <QHash>
 
 namespace movaldo::compiler {
@@ -95,7 +96,10 @@ struct Fixup {
 
 class Generator {
 public:
-    explicit Generator(const std::vector<editor::ProgramLine>& lines) : m_lines(lines) {}
+    Generator(const std::vector<editor::ProgramLine>& lines, const common::ServoTable& servos)
+        : m_lines(lines), m_servos(servos)
+    {
+    }
 
     GeneratedCode run()
     {
@@ -179,8 +183,11 @@ private:
             const int c = number(columns(line, 2, 2), tooLarge);
             const int s = number(columns(line, 4, 5), tooLarge);
             numberCheck(i, tooLarge);
-            write(i, {operandWord(p), word(kMovwf, kPositionRegister), operandWord(c * 8 + s),
-                      word(kCall, kFrameEntry)});
+            const std::optional<GeneratedCode::Limited> limit = limited(i, c * 8 + s, p);
+            if (write(i, {operandWord(limit ? limit->sent : p), word(kMovwf, kPositionRegister),
+                          operandWord(c * 8 + s), word(kCall, kFrameEntry)}) &&
+                limit)
+                m_result.limited.push_back(*limit);
         } else if (startsWithKeyword(line, u"END")) {
             m_result.endLine = i + 1;
             return false;
@@ -227,6 +234,20 @@ private:
             return;
         m_fixups.push_back({fromColumn(m_lines[i].text, 6).toString(),
                             m_records.size() + m_open.size(), address, i});
+    }
+
+    // The position byte the chip sends, brought within the limits of the servo it goes to (the
+    // card and servo as the chip splits the address byte); nothing when the limits leave it.
+    std::optional<GeneratedCode::Limited> limited(int i, int address, int position) const
+    {
+        const int byte = position & 0xFF;
+        const int card = (address & 0xFF) / 8;
+        const int servo = address & 7;
+        const common::ServoProfile profile = m_servos.profile(card, servo);
+        if (!common::limitChanges(profile, byte))
+            return std::nullopt;
+        return GeneratedCode::Limited{i + 1, card, servo, byte,
+                                      common::limitedPosition(profile, byte)};
     }
 
     // LeadingNumber as a 16-bit value; beyond that range it is reported and 0 is used.
@@ -322,6 +343,7 @@ private:
     }
 
     const std::vector<editor::ProgramLine>& m_lines;
+    const common::ServoTable& m_servos;
     std::vector<Label> m_labels;
     QHash<QString, int> m_labelIndex; // name -> first label of that name
     std::vector<Fixup> m_fixups;
@@ -337,14 +359,15 @@ private:
 
 } // namespace
 
-GeneratedCode GenerateCode(QStringView programText)
+GeneratedCode GenerateCode(QStringView programText, const common::ServoTable& servos)
 {
-    return GenerateCode(editor::cutLines(programText));
+    return GenerateCode(editor::cutLines(programText), servos);
 }
 
-GeneratedCode GenerateCode(const std::vector<editor::ProgramLine>& lines)
+GeneratedCode GenerateCode(const std::vector<editor::ProgramLine>& lines,
+                           const common::ServoTable& servos)
 {
-    return Generator(lines).run();
+    return Generator(lines, servos).run();
 }
 
 } // namespace movaldo::compiler

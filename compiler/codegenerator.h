@@ -3,6 +3,7 @@
 // 8 words a record at most), with GOTO and CALL targets patched in, and what it reports.
 #pragma once
 
+#include "common/servoprofile.h"
 #include "compiler/diagnostic.h"
 #include "editor/programtext.h"
 
@@ -21,10 +22,22 @@ struct GeneratedCode {
     // The 1-based program line that wrote each word in the records, from word 0x100 on.
     std::vector<int> wordLines;
     int endLine = 0; // the 1-based line that ended generation ("END..."); 0 when none did
+    // The servo lines written whose position the servos' limits changed, by line.
+    struct Limited {
+        int line = 0; // 1-based
+        int card = 0;
+        int servo = 0;
+        int position = 0; // the byte the line asks for
+        int sent = 0;     // the byte written instead
+    };
+    std::vector<Limited> limited;
 };
 
-GeneratedCode GenerateCode(QStringView programText);
+// With a servo table, a servo line of a servo with limits writes its position brought within
+// them; without one (the default), every line writes what it asks for.
+GeneratedCode GenerateCode(QStringView programText, const common::ServoTable& servos = {});
 // The same from the text already cut into lines.
-GeneratedCode GenerateCode(const std::vector<editor::ProgramLine>& lines);
+GeneratedCode GenerateCode(const std::vector<editor::ProgramLine>& lines,
+                           const common::ServoTable& servos = {});
 
 } // namespace movaldo::compiler

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void timelineTellsServoNames();
     void givesUpOnNestedProcedures();
     void compareWithThePc();
+    void imageHoldsToTheLimits();
 
 private:
     QTemporaryDir m_dir;
@@ -480,6 +481,58 @@ void TestCompileCli::compareWithThePc()
         QCOMPARE(row.mid(4).join(u' '), onPc.mid(2).join(u' '));
     }
     QCOMPARE(rows[1], QStringLiteral("     1    116,7       16,5      -100,2  255, 2, 5, 130"));
+}
+
+// With a settings file that limits a servo, the image writes the limit for each servo line past
+// it, --check says so once a line, and the PC and the chip send the same frames.
+void TestCompileCli::imageHoldsToTheLimits()
+{
+    const QString program = m_dir.filePath(QStringLiteral("limites.aut"));
+    QVERIFY(testing::writeBytes(program, "START:\r\n 0  5  255\r\nDELAYMS 50\r\n 0  5  10\r\n"
+                                         "DELAYMS 50\r\n 0  5  100\r\n 0  6  255\r\n"
+                                         "GOTO START\r\nEND\r\n"));
+    const QString asWritten = m_dir.filePath(QStringLiteral("ecrit.aut"));
+    QVERIFY(testing::writeBytes(asWritten, "START:\r\n 0  5  230\r\nDELAYMS 50\r\n 0  5  20\r\n"
+                                           "DELAYMS 50\r\n 0  5  100\r\n 0  6  255\r\n"
+                                           "GOTO START\r\nEND\r\n"));
+    const QString settings = m_dir.filePath(QStringLiteral("limites.ini"));
+    QVERIFY(testing::writeBytes(settings, "[servos]\r\nc0s5=20,230,\r\n"));
+    const QStringList withSettings{QStringLiteral("--settings"), settings};
+    const QStringList toOut{QStringLiteral("-o"), QStringLiteral("-")};
+
+    const Run limited = compileTool(QStringList{program} + toOut + withSettings);
+    QCOMPARE(limited.exitCode, 0);
+    const Run written =
+        compileTool(QStringList{asWritten, QStringLiteral("--no-settings")} + toOut);
+    QCOMPARE(written.exitCode, 0);
+    QCOMPARE(limited.out, written.out);
+    const Run ignored = compileTool(QStringList{program, QStringLiteral("--no-settings")} + toOut);
+    QVERIFY(!ignored.out.isEmpty());
+    QVERIFY(ignored.out != limited.out);
+
+    const Run check = compileTool(QStringList{program, QStringLiteral("--check")} + withSettings);
+    QStringList warnings;
+    for (const QString& line : QString::fromUtf8(check.out).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.contains(QStringLiteral(": avertissement : ")))
+            warnings << line;
+    }
+    QCOMPARE(warnings,
+             (QStringList{program + QStringLiteral(":2: avertissement : position 255 au-dessus du "
+                                                   "maximum 230 de la carte 0, servo 5 : RUN et "
+                                                   "la puce envoient 230"),
+                          program + QStringLiteral(":4: avertissement : position 10 au-dessous du "
+                                                   "minimum 20 de la carte 0, servo 5 : RUN et la "
+                                                   "puce envoient 20")}));
+
+    const Run both =
+        compileTool(QStringList{program, QStringLiteral("--timeline"), QStringLiteral("--compare"),
+                                QStringLiteral("-d"), QStringLiteral("1")} +
+                    withSettings);
+    QCOMPARE(both.exitCode, 0);
+    const QStringList rows = QString::fromUtf8(both.out).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(
+        rows.last().endsWith(QStringLiteral("trames sont les mêmes sur le PC et sur la puce.")),
+        both.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCompileCli)

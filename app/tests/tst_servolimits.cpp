@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The servos' names and limits through the main window: « Nom et limites… » on a servo's
 // number, the settings file it writes, the sliders and boxes held to the limits, a save by
-// another window followed, and RUN sending the nearest limit.
+// another window followed, RUN sending the nearest limit, and the Compile window writing it.
+#include "app/compilelauncher.h"
+#include "app/compilewindow.h"
 #include "app/diagnosticslist.h"
 #include "app/mainwindow.h"
 #include "app/programview.h"
 #include "app/runwiring.h"
 #include "app/servoprofiledialog.h"
 #include "app/servoprofiles.h"
+#include "compiler/codegenerator.h"
+#include "compiler/heximage.h"
 #include "panel/servopanel.h"
 #include "storage/moduleini.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
+#include "ui_form2.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,6 +57,7 @@ private Q_SLOTS:
     void panelHoldsToTheLimits();
     void anotherWindowsSaveIsFollowed();
     void runSendsTheNearestLimit();
+    void compileWritesTheLimit();
 
 private:
     // The window on a pseudo-terminal of the test's own (as --port names it), its settings
@@ -287,6 +293,30 @@ void TestServoLimits::runSendsTheNearestLimit()
     QVERIFY2(rows.filter(QStringLiteral("RAMP vers 250 au-dessus du maximum 230")).size() == 1,
              qPrintable(rows.join(u'\n')));
     QCOMPARE(rows.filter(QStringLiteral("carte 1")).size(), 0);
+}
+
+// The Compile window's image holds to the limits of the window's settings file, its list says
+// so once a line, and the chip then sends what RUN sends.
+void TestServoLimits::compileWritesTheLimit()
+{
+    start("[servos]\r\nc0s5=20,230,mâchoire\r\n");
+    m_window->programView().setText(
+        QStringLiteral("START:\r\n 0  5  255\r\n 0  5  10\r\n 0  6  255\r\nEND\r\n"));
+    QTest::mouseClick(m_window->ui().Command14, Qt::LeftButton);
+    app::CompileWindow* compile = m_window->compileLauncher().window();
+    QVERIFY(compile);
+    QTest::mouseClick(compile->ui().Command1, Qt::LeftButton);
+    const compiler::GeneratedCode asWritten = compiler::GenerateCode(
+        QStringLiteral("START:\r\n 0  5  230\r\n 0  5  20\r\n 0  6  255\r\nEND\r\n"));
+    QCOMPARE(compile->hexText(), compiler::BuildHexImage(asWritten.records, compile->choices()));
+    const QStringList rows = compile->diagnostics().list().rowTexts();
+    QCOMPARE(rows.filter(QStringLiteral("envoi")),
+             (QStringList{QStringLiteral("Ligne 2 : avertissement : position 255 au-dessus du "
+                                         "maximum 230 de la carte 0, servo 5 (« mâchoire ») : RUN "
+                                         "et la puce envoient 230"),
+                          QStringLiteral("Ligne 3 : avertissement : position 10 au-dessous du "
+                                         "minimum 20 de la carte 0, servo 5 (« mâchoire ») : RUN "
+                                         "et la puce envoient 20")}));
 }
 
 QTEST_MAIN(TestServoLimits)

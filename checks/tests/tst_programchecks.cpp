@@ -423,24 +423,24 @@ void TestProgramChecks::limitFindings_data()
     QTest::addColumn<QStringList>("expected");
     // Card 0 servo 5 lies within 20-230, card 0 servo 6 at most 100; nothing else is limited.
     QTest::newRow("within the limits, off, and other servos: nothing")
-        << QStringList{" 0  5  20",  " 0  5  230",       " 0  5  0",        " 0  4  255",
-                       " 1  5  255", "RAMP 0 5 230 100", "RAMP 0 6 100 100"}
+        << QStringList{"START:",     " 0  5  20",  " 0  5  230",       " 0  5  0",
+                       " 0  4  255", " 1  5  255", "RAMP 0 5 230 100", "RAMP 0 6 100 100"}
         << QStringList{};
     QTest::newRow("each servo line past a limit, with the limit")
-        << QStringList{" 0  5  255", " 0  5  10", " 0  6  101", " 0  5  2"}
-        << QStringList{"1 avertissement: position 255 au-dessus du maximum 230 de la carte 0, "
-                       "servo 5 (« mâchoire ») : RUN envoie 230",
-                       "2 avertissement: position 10 au-dessous du minimum 20 de la carte 0, "
-                       "servo 5 (« mâchoire ») : RUN envoie 20",
-                       "3 avertissement: position 101 au-dessus du maximum 100 de la carte 0, "
-                       "servo 6 : RUN envoie 100",
-                       "4 avertissement: position 2 au-dessous du minimum 20 de la carte 0, "
-                       "servo 5 (« mâchoire ») : RUN envoie 20"};
+        << QStringList{"START:", " 0  5  255", " 0  5  10", " 0  6  101", " 0  5  2"}
+        << QStringList{"2 avertissement: position 255 au-dessus du maximum 230 de la carte 0, "
+                       "servo 5 (« mâchoire ») : RUN et la puce envoient 230",
+                       "3 avertissement: position 10 au-dessous du minimum 20 de la carte 0, "
+                       "servo 5 (« mâchoire ») : RUN et la puce envoient 20",
+                       "4 avertissement: position 101 au-dessus du maximum 100 de la carte 0, "
+                       "servo 6 : RUN et la puce envoient 100",
+                       "5 avertissement: position 2 au-dessous du minimum 20 de la carte 0, "
+                       "servo 5 (« mâchoire ») : RUN et la puce envoient 20"};
     QTest::newRow("each RAMP past a limit")
-        << QStringList{"RAMP 0 5 255 100", "RAMP 0 6 4 100", "RAMP 0 5 4 100"}
-        << QStringList{"1 avertissement: RAMP vers 255 au-dessus du maximum 230 de la carte 0, "
+        << QStringList{"START:", "RAMP 0 5 255 100", "RAMP 0 6 4 100", "RAMP 0 5 4 100"}
+        << QStringList{"2 avertissement: RAMP vers 255 au-dessus du maximum 230 de la carte 0, "
                        "servo 5 (« mâchoire ») : RUN va jusqu'à 230",
-                       "3 avertissement: RAMP vers 4 au-dessous du minimum 20 de la carte 0, "
+                       "4 avertissement: RAMP vers 4 au-dessous du minimum 20 de la carte 0, "
                        "servo 5 (« mâchoire ») : RUN va jusqu'à 20"};
 }
 
@@ -452,8 +452,10 @@ void TestProgramChecks::limitFindings()
     o.servos.setProfile(0, 5, {QStringLiteral("mâchoire"), 20, 230});
     o.servos.setProfile(0, 6, {QString(), std::nullopt, 100});
     QStringList found;
+    // One finding a line: the chip, compiled with the same limits, sends what RUN sends, so
+    // no comparison of the PC and the chip tells a difference.
     for (const QString& f : summary(checkProgram(program(lines), o))) {
-        if (f.contains(u"RUN envoie") || f.contains(u"RUN va jusqu"))
+        if (f.contains(u"RUN") || f.contains(u"le PC envoie"))
             found << f;
     }
     QCOMPARE(found, expected);

@@ -72,6 +72,8 @@ private Q_SLOTS:
     void longProgramsHaveNoTableLimit();
     void memoryLimit_data();
     void memoryLimit();
+    void servoLimits_data();
+    void servoLimits();
 };
 
 void TestCodeGenerator::generate_data()
@@ -271,6 +273,67 @@ void TestCodeGenerator::memoryLimit()
     if (tail.contains("GOTO FAR"))
         QVERIFY2(code.records.contains(QStringLiteral("FE2B\r\n")),
                  "GOTO at 0x3FE jumps to itself");
+}
+
+void TestCodeGenerator::servoLimits_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    // The same program with the positions the chip is to send written in.
+    QTest::addColumn<QStringList>("asWritten");
+    // "LINE card servo position>sent" for each line the limits changed.
+    QTest::addColumn<QStringList>("changed");
+    QTest::newRow("within the limits, off, servos without limits: unchanged")
+        << QStringList{"START:",         servo(0, 5, 20),  servo(0, 5, 230), servo(0, 5, 0),
+                       servo(0, 4, 255), servo(1, 5, 255), servo(0, 6, 4),   "END"}
+        << QStringList{"START:",         servo(0, 5, 20),  servo(0, 5, 230), servo(0, 5, 0),
+                       servo(0, 4, 255), servo(1, 5, 255), servo(0, 6, 4),   "END"}
+        << QStringList{};
+    QTest::newRow("past the maximum or below the minimum: the limit")
+        << QStringList{"START:",         servo(0, 5, 255), servo(0, 5, 10),
+                       servo(0, 6, 101), servo(0, 5, 2),   "END"}
+        << QStringList{"START:",         servo(0, 5, 230), servo(0, 5, 20),
+                       servo(0, 6, 100), servo(0, 5, 20),  "END"}
+        << QStringList{"2 0 5 255>230", "3 0 5 10>20", "4 0 6 101>100", "5 0 5 2>20"};
+    QTest::newRow("1 to 3 under a minimum of 4: unchanged, the card takes them as 4")
+        << QStringList{"START:", servo(0, 7, 2), servo(0, 7, 3), "END"}
+        << QStringList{"START:", servo(0, 7, 2), servo(0, 7, 3), "END"} << QStringList{};
+    QTest::newRow("the byte and the servo the chip sends to")
+        << QStringList{"START:", servo(0, 5, 511), " 0  8  10", servo(0, 5, -1), "END"}
+        << QStringList{"START:", servo(0, 5, 230), " 0  8  50", servo(0, 5, 230), "END"}
+        << QStringList{"2 0 5 255>230", "3 1 0 10>50", "4 0 5 255>230"};
+    QTest::newRow("RAMP left alone, the first line never compiled")
+        << QStringList{servo(0, 5, 255), "RAMP 0 5 255 100", "END"}
+        << QStringList{servo(0, 5, 255), "RAMP 0 5 255 100", "END"} << QStringList{};
+}
+
+void TestCodeGenerator::servoLimits()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, asWritten);
+    QFETCH(QStringList, changed);
+    movaldo::common::ServoTable servos;
+    servos.setProfile(0, 5, {QStringLiteral("mâchoire"), 20, 230});
+    servos.setProfile(0, 6, {QString(), std::nullopt, 100});
+    servos.setProfile(0, 7, {QString(), 4, std::nullopt});
+    servos.setProfile(1, 0, {QString(), 50, std::nullopt});
+    const GeneratedCode code = GenerateCode(crlfLines(lines), servos);
+    const GeneratedCode expected = GenerateCode(crlfLines(asWritten));
+    QCOMPARE(code.records, expected.records);
+    QCOMPARE(summary(code), summary(expected));
+    QCOMPARE(code.wordLines, expected.wordLines);
+    QStringList found;
+    for (const GeneratedCode::Limited& l : code.limited)
+        found << QStringLiteral("%1 %2 %3 %4>%5")
+                     .arg(l.line)
+                     .arg(l.card)
+                     .arg(l.servo)
+                     .arg(l.position)
+                     .arg(l.sent);
+    QCOMPARE(found, changed);
+    // Without the table, every line writes what it asks for.
+    const GeneratedCode unlimited = GenerateCode(crlfLines(lines));
+    QCOMPARE(unlimited.records == code.records, changed.isEmpty());
+    QVERIFY(unlimited.limited.empty());
 }
 
 QTEST_GUILESS_MAIN(TestCodeGenerator)
