@@ -18,10 +18,13 @@
 #include "ui_form1.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace movaldo;
 
@@ -37,6 +40,7 @@ struct TestDisplay {
     QProcess server;
     QProcess manager;
     QString name;
+    QTemporaryDir readyDir;
 
     bool start()
     {
@@ -60,9 +64,19 @@ struct TestDisplay {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), name);
         manager.setProcessEnvironment(environment);
+        // openbox runs its start-up command once it manages the screen: a window mapped
+        // before that could be left unmanaged.
+        const QString ready = readyDir.filePath(QStringLiteral("pret"));
         manager.setProgram(QStringLiteral("openbox"));
+        manager.setArguments({QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
         manager.start();
-        return manager.waitForStarted(10000);
+        if (!manager.waitForStarted(10000))
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(ready) && waited.elapsed() < 30000)
+            QThread::msleep(20);
+        return QFileInfo::exists(ready);
     }
 
     ~TestDisplay()
