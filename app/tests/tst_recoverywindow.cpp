@@ -11,6 +11,7 @@
 #include "common/colours.h"
 #include "panel/lamp.h"
 #include "storage/recoveryfile.h"
+#include "testing/scopedvariable.h"
 #include "testing/testdisk.h"
 #include "testing/testfiles.h"
 #include "testing/windowfixture.h"
@@ -33,29 +34,9 @@ using namespace movaldo;
 
 namespace {
 
+using testing::ScopedVariable;
+
 const QString kStartText = QStringLiteral("START:\r\nEND\r\n");
-
-// The environment variable set for as long as it lives.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 // Runs the event loop until something ends it, or 20 s; the status it ended with.
 int runEventLoop()

@@ -4,6 +4,7 @@
 #include "storage/filelock.h"
 #include "storage/localnames.h"
 #include "storage/recoveryfile.h"
+#include "testing/scopedvariable.h"
 #include "testing/testdisk.h"
 #include "testing/testfiles.h"
 
@@ -22,33 +23,13 @@ Q_DECLARE_METATYPE(FileLock::State)
 
 namespace {
 
+using movaldo::testing::ScopedVariable;
+
 KeptWork work(const QString& text, const QString& name = QString(),
               const QDateTime& keptAt = QDateTime())
 {
     return KeptWork{.text = text, .name = name, .keptAt = keptAt};
 }
-
-// The environment variable set for as long as it lives.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 } // namespace
 
