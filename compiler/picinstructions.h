@@ -47,6 +47,8 @@ inline constexpr PicInstruction kMovf{"MOVF", 0x0800, 0x3F00, PicOperand::FileDe
 inline constexpr PicInstruction kAddwf{"ADDWF", 0x0700, 0x3F00, PicOperand::FileDest, 1};
 inline constexpr PicInstruction kSubwf{"SUBWF", 0x0200, 0x3F00, PicOperand::FileDest, 1};
 inline constexpr PicInstruction kXorwf{"XORWF", 0x0600, 0x3F00, PicOperand::FileDest, 1};
+inline constexpr PicInstruction kIorwf{"IORWF", 0x0400, 0x3F00, PicOperand::FileDest, 1};
+inline constexpr PicInstruction kComf{"COMF", 0x0900, 0x3F00, PicOperand::FileDest, 1};
 inline constexpr PicInstruction kIncf{"INCF", 0x0A00, 0x3F00, PicOperand::FileDest, 1};
 inline constexpr PicInstruction kDecf{"DECF", 0x0300, 0x3F00, PicOperand::FileDest, 1};
 inline constexpr PicInstruction kDecfsz{"DECFSZ", 0x0B00, 0x3F00, PicOperand::FileDest, 1};
@@ -61,10 +63,10 @@ inline constexpr PicInstruction kIorlw{"IORLW", 0x3800, 0x3F00, PicOperand::Lite
 inline constexpr PicInstruction kNop{"NOP", 0x0000, 0x3F9F, PicOperand::None, 1};
 inline constexpr PicInstruction kReturn{"RETURN", 0x0008, 0x3FFF, PicOperand::None, 2};
 
-inline constexpr std::array<const PicInstruction*, 22> kPicInstructions = {
-    &kMovlw, &kMovwf, &kCall,  &kGoto,   &kRetlw, &kMovf,  &kAddwf, &kSubwf,
-    &kXorwf, &kIncf,  &kDecf,  &kDecfsz, &kRlf,   &kClrf,  &kBcf,   &kBsf,
-    &kBtfsc, &kBtfss, &kAddlw, &kIorlw,  &kNop,   &kReturn};
+inline constexpr std::array<const PicInstruction*, 24> kPicInstructions = {
+    &kMovlw, &kMovwf, &kCall,  &kGoto,  &kRetlw,  &kMovf,  &kAddwf, &kSubwf,
+    &kXorwf, &kIorwf, &kComf,  &kIncf,  &kDecf,   &kDecfsz, &kRlf,  &kClrf,
+    &kBcf,   &kBsf,   &kBtfsc, &kBtfss, &kAddlw,  &kIorlw, &kNop,   &kReturn};
 
 // An erased word of program memory (ADDLW 0xFF if it ever runs).
 inline constexpr std::uint16_t kBlankWord = 0x3FFF;
