@@ -7,7 +7,9 @@
 #include "compiler/crc.h"
 #include "compiler/firmware.h"
 #include "compiler/picinstructions.h"
+#include "compiler/ramproutine.h"
 #include "editor/programtext.h"
+#include "editor/rampgroups.h"
 
 #include <algorithm>
 #include <optional>
@@ -94,6 +96,12 @@ struct Fixup {
     int line = 0; // 0-based
 };
 
+enum class GroupPlan {
+    NotMet,  // not a ramp, or a group that generation does not reach whole
+    Played,  // written as the routine's calls
+    Refused, // reported: the chip cannot play it
+};
+
 class Generator {
 public:
     Generator(const std::vector<editor::ProgramLine>& lines, const common::ServoTable& servos)
@@ -104,6 +112,9 @@ public:
     GeneratedCode run()
     {
         buildLabels();
+        planRamps();
+        if (m_ramps)
+            powerUp();
         for (int i = 1; i < int(m_lines.size()); ++i) {
             if (!statement(i))
                 break;
@@ -113,11 +124,26 @@ public:
         patch();
         if (m_overflowLine >= 0) {
             const QString message =
-                QStringLiteral("programme trop long : %1 mots nécessaires, la puce en offre %2 "
-                               "(adresses 0x100 à 0x3FE)")
-                    .arg(m_wordsNeeded)
-                    .arg(kCodeWordsAvailable);
+                m_ramps ? QStringLiteral("programme trop long : %1 mots nécessaires, la puce en "
+                                         "offre %2 avec RAMP (adresses 0x100 à 0x%3, la routine "
+                                         "des rampes prend la fin)")
+                              .arg(m_wordsNeeded)
+                              .arg(m_codeLimit - kCodeStartWord)
+                              .arg(QString::number(m_codeLimit - 1, 16).toUpper())
+                        : QStringLiteral("programme trop long : %1 mots nécessaires, la puce en "
+                                         "offre %2 (adresses 0x100 à 0x3FE)")
+                              .arg(m_wordsNeeded)
+                              .arg(kCodeWordsAvailable);
             report(Diagnostic::Kind::ProgramTooLong, m_overflowLine, message);
+        }
+        if (m_ramps) {
+            const RampRoutine& routine = rampRoutine();
+            m_records = recordsOf(kRampHeadStart, routine.head) + m_records +
+                        recordsOf(routine.tailStart, routine.tail);
+            m_result.ramps = true;
+            m_result.powerUpWords = m_powerUpWords;
+            m_result.codeLimitWord = m_codeLimit;
+            m_result.rampServos = m_blockServo;
         }
         std::stable_sort(m_result.diagnostics.begin(), m_result.diagnostics.end(),
                          [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
@@ -147,6 +173,132 @@ private:
             if (editor::isLabel(m_lines[0].text))
                 m_labels[0].placedLine = 0;
         }
+    }
+
+    // The RAMP groups that generation meets (before the line that ends it) and the block of
+    // RAM each of their servos gets; a group the chip cannot play is reported and left out.
+    void planRamps()
+    {
+        int end = int(m_lines.size());
+        for (int i = 1; i < int(m_lines.size()); ++i) {
+            if (!editor::isLabel(m_lines[i].text) && startsWithKeyword(m_lines[i].text, u"END")) {
+                end = i;
+                break;
+            }
+        }
+        m_rampGroups = editor::findRampGroups(m_lines);
+        m_groupPlan.assign(m_rampGroups.groups.size(), GroupPlan::NotMet);
+        for (std::size_t g = 0; g < m_rampGroups.groups.size(); ++g) {
+            const editor::RampGroup& group = m_rampGroups.groups[g];
+            if (group.firstLine < 1 || group.lastLine() >= end)
+                continue;
+            const int first = int(group.firstLine);
+            m_groupPlan[g] = GroupPlan::Refused;
+            if (group.size() > kRampMaxGroup) {
+                report(Diagnostic::Kind::RampLimit, first,
+                       QStringLiteral("groupe de %1 RAMP : la puce en mène %2 au plus ensemble, "
+                                      "le groupe n'est pas compilé")
+                           .arg(group.size())
+                           .arg(kRampMaxGroup));
+                continue;
+            }
+            bool playable = true;
+            std::vector<int> seen;
+            for (const editor::RampLine& r : group.members) {
+                const int servo = r.card * 8 + r.servo;
+                if (std::find(seen.begin(), seen.end(), servo) != seen.end()) {
+                    report(Diagnostic::Kind::RampLimit, first,
+                           QStringLiteral("carte %1, servo %2 deux fois dans un groupe RAMP : la "
+                                          "puce ne le peut pas, le groupe n'est pas compilé")
+                               .arg(r.card)
+                               .arg(r.servo));
+                    playable = false;
+                    break;
+                }
+                seen.push_back(servo);
+                if (blockOf(servo) >= 0)
+                    continue;
+                if (int(m_blockServo.size()) == kRampMaxServos) {
+                    report(Diagnostic::Kind::RampLimit, first,
+                           QStringLiteral("RAMP de carte %1, servo %2 : la puce garde la place "
+                                          "de %3 servos en rampe au plus, le groupe n'est pas "
+                                          "compilé")
+                               .arg(r.card)
+                               .arg(r.servo)
+                               .arg(kRampMaxServos));
+                    playable = false;
+                    break;
+                }
+                m_blockServo.push_back(servo);
+            }
+            if (playable)
+                m_groupPlan[g] = GroupPlan::Played;
+            m_ramps = m_ramps || playable;
+        }
+        if (m_ramps)
+            m_codeLimit = rampRoutine().tailStart;
+    }
+
+    GroupPlan groupPlan(int i) const
+    {
+        const qsizetype g = m_rampGroups.groupOf[std::size_t(i)];
+        return g < 0 ? GroupPlan::NotMet : m_groupPlan[std::size_t(g)];
+    }
+
+    int blockOf(int servo) const
+    {
+        const auto it = std::find(m_blockServo.begin(), m_blockServo.end(), servo);
+        return it == m_blockServo.end() ? -1 : int(it - m_blockServo.begin());
+    }
+
+    // Once at power-up, before the first label: each block learns its servo and an unknown
+    // start. A GOTO to the first label does not run these words again.
+    void powerUp()
+    {
+        for (std::size_t b = 0; b < m_blockServo.size(); ++b) {
+            const int block = kRampBlocks[b];
+            write(0, {operandWord(m_blockServo[b]), word(kMovwf, block + kBlockAddress),
+                      word(kClrf, block + kBlockPosition), word(kClrf, block + kBlockSign)});
+        }
+        m_powerUpWords = m_counter - 1 - kCodeStartWord;
+        if (!m_labels.empty())
+            m_labels[0].value = m_counter;
+    }
+
+    // One RAMP line: the group's words on its first line, then the member's.
+    void rampMember(int i, const editor::RampGroup& group)
+    {
+        const int m = i - int(group.firstLine);
+        const editor::RampLine& r = group.members[std::size_t(m)];
+        const int servo = r.card * 8 + r.servo;
+        const RampRoutine& routine = rampRoutine();
+        std::vector<Word> words;
+        if (m == 0) {
+            const int negN = int(65536 - group.steps);
+            words = {operandWord(negN & 0xFF), word(kMovwf, kRampNegLow), operandWord(negN >> 8),
+                     word(kCall, routine.groupEntry)};
+        }
+        const std::optional<GeneratedCode::Limited> limit = limited(i, servo, r.position);
+        const int target = limit ? limit->sent : r.position;
+        const bool last = m + 1 == group.size();
+        words.insert(words.end(), {operandWord(target), word(kMovwf, kRampTarget),
+                                   operandWord(kRampBlocks[std::size_t(blockOf(servo))]),
+                                   word(kCall, last ? routine.lastEntry : routine.memberEntry)});
+        if (write(i, words) && limit)
+            m_result.limited.push_back(*limit);
+    }
+
+    // The records of words placed at a fixed address, 8 words a record.
+    static QString recordsOf(int address, const std::vector<std::uint16_t>& words)
+    {
+        QString text;
+        for (std::size_t i = 0; i < words.size(); i += 8) {
+            text += QStringLiteral(":10") + hex4(2 * (address + int(i))) + QStringLiteral("00");
+            for (std::size_t j = i; j < std::min(words.size(), i + 8); ++j)
+                appendWord(text, {words[j], false});
+            text += QStringLiteral("\r\n");
+        }
+        return text;
     }
 
     const Label* findLabel(const QString& name) const
@@ -184,13 +336,29 @@ private:
             const int s = number(columns(line, 4, 5), tooLarge);
             numberCheck(i, tooLarge);
             const std::optional<GeneratedCode::Limited> limit = limited(i, c * 8 + s, p);
-            if (write(i, {operandWord(limit ? limit->sent : p), word(kMovwf, kPositionRegister),
-                          operandWord(c * 8 + s), word(kCall, kFrameEntry)}) &&
-                limit)
+            const int sent = limit ? limit->sent : p;
+            std::vector<Word> words = {operandWord(sent), word(kMovwf, kPositionRegister)};
+            // A servo that RAMP moves keeps what it was sent as the start of its next ramp;
+            // 1 to 3 count as 4, as the PC sends them.
+            const int block = m_ramps ? blockOf((c * 8 + s) & 0xFF) : -1;
+            if (block >= 0) {
+                const int base = kRampBlocks[std::size_t(block)];
+                const int byte = sent & 0xFF;
+                if (byte > 0 && byte < 4)
+                    words.push_back(operandWord(4));
+                words.insert(words.end(),
+                             {word(kMovwf, base + kBlockPosition), word(kClrf, base + kBlockSign)});
+            }
+            words.insert(words.end(), {operandWord(c * 8 + s), word(kCall, kFrameEntry)});
+            if (write(i, words) && limit)
                 m_result.limited.push_back(*limit);
         } else if (startsWithKeyword(line, u"END")) {
             m_result.endLine = i + 1;
             return false;
+        } else if (const GroupPlan plan = groupPlan(i); plan == GroupPlan::Played) {
+            rampMember(i, m_rampGroups.groups[std::size_t(m_rampGroups.groupOf[std::size_t(i)])]);
+        } else if (plan == GroupPlan::Refused) {
+            // Reported with its group: a group the chip cannot play writes nothing.
         } else {
             Diagnostic d;
             d.kind = Diagnostic::Kind::UnknownForm;
@@ -273,9 +441,14 @@ private:
     // calibration word: no word is ever written at 0x3FF or beyond.
     bool write(int i, std::initializer_list<Word> words)
     {
+        return write(i, std::vector<Word>(words));
+    }
+
+    bool write(int i, const std::vector<Word>& words)
+    {
         const int count = int(words.size());
         m_wordsNeeded += count;
-        if (m_overflowLine < 0 && m_counter - 1 + count > kCalibrationWord)
+        if (m_overflowLine < 0 && m_counter - 1 + count > m_codeLimit)
             m_overflowLine = i;
         if (m_overflowLine >= 0)
             return false;
@@ -353,7 +526,13 @@ private:
     bool m_hasOpen = false;
     int m_counter = kCodeStartWord + 1; // next word's address + 1
     qsizetype m_wordsNeeded = 0;
-    int m_overflowLine = -1; // 0-based line of the first statement that did not fit
+    int m_overflowLine = -1;            // 0-based line of the first statement that did not fit
+    int m_codeLimit = kCalibrationWord; // the first word the code may not take
+    editor::RampGroups m_rampGroups;
+    std::vector<GroupPlan> m_groupPlan;
+    std::vector<int> m_blockServo; // card x 8 + servo of each block
+    bool m_ramps = false;
+    int m_powerUpWords = 0;
     GeneratedCode m_result;
 };
 

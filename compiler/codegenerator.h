@@ -31,6 +31,13 @@ struct GeneratedCode {
         int sent = 0;     // the byte written instead
     };
     std::vector<Limited> limited;
+    // Images with RAMP: the ramp routine's records come first and last in `records`, and the
+    // code begins with the words that clear the servos' starts at power-up.
+    bool ramps = false;
+    int powerUpWords = 0;
+    int codeLimitWord = 0x3FF; // the first word the code may not take
+    // Card x 8 + servo of the servo that owns each ramp block, in block order.
+    std::vector<int> rampServos;
 };
 
 // With a servo table, a servo line of a servo with limits writes its position brought within

@@ -64,9 +64,9 @@ inline constexpr PicInstruction kNop{"NOP", 0x0000, 0x3F9F, PicOperand::None, 1}
 inline constexpr PicInstruction kReturn{"RETURN", 0x0008, 0x3FFF, PicOperand::None, 2};
 
 inline constexpr std::array<const PicInstruction*, 24> kPicInstructions = {
-    &kMovlw, &kMovwf, &kCall,  &kGoto,  &kRetlw,  &kMovf,  &kAddwf, &kSubwf,
-    &kXorwf, &kIorwf, &kComf,  &kIncf,  &kDecf,   &kDecfsz, &kRlf,  &kClrf,
-    &kBcf,   &kBsf,   &kBtfsc, &kBtfss, &kAddlw,  &kIorlw, &kNop,   &kReturn};
+    &kMovlw, &kMovwf, &kCall,  &kGoto,  &kRetlw, &kMovf,   &kAddwf, &kSubwf,
+    &kXorwf, &kIorwf, &kComf,  &kIncf,  &kDecf,  &kDecfsz, &kRlf,   &kClrf,
+    &kBcf,   &kBsf,   &kBtfsc, &kBtfss, &kAddlw, &kIorlw,  &kNop,   &kReturn};
 
 // An erased word of program memory (ADDLW 0xFF if it ever runs).
 inline constexpr std::uint16_t kBlankWord = 0x3FFF;

@@ -48,14 +48,14 @@ inline constexpr std::array<int, 4> kRampBlocks = {0x42, 0x49, 0x50, 0x57};
 inline constexpr int kRampMaxServos = int(kRampBlocks.size());
 inline constexpr int kRampMaxGroup = kRampMaxServos;
 // Offsets in a block.
-inline constexpr int kBlockRemainder = 0;     // |d| mod n
-inline constexpr int kBlockAccLow = 1;        // remainder sum, kept as 65536 - n + e
-inline constexpr int kBlockAccHigh = 2;       // 0 only in the step that carries
-inline constexpr int kBlockQuotient = 3;      // |d| / n
-inline constexpr int kBlockPosition = 4;      // position XOR sign
-inline constexpr int kBlockSign = 5;          // 0xFF when the servo moves down
-inline constexpr int kBlockAddress = 6;       // card * 8 + servo, written at power-up
-inline constexpr int kRampStackUse = 4;       // the call in, then the frame routine's three
+inline constexpr int kBlockRemainder = 0; // |d| mod n
+inline constexpr int kBlockAccLow = 1;    // remainder sum, kept as 65536 - n + e
+inline constexpr int kBlockAccHigh = 2;   // 0 only in the step that carries
+inline constexpr int kBlockQuotient = 3;  // |d| / n
+inline constexpr int kBlockPosition = 4;  // position XOR sign
+inline constexpr int kBlockSign = 5;      // 0xFF when the servo moves down
+inline constexpr int kBlockAddress = 6;   // card * 8 + servo, written at power-up
+inline constexpr int kRampStackUse = 4;   // the call in, then the frame routine's three
 
 // The routine's timing in instruction cycles, measured on its own words. It does not depend on
 // the data: positions, starts and targets only change what is sent.

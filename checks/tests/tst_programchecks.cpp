@@ -340,13 +340,17 @@ void TestProgramChecks::rampFindings_data()
         nine << QStringLiteral(" %1  %2  100").arg(s / 8).arg(s % 8);
     for (int s = 0; s < 9; ++s)
         nine << QStringLiteral("RAMP %1 %2 100 500").arg(s / 8).arg(s % 8);
-    QTest::newRow("nine in a group") << nine
-                                     << QStringList{"18 erreur: groupe de 9 RAMP (lignes 10 à "
-                                                    "18) : 8 au plus sur le PC"};
+    QTest::newRow("nine in a group")
+        << nine
+        << QStringList{"10 erreur: groupe de 9 RAMP : la puce en mène 4 au plus ensemble, le "
+                       "groupe n'est pas compilé",
+                       "18 erreur: groupe de 9 RAMP (lignes 10 à 18) : 8 au plus sur le PC"};
     QTest::newRow("the same servo twice, durations stretched")
         << QStringList{" 0  0  100", " 0  1  100", "RAMP 0 0 150 500", "RAMP 0 1 150 800",
                        "RAMP 0 0 200 800"}
-        << QStringList{"3 note: RAMP de 500 ms étiré à 800 ms, la plus longue durée du groupe",
+        << QStringList{"3 erreur: carte 0, servo 0 deux fois dans un groupe RAMP : la puce ne le "
+                       "peut pas, le groupe n'est pas compilé",
+                       "3 note: RAMP de 500 ms étiré à 800 ms, la plus longue durée du groupe",
                        "5 avertissement: servo 0 de la carte 0 déjà dans ce groupe ligne 3 : les "
                        "deux partent de la même position, la dernière trame l'emporte"};
     // The second pass of the loop knows the start, the first does not.

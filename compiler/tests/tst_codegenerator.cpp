@@ -30,6 +30,8 @@ QString kindName(Diagnostic::Kind kind)
         return QStringLiteral("NumberTooLarge");
     case Diagnostic::Kind::ProgramTooLong:
         return QStringLiteral("ProgramTooLong");
+    case Diagnostic::Kind::RampLimit:
+        return QStringLiteral("RampLimit");
     }
     return QString();
 }
@@ -301,9 +303,10 @@ void TestCodeGenerator::servoLimits_data()
         << QStringList{"START:", servo(0, 5, 511), " 0  8  10", servo(0, 5, -1), "END"}
         << QStringList{"START:", servo(0, 5, 230), " 0  8  50", servo(0, 5, 230), "END"}
         << QStringList{"2 0 5 255>230", "3 1 0 10>50", "4 0 5 255>230"};
-    QTest::newRow("RAMP left alone, the first line never compiled")
-        << QStringList{servo(0, 5, 255), "RAMP 0 5 255 100", "END"}
-        << QStringList{servo(0, 5, 255), "RAMP 0 5 255 100", "END"} << QStringList{};
+    QTest::newRow("a RAMP target too, the first line never compiled")
+        << QStringList{servo(0, 5, 255), "RAMP 0 5 255 100", "RAMP 0 6 4 100", "END"}
+        << QStringList{servo(0, 5, 255), "RAMP 0 5 230 100", "RAMP 0 6 4 100", "END"}
+        << QStringList{"2 0 5 255>230"};
 }
 
 void TestCodeGenerator::servoLimits()

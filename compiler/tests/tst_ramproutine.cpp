@@ -69,8 +69,7 @@ void TestRampRoutine::framesFollowTheRamp_data()
     QTest::addColumn<int>("steps");
     QTest::newRow("up") << std::vector<Member>{{0, 20, 200, 5}} << 60;
     QTest::newRow("down") << std::vector<Member>{{0, 200, 20, 5}} << 60;
-    QTest::newRow("distance smaller than the steps") << std::vector<Member>{{0, 100, 103, 1}}
-                                                     << 50;
+    QTest::newRow("distance smaller than the steps") << std::vector<Member>{{0, 100, 103, 1}} << 50;
     QTest::newRow("one step") << std::vector<Member>{{0, 4, 255, 1}} << 1;
     QTest::newRow("unknown start") << std::vector<Member>{{0, 0, 90, 1}} << 5;
     QTest::newRow("no move") << std::vector<Member>{{0, 90, 90, 1}} << 5;
@@ -143,10 +142,10 @@ void TestRampRoutine::timingDoesNotDependOnTheData()
 void TestRampRoutine::keepsToItsRegisters()
 {
     // Whatever the routine may write: its own registers, the list and the blocks.
-    std::set<int> own = {kRampNegLow, kRampNegHigh,      kRampListEnd,  kRampListWalk,          kRampStepsLow,
-                         kRampStepsHigh,    kRampTemp,     kRampDivisorComplement, kRampRemainder,
-                         kRampCount,        kRampPad,      kRampTarget,            kPositionRegister,
-                         kStatusRegister,   kFsrRegister};
+    std::set<int> own = {kRampNegLow,       kRampNegHigh,    kRampListEnd, kRampListWalk,
+                         kRampStepsLow,     kRampStepsHigh,  kRampTemp,    kRampDivisorComplement,
+                         kRampRemainder,    kRampCount,      kRampPad,     kRampTarget,
+                         kPositionRegister, kStatusRegister, kFsrRegister};
     for (int i = 0; i < kRampMaxGroup; ++i)
         own.insert(kRampList + i);
     for (int b : kRampBlocks) {
