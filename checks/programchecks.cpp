@@ -91,6 +91,11 @@ public:
             const CheckOptions& options)
         : m_options(options), m_tables(std::move(tables)), m_code(code)
     {
+        m_rampSteps.assign(std::size_t(m_tables.RunLineCount), 0);
+        for (const runner::RampGroup& group : m_tables.RunRampGroups) {
+            for (qsizetype k = group.firstLine; k <= group.lastLine(); ++k)
+                m_rampSteps[std::size_t(k)] = group.steps;
+        }
     }
 
     std::vector<Diagnostic> run()
@@ -446,10 +451,13 @@ private:
         for (const compiler::ChipFrame& f : chip.frames)
             onChip[std::size_t(std::max(f.line, 0))] = &f;
         std::vector<bool> seen(onChip.size());
+        rampFrames(pc, chip);
         for (const PcFrame& f : pc.frames) {
             if (f.line < 1 || seen[std::size_t(f.line)])
                 continue;
             seen[std::size_t(f.line)] = true;
+            if (rampSteps(f.line) > 0)
+                continue; // a ramp's frames differ from step to step: compared on their own
             QStringList why;
             if (f.card > 7)
                 why << QStringLiteral("carte %1 hors de 0 à 7").arg(f.card);
@@ -474,6 +482,47 @@ private:
             if (!why.isEmpty())
                 add(f.line, Severity::Warning,
                     why.join(QStringLiteral(" ; ")) + nameAfter(f.card, f.servo));
+        }
+    }
+
+    // A RAMP line's frames, step by step, the first time its group runs on each side.
+    void rampFrames(const PcTimeline& pc, const compiler::ChipTimeline& chip)
+    {
+        QHash<int, std::vector<int>> pcSteps;
+        QHash<int, std::vector<int>> chipSteps;
+        QHash<int, std::pair<int, int>> servoOf;
+        const auto collect = [this](QHash<int, std::vector<int>>& steps, int line, int position) {
+            const std::int64_t n = rampSteps(line);
+            if (n == 0)
+                return;
+            std::vector<int>& positions = steps[line];
+            if (std::int64_t(positions.size()) < n)
+                positions.push_back(position);
+        };
+        for (const PcFrame& f : pc.frames) {
+            collect(pcSteps, f.line, f.position);
+            servoOf.insert(f.line, {f.card, f.servo});
+        }
+        for (const compiler::ChipFrame& f : chip.frames)
+            collect(chipSteps, f.line, f.position());
+        for (auto it = pcSteps.constBegin(); it != pcSteps.constEnd(); ++it) {
+            const auto other = chipSteps.constFind(it.key());
+            if (other == chipSteps.constEnd())
+                continue;
+            const std::size_t n = std::min(it->size(), other->size());
+            for (std::size_t i = 0; i < n; ++i) {
+                if ((*it)[i] == (*other)[i])
+                    continue;
+                const auto [card, servo] = servoOf.value(it.key());
+                add(it.key(), Severity::Warning,
+                    QStringLiteral("RAMP : au pas %1, le PC envoie %2, la puce %3 (départs "
+                                   "différents)")
+                            .arg(i + 1)
+                            .arg((*it)[i])
+                            .arg((*other)[i]) +
+                        nameAfter(card, servo));
+                break;
+            }
         }
     }
 
@@ -515,7 +564,15 @@ private:
     {
         return common::nameSuffix(m_options.servos, card, servo);
     }
+    // The steps of the group each 1-based line's RAMP belongs to, 0 for other lines: kept
+    // apart, the tables going to the PC timeline.
+    std::int64_t rampSteps(int line) const
+    {
+        return line > 0 && line <= int(m_rampSteps.size()) ? m_rampSteps[std::size_t(line - 1)] : 0;
+    }
+
     runner::RunTables m_tables; // the lines as RUN cuts them, the same as the compiler's
+    std::vector<std::int64_t> m_rampSteps;
     const compiler::GeneratedCode& m_code;
     std::vector<Diagnostic> m_found;
 };

@@ -6,7 +6,9 @@
 #include "compiler/crc.h"
 #include "compiler/firmware.h"
 #include "compiler/picinstructions.h"
+#include "compiler/ramproutine.h"
 #include "editor/programtext.h"
+#include "editor/rampline.h"
 
 #include <QLocale>
 #include <unordered_map>
@@ -24,19 +26,29 @@ qint64 units(int w)
     return k == 0 ? 256 : k;
 }
 
-// Where the chip is and what it still has to return to: equal keys, equal futures (W and the
-// position register are set afresh by every statement before they are used).
+// Where the chip is, what it still has to return to and where its ramped servos start from:
+// equal keys, equal futures (W, the position register and the routine's other registers are
+// set afresh before they are used).
 struct StateKey {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
+    std::uint32_t starts = 0;
     friend bool operator==(const StateKey&, const StateKey&) = default;
 };
 
 struct StateKeyHash {
     std::size_t operator()(const StateKey& key) const noexcept
     {
-        return std::hash<std::uint64_t>()(key.low * 0x9E3779B97F4A7C15ULL ^ key.high);
+        return std::hash<std::uint64_t>()(
+            (key.low * 0x9E3779B97F4A7C15ULL ^ key.high) * 0xC2B2AE3D27D4EB4FULL ^ key.starts);
     }
+};
+
+// One member of the group being set up.
+struct RampMember {
+    int block = 0; // its RAM address
+    int target = 0;
+    int line = 0;
 };
 
 struct Visit {
@@ -48,7 +60,7 @@ class ChipRun {
 public:
     ChipRun(const GeneratedCode& code, bool sortieInversee, qint64 horizon, bool stopAtLoop)
         : m_words(codeWords(code.records)), m_lines(code.wordLines), m_endLine(code.endLine),
-          m_stopAtLoop(stopAtLoop)
+          m_stopAtLoop(stopAtLoop), m_ramps(code.ramps), m_routine(rampRoutine())
     {
         m_timeline.sortieInversee = sortieInversee;
         m_timeline.horizonCycles = horizon;
@@ -78,6 +90,8 @@ private:
             return stop(ChipStopKind::PastEnd, pastEndLine(), m_cycle);
         const std::uint16_t word = m_words[index];
         const int line = lineAt(index);
+        if (index == 0 || lineAt(index - 1) != line)
+            m_lineCycle = m_cycle;
         const PicInstruction* instruction = decode(word);
         if (!modelled(instruction))
             return stop(ChipStopKind::UnknownWord, line, m_cycle);
@@ -85,8 +99,11 @@ private:
         if (instruction == &kMovlw) {
             m_w = operand;
         } else if (instruction == &kMovwf) {
+            m_ram[std::size_t(operand & 0x7F)] = std::uint8_t(m_w);
             if (operand == kPositionRegister)
                 m_position = m_w;
+        } else if (instruction == &kClrf) {
+            m_ram[std::size_t(operand & 0x7F)] = 0;
         } else if (instruction == &kCall) {
             return call(operand, line);
         } else if (instruction == &kGoto) {
@@ -111,7 +128,7 @@ private:
     static bool modelled(const PicInstruction* instruction)
     {
         return instruction == &kMovlw || instruction == &kMovwf || instruction == &kCall ||
-               instruction == &kGoto || instruction == &kRetlw;
+               instruction == &kGoto || instruction == &kRetlw || instruction == &kClrf;
     }
 
     bool call(int target, int line)
@@ -130,6 +147,24 @@ private:
             if (!frame(line))
                 return false;
             m_cycle += kFrameCallCycles;
+        } else if (m_ramps && target == m_routine.groupEntry) {
+            if (!useStack(1, line))
+                return false;
+            m_ram[kRampNegHigh] = std::uint8_t(m_w);
+            m_members.clear();
+            m_cycle += m_routine.timing.groupCall;
+        } else if (m_ramps && (target == m_routine.memberEntry || target == m_routine.lastEntry)) {
+            const bool last = target == m_routine.lastEntry;
+            if (!useStack(last ? kRampStackUse : 1, line))
+                return false;
+            if (!isBlock(m_w) || m_members.size() >= kRampBlocks.size())
+                return stop(ChipStopKind::UnknownWord, line, m_cycle);
+            m_members.push_back({m_w, m_ram[kRampTarget], line});
+            if (!last) {
+                m_cycle += m_routine.timing.memberCall;
+            } else if (!playRamp()) {
+                return false;
+            }
         } else if (target < kCodeStartWord) {
             return stop(ChipStopKind::UnknownWord, line, m_cycle); // no routine of the firmware
         } else {
@@ -141,6 +176,75 @@ private:
             return true;
         }
         ++m_pc;
+        return true;
+    }
+
+    static bool isBlock(int address)
+    {
+        for (const int block : kRampBlocks) {
+            if (address == block)
+                return true;
+        }
+        return false;
+    }
+
+    int startOf(int block) const
+    {
+        return m_ram[std::size_t(block + kBlockPosition)] ^ m_ram[std::size_t(block + kBlockSign)];
+    }
+
+    // The routine's steps from the last member's CALL on: every frame where the routine's
+    // timing puts it, and each block left with its target as the next start.
+    bool playRamp()
+    {
+        const RampTiming& t = m_routine.timing;
+        const int negN = m_ram[kRampNegLow] | m_ram[kRampNegHigh] << 8;
+        const qint64 steps = 65536 - negN;
+        const int k = int(m_members.size());
+        std::array<std::optional<int>, 4> starts{};
+        for (int m = 0; m < k; ++m) {
+            const int s = startOf(m_members[std::size_t(m)].block);
+            starts[std::size_t(m)] = s == 0 ? std::nullopt : std::optional(s);
+        }
+        qint64 call = m_cycle + t.lastToFirstFrame;
+        for (qint64 step = 1; step <= steps; ++step) {
+            for (int m = 0; m < k; ++m) {
+                const RampMember& member = m_members[std::size_t(m)];
+                ChipFrame f;
+                f.statementCycle = call;
+                f.startCycle =
+                    call + (m_timeline.sortieInversee ? kFrameStartBitLow : kFrameStartBitHigh);
+                if (f.startCycle >= m_timeline.horizonCycles)
+                    return stop(ChipStopKind::Horizon, 0, m_timeline.horizonCycles);
+                if (qsizetype(m_timeline.frames.size()) >= kMaxChipFrames) {
+                    m_cycle = call;
+                    return workLimit(ChipLimit::Frames, member.line);
+                }
+                const int address = m_ram[std::size_t(member.block + kBlockAddress)];
+                const int position =
+                    editor::rampPosition(starts[std::size_t(m)], member.target, step, steps);
+                f.bytes = {255, std::uint8_t(address >> 3), std::uint8_t(address & 7),
+                           std::uint8_t(position)};
+                f.line = member.line;
+                f.rampSlope = step > 1 && starts[std::size_t(m)].has_value();
+                m_timeline.frames.push_back(f);
+                if (step == steps && m == k - 1)
+                    break;
+                const bool lastMember = m == k - 1;
+                call += step == 1 ? (lastMember ? t.stepEndFirstStep : t.memberFirstStep)
+                                  : (lastMember ? t.stepEnd : t.member);
+            }
+        }
+        m_cycle = call + (steps == 1 ? t.lastFrameToReturnFirstStep : t.lastFrameToReturn);
+        for (int m = 0; m < k; ++m) {
+            const RampMember& member = m_members[std::size_t(m)];
+            // The block as the routine leaves it: the target, mirrored for a move down.
+            const int s = starts[std::size_t(m)].value_or(member.target);
+            const int sign = s >= member.target ? 0xFF : 0;
+            m_ram[std::size_t(member.block + kBlockSign)] = std::uint8_t(sign);
+            m_ram[std::size_t(member.block + kBlockPosition)] = std::uint8_t(member.target ^ sign);
+        }
+        m_members.clear();
         return true;
     }
 
@@ -162,8 +266,7 @@ private:
     bool frame(int line)
     {
         ChipFrame f;
-        // The three words before the CALL: MOVLW position, MOVWF, MOVLW card * 8 + servo.
-        f.statementCycle = m_cycle - 2 * kMovlw.cycles - kMovwf.cycles;
+        f.statementCycle = m_lineCycle;
         f.startCycle =
             m_cycle + (m_timeline.sortieInversee ? kFrameStartBitLow : kFrameStartBitHigh);
         if (f.startCycle >= m_timeline.horizonCycles)
@@ -189,6 +292,10 @@ private:
                 key.low |= entry << (15 + 11 * i);
             else
                 key.high |= entry << (11 * (i - 4));
+        }
+        if (m_ramps) {
+            for (std::size_t b = 0; b < kRampBlocks.size(); ++b)
+                key.starts |= std::uint32_t(startOf(kRampBlocks[b])) << (8 * b);
         }
         const qsizetype frames = qsizetype(m_timeline.frames.size());
         const auto found = m_visits.find(key);
@@ -270,11 +377,17 @@ private:
     ChipTimeline m_timeline;
     int m_pc = kCodeStartWord;
     qint64 m_cycle = kResetCycles;
-    std::vector<int> m_stack; // return addresses of the generated code's own CALLs
+    qint64 m_lineCycle = kResetCycles; // the current line's first word began
+    std::vector<int> m_stack;          // return addresses of the generated code's own CALLs
     int m_w = 0;
     int m_position = 0;
     qint64 m_steps = 0;
     std::unordered_map<StateKey, Visit, StateKeyHash> m_visits;
+    const bool m_ramps;
+    const RampRoutine& m_routine;
+    // RAM as the generated words leave it; the routine's own registers as it leaves them.
+    std::array<std::uint8_t, 128> m_ram{};
+    std::vector<RampMember> m_members;
 };
 
 } // namespace

@@ -22,6 +22,9 @@ struct ChipFrame {
     qint64 startCycle = 0;               // since reset: the first start bit begins on GP0
     std::array<std::uint8_t, 4> bytes{}; // 255, card, servo, position, as the chip sends them
     int line = 0;                        // 1-based line of the servo statement
+    // A RAMP step after the first of a member whose start was known: the servo moves on from
+    // the step before.
+    bool rampSlope = false;
 
     int card() const { return bytes[1]; }
     int servo() const { return bytes[2]; }

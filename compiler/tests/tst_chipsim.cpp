@@ -80,6 +80,27 @@ std::vector<Case> corpus()
           << "GOTO START"
           << "END";
     cases.push_back({"jumps across pages up to 0x3FE", pages, 160000});
+    // RAMP groups: the routine's frames and their cycles, and the starts it keeps.
+    cases.push_back({"ramp up and down in a loop",
+                     {"START:", " 0  1  20", "RAMP 0 1 200 200", "DOWN:", "RAMP 0 1 20 100",
+                      "GOTO START", "END"},
+                     800000});
+    cases.push_back({"a distance smaller than the steps, a ramp shorter than a step",
+                     {"START:", " 0  2  100", "RAMP 0 2 103 300", "DELAYMS 1", "RAMP 0 2 90 5",
+                      "DELAYMS 10", " 0  2  0", "FOREVER:", "GOTO FOREVER", "END"},
+                     450000});
+    cases.push_back({"groups of 2 and 4, starts unknown then known from the pass before",
+                     {"START:", " 1  0  50", " 1  1  200", " 1  2  0", "RAMP 1 0 200 300",
+                      "RAMP 1 1 50 300", "FOUR:", "RAMP 1 0 100 200", "RAMP 1 1 100 200",
+                      "RAMP 1 2 150 200", "RAMP 1 3 60 100", "GOTO START", "END"},
+                     1500000});
+    cases.push_back({"a ramp under two CALLs",
+                     {"START:", " 0  0  10", "CALL P1", "GOTO START", "P1:", "CALL P2", "RETURN",
+                      "P2:", "RAMP 0 0 250 100", "RETURN", "END"},
+                     400000});
+    cases.push_back({"more than 256 steps",
+                     {"START:", " 0  3  4", "RAMP 0 3 255 4300", "FOREVER:", "GOTO FOREVER", "END"},
+                     4500000});
     // The anomalies: gpsim agrees up to the stop; what comes after is not foretold.
     cases.push_back({"past END", {"START:", " 0  1  100", " 0  2  100", "END"}, 120000});
     cases.push_back(

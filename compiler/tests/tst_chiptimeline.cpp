@@ -2,6 +2,7 @@
 // The chip timeline on its own: frame times and bytes as the code words make them, the
 // repeating pass, and each event that stops it with the line it comes from.
 #include "compiler/chiptimeline.h"
+#include "compiler/ramproutine.h"
 #include "compiler/crc.h"
 #include "compiler/firmware.h"
 #include "compiler/picinstructions.h"
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void givesUpWithinItsBounds_data();
     void givesUpWithinItsBounds();
     void codeWordsReadTheRecords();
+    void rampStartsArePartOfTheLoop();
 };
 
 void TestChipTimeline::firstFrame_data()
@@ -267,7 +269,7 @@ void TestChipTimeline::wordsNoStatementWritesStop_data()
     QTest::addColumn<int>("word");
     for (const PicInstruction* instruction : kPicInstructions) {
         if (instruction == &kMovlw || instruction == &kMovwf || instruction == &kCall ||
-            instruction == &kGoto || instruction == &kRetlw)
+            instruction == &kGoto || instruction == &kRetlw || instruction == &kClrf)
             continue;
         QTest::newRow(
             QByteArray(instruction->name.data(), qsizetype(instruction->name.size())).constData())
@@ -344,6 +346,26 @@ void TestChipTimeline::codeWordsReadTheRecords()
     QCOMPARE(words, expected);
     QCOMPARE(code.wordLines, (std::vector<int>{2, 2, 2, 2, 3, 4, 4, 5, 5, 6, 6, 6, 6, 8, 9}));
     QCOMPARE(code.endLine, 10);
+}
+
+// A pass that starts its ramps from where the pass before left them is no repeat of the first
+// pass, whose starts were unknown: the loop begins with the second pass.
+void TestChipTimeline::rampStartsArePartOfTheLoop()
+{
+    const GeneratedCode code = GenerateCode(movaldo::testing::crlfLines(
+        {"START:", "RAMP 0 1 200 100", "BACK:", "RAMP 0 1 100 100", "GOTO START", "END"}));
+    QVERIFY(code.ramps);
+    const ChipTimeline t = chipTimeline(code, true, 3000000);
+    QVERIFY(t.loop);
+    QCOMPARE(t.loop->firstFrame, qsizetype(12));
+    QCOMPARE(t.loop->framesPerPass, qsizetype(12));
+    QStringList positions;
+    for (std::size_t i = 0; i < 24; ++i)
+        positions << QString::number(t.frames[i].position());
+    QCOMPARE(positions.join(u' '), QStringLiteral("200 200 200 200 200 200 184 167 150 134 117 "
+                                                  "100 116 133 150 166 183 200 184 167 150 134 "
+                                                  "117 100"));
+    QCOMPARE(t.maxStackDepth, kRampStackUse);
 }
 
 QTEST_GUILESS_MAIN(TestChipTimeline)
