@@ -2,10 +2,10 @@
 // The chip timeline on its own: frame times and bytes as the code words make them, the
 // repeating pass, and each event that stops it with the line it comes from.
 #include "compiler/chiptimeline.h"
-#include "compiler/ramproutine.h"
 #include "compiler/crc.h"
 #include "compiler/firmware.h"
 #include "compiler/picinstructions.h"
+#include "compiler/ramproutine.h"
 #include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
 
