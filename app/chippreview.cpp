@@ -437,10 +437,11 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     std::vector<checks::TimedPosition> chipArrived;
     chip.reserve(m_chip.frames.size());
     for (const compiler::ChipFrame& f : m_chip.frames) {
-        chip.push_back({double(f.startCycle) / 1000, f.card(), f.servo(), f.position()});
+        chip.push_back(
+            {double(f.startCycle) / 1000, f.card(), f.servo(), f.position(), f.rampSlope});
         chipArrived.push_back(
             {double(f.startCycle + compiler::kFrameBytes * compiler::kByteCycles) / 1000, f.card(),
-             f.servo(), f.position()});
+             f.servo(), f.position(), f.rampSlope});
     }
 
     checks::CheckOptions options;

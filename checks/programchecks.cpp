@@ -10,6 +10,7 @@
 #include "compiler/chiptimeline.h"
 #include "compiler/codegenerator.h"
 #include "compiler/firmware.h"
+#include "compiler/ramproutine.h"
 #include "editor/programtext.h"
 #include "editor/rampline.h"
 #include "runner/delaytext.h"
@@ -426,7 +427,14 @@ private:
             const Severity severity = chip.stop.kind == ChipStopKind::WorkLimit ? Severity::Note
                                       : chipSilent                              ? Severity::Warning
                                                                                 : Severity::Error;
-            add(chip.stop.line, severity, compiler::chipStopText(chip.stop));
+            QString text = compiler::chipStopText(chip.stop);
+            if (chip.stop.kind == ChipStopKind::StackOverflow && rampSteps(chip.stop.line) > 0) {
+                text += QStringLiteral(" ; un groupe RAMP prend %1 niveaux (son appel et les 3 "
+                                       "de la routine de trame) : au plus %2 CALL en attente")
+                            .arg(compiler::kRampStackUse)
+                            .arg(compiler::kStackLevels - compiler::kRampStackUse);
+            }
+            add(chip.stop.line, severity, text);
         }
         if (chip.maxStackDepth >= kStackNoteFrom && chip.stop.kind != ChipStopKind::StackOverflow) {
             add(chip.maxStackLine, Severity::Note,

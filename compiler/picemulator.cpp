@@ -8,8 +8,9 @@ namespace movaldo::compiler {
 
 namespace {
 
-constexpr int kReturnMark = -1; // the return address of the outer call
-constexpr std::int64_t kRunaway = 100000000;
+constexpr int kReturnMark = -1;                  // the return address of the outer call
+constexpr std::int64_t kRunawaySteps = 50000000; // instructions: a group of the longest ramps
+                                                 // takes about 3 million
 
 } // namespace
 
@@ -30,8 +31,7 @@ void PicEmulator::call(int target, int wValue)
     stack.push_back(kReturnMark);
     cycles += kCall.cycles;
     pc = target;
-    const std::int64_t limit = cycles + kRunaway;
-    while (!fault && pc != kReturnMark && cycles < limit)
+    for (std::int64_t steps = 0; !fault && pc != kReturnMark && steps < kRunawaySteps; ++steps)
         step();
     if (pc != kReturnMark)
         fault = true;

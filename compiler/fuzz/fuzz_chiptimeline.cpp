@@ -8,10 +8,13 @@
 #include "compiler/chiptimeline.h"
 #include "compiler/firmware.h"
 #include "compiler/heximage.h"
+#include "compiler/picemulator.h"
 #include "compiler/picinstructions.h"
+#include "compiler/ramproutine.h"
 #include "editor/programtext.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +60,8 @@ std::vector<std::uint16_t> imageWords(const QString& image)
         const int address = hexByte(line, 3) << 8 | hexByte(line, 5);
         if (address < 2 * kCodeStartWord || address >= 2 * kProgramWords)
             continue; // the firmware below, the configuration above
+        if (address >= 2 * rampRoutine().tailStart && address < 2 * kCalibrationWord)
+            continue; // the ramp routine's second half, run by the emulator
         for (int i = 0; i + 1 < count; i += 2) {
             const std::size_t word = std::size_t((address + i) / 2 - kCodeStartWord);
             if (words.size() <= word)
@@ -76,7 +81,8 @@ struct PlainRun {
     int maxDepthLine = 0;
 };
 
-// The chip from reset, one instruction (one firmware routine) a step, to the horizon.
+// The chip from reset, one instruction (one firmware routine) a step, to the horizon; the
+// ramp routine's words run on the emulated core, instruction by instruction.
 PlainRun plainRun(const std::vector<std::uint16_t>& words, const GeneratedCode& code,
                   bool sortieInversee, qint64 horizon)
 {
@@ -86,6 +92,10 @@ PlainRun plainRun(const std::vector<std::uint16_t>& words, const GeneratedCode& 
     int w = 0;
     int position = 0;
     qint64 cycle = kResetCycles;
+    qint64 lineCycle = cycle;
+    std::array<std::uint8_t, 128> ram{};
+    const RampRoutine& routine = rampRoutine();
+    std::vector<int> memberLines; // of the group being called, in line order
     auto stopAt = [&](ChipStopKind kind, int line) {
         run.stop.kind = kind;
         run.stop.line = line;
@@ -122,6 +132,9 @@ PlainRun plainRun(const std::vector<std::uint16_t>& words, const GeneratedCode& 
         const std::uint16_t word = words[std::size_t(index)];
         const int line =
             index < int(code.wordLines.size()) ? code.wordLines[std::size_t(index)] : 0;
+        if (index == 0 ||
+            (index <= int(code.wordLines.size()) && code.wordLines[std::size_t(index - 1)] != line))
+            lineCycle = cycle;
         const PicInstruction* instruction = decode(word);
         if (!instruction) {
             stopAt(ChipStopKind::UnknownWord, line);
@@ -133,8 +146,13 @@ PlainRun plainRun(const std::vector<std::uint16_t>& words, const GeneratedCode& 
             cycle += 1;
             ++pc;
         } else if (instruction == &kMovwf) {
+            ram[std::size_t(operand & 0x7F)] = std::uint8_t(w);
             if (operand == kPositionRegister)
                 position = w;
+            cycle += 1;
+            ++pc;
+        } else if (instruction == &kClrf) {
+            ram[std::size_t(operand & 0x7F)] = 0;
             cycle += 1;
             ++pc;
         } else if (instruction == &kGoto) {
@@ -148,6 +166,44 @@ PlainRun plainRun(const std::vector<std::uint16_t>& words, const GeneratedCode& 
             cycle += 2;
             pc = stack.back();
             stack.pop_back();
+        } else if (instruction != &kCall) {
+            stopAt(ChipStopKind::UnknownWord, line);
+            return run;
+        } else if (code.ramps && (operand == routine.groupEntry || operand == routine.memberEntry ||
+                                  operand == routine.lastEntry)) {
+            if (!use(operand == routine.lastEntry ? kRampStackUse : 1, line))
+                return run;
+            if (operand == routine.groupEntry)
+                memberLines.clear();
+            else
+                memberLines.push_back(line);
+            PicEmulator chip;
+            chip.load(kRampHeadStart, routine.head);
+            chip.load(routine.tailStart, routine.tail);
+            chip.ram = ram;
+            chip.cycles = cycle;
+            chip.call(operand, w);
+            check(!chip.fault, "the ramp routine runs", cycle);
+            const std::size_t first = run.frames.size();
+            for (const EmulatedFrame& e : chip.frames) {
+                ChipFrame f;
+                f.statementCycle = e.callCycle;
+                f.startCycle =
+                    e.callCycle + (sortieInversee ? kFrameStartBitLow : kFrameStartBitHigh);
+                if (f.startCycle >= horizon) {
+                    stopAt(ChipStopKind::Horizon, 0);
+                    return run;
+                }
+                f.bytes = {255, std::uint8_t(e.address >> 3), std::uint8_t(e.address & 7),
+                           std::uint8_t(e.position)};
+                f.line = memberLines[(run.frames.size() - first) % memberLines.size()];
+                run.frames.push_back(f);
+            }
+            ram = chip.ram;
+            w = chip.w;
+            position = chip.ram[kPositionRegister];
+            cycle = chip.cycles;
+            ++pc;
         } else if (operand == kDelayMsEntry || operand == kDelaySecEntry) {
             const bool seconds = operand == kDelaySecEntry;
             if (!use(seconds ? kDelaySecStackUse : kDelayMsStackUse, line))
@@ -158,7 +214,7 @@ PlainRun plainRun(const std::vector<std::uint16_t>& words, const GeneratedCode& 
             if (!use(kFrameStackUse, line))
                 return run;
             ChipFrame f;
-            f.statementCycle = cycle - 3;
+            f.statementCycle = lineCycle;
             f.startCycle = cycle + (sortieInversee ? kFrameStartBitLow : kFrameStartBitHigh);
             if (f.startCycle >= horizon) {
                 stopAt(ChipStopKind::Horizon, 0);

@@ -6,6 +6,7 @@
 #include "compiler/crc.h"
 #include "compiler/firmware.h"
 #include "compiler/heximage.h"
+#include "compiler/ramproutine.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -111,7 +112,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // all of them below the calibration word.
     int next = 2 * kCodeStartWord;
     int words = 0;
-    for (qsizetype i = 24; i < lines.size() - 2; ++i) {
+    qsizetype firstCode = 24;
+    qsizetype endCode = lines.size() - 2;
+    if (code.ramps) {
+        // The ramp routine's records around the code: its first half right below 0x0200, its
+        // second half right below the calibration word, as assembled.
+        const RampRoutine& routine = rampRoutine();
+        const auto routineRecords = [&](qsizetype from, int address,
+                                        const std::vector<std::uint16_t>& w) {
+            for (std::size_t i = 0; i < w.size(); i += 8) {
+                const Record record = checkRecord(lines[from + qsizetype(i / 8)]);
+                if (record.type != 0 || record.address != 2 * (address + int(i)))
+                    fail("ramp routine record", lines[from + qsizetype(i / 8)]);
+            }
+            return qsizetype((w.size() + 7) / 8);
+        };
+        firstCode += routineRecords(24, kRampHeadStart, routine.head);
+        const qsizetype tailRecords = qsizetype((routine.tail.size() + 7) / 8);
+        endCode -= tailRecords;
+        routineRecords(endCode, routine.tailStart, routine.tail);
+        if (code.codeLimitWord != routine.tailStart)
+            fail("code limit with the ramp routine", QString::number(code.codeLimitWord));
+    }
+    for (qsizetype i = firstCode; i < endCode; ++i) {
         const Record record = checkRecord(lines[i]);
         if (record.type != 0 || record.count < 2 || record.count > 16 || record.count % 2 != 0)
             fail("code record", lines[i]);
@@ -119,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("code address", lines[i]);
         next += record.count;
         words += record.count / 2;
-        if (next > 2 * kCalibrationWord)
-            fail("code reaches the calibration word", lines[i]);
+        if (next > 2 * code.codeLimitWord)
+            fail("code reaches the calibration word or the ramp routine", lines[i]);
     }
     for (const QString& line : lines)
         checkRecord(line);
