@@ -66,8 +66,8 @@ int timeline(const QString& name, const QString& text, const compiler::Generated
     if (compare) {
         // The PC as movaldo-run --simulate plays it without options: a fresh window's RUN,
         // holding to the limits the image was written with.
-        const runner::FixedRunSettings settings;
-        checks::CardRun pc(settings);
+        const runner::FixedRunSettings runSettings;
+        checks::CardRun pc(runSettings);
         pc.run().driver().setServoTable(servos);
         std::vector<checks::TimedPosition> pcFrames;
         pc.run().setFrameHandler([&pcFrames](const runner::TimedFrame& f) {
@@ -79,12 +79,18 @@ int timeline(const QString& name, const QString& text, const compiler::Generated
         });
         const runner::VirtualRunResult ran = pc.run().run(
             text, std::chrono::round<common::Time>(std::chrono::duration<double>(seconds)));
-        out = checks::comparisonLines(
-                  checks::compareFrames(pcFrames, chipFrames,
-                                        ran.end != runner::VirtualRunResult::End::Limit,
-                                        chip.stop.kind != compiler::ChipStopKind::Horizon))
-                  .join(u'\n') +
-              u'\n';
+        const checks::FrameComparison comparison = checks::compareFrames(
+            pcFrames, chipFrames, ran.end != runner::VirtualRunResult::End::Limit,
+            chip.stop.kind != compiler::ChipStopKind::Horizon);
+        QStringList lines = checks::comparisonLines(comparison);
+        // Each frame's line after the header, with its servo's name as --timeline gives it.
+        for (std::size_t i = 0; i < comparison.pairs.size(); ++i) {
+            const checks::FramePair& p = comparison.pairs[i];
+            const checks::TimedPosition& f = p.pc ? *p.pc : *p.chip;
+            QString& line = lines[qsizetype(i) + 1];
+            line = cli::namedFrameLine(line, cli::nameToPrint(settings, servos, f.card, f.servo));
+        }
+        out = lines.join(u'\n') + u'\n';
     } else {
         for (const checks::TimedPosition& f : chipFrames)
             out += cli::namedFrameLine(cli::frameLine(f.ms, f.card, f.servo, f.position),

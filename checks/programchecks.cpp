@@ -232,7 +232,7 @@ private:
         const auto written = std::lower_bound(
             m_code.limited.begin(), m_code.limited.end(), n,
             [](const compiler::GeneratedCode::Limited& l, int line) { return l.line < line; });
-        const bool onChip = !ramp && written != m_code.limited.end() && written->line == n;
+        const bool onChip = written != m_code.limited.end() && written->line == n;
         const bool high = sent < position;
         add(n, Severity::Warning,
             QStringLiteral("%1 %2 %3 %4 %5 de la carte %6, servo %7%9 : RUN %8 %5")
@@ -243,9 +243,10 @@ private:
                 .arg(sent)
                 .arg(card)
                 .arg(servo)
-                .arg(ramp     ? QStringLiteral("va jusqu'à")
-                     : onChip ? QStringLiteral("et la puce envoient")
-                              : QStringLiteral("envoie"))
+                .arg(ramp ? (onChip ? QStringLiteral("et la puce vont jusqu'à")
+                                    : QStringLiteral("va jusqu'à"))
+                          : (onChip ? QStringLiteral("et la puce envoient")
+                                    : QStringLiteral("envoie")))
                 .arg(nameAfter(card, servo)));
     }
 

@@ -378,7 +378,8 @@ void TestCompileCli::timeline()
 // Procedures nested to the stack's depth, with a GOTO inside the innermost: the tool answers
 // at once, each analysis saying where it gave up, instead of filling the memory.
 // --timeline names a named servo after its frame, its control characters made visible; the
-// checks of --check tell the name too; --no-names and --no-settings print the frames alone.
+// checks of --check and the lines of --compare tell the name too; --no-names and
+// --no-settings print the frames alone.
 void TestCompileCli::timelineTellsServoNames()
 {
     const QString program = m_dir.filePath(QStringLiteral("noms.aut"));
@@ -405,6 +406,19 @@ void TestCompileCli::timelineTellsServoNames()
     QCOMPARE(QString::fromLocal8Bit(
                  compileTool(timeline + QStringList{QStringLiteral("--no-settings")}).out),
              plain);
+    // --compare: each frame's line ends with the name too, unless --no-names.
+    const QStringList compare =
+        timeline + QStringList{QStringLiteral("--compare"), QStringLiteral("--settings"), settings};
+    const QStringList compared = QString::fromLocal8Bit(compileTool(compare).out).split(u'\n');
+    QVERIFY2(compared.value(1).endsWith(QStringLiteral("255, 2, 5, 2  bouche\\x1b[2J")),
+             qPrintable(compared.join(u'\n')));
+    QVERIFY2(compared.value(2).endsWith(QStringLiteral("255, 2, 6, 60")),
+             qPrintable(compared.join(u'\n')));
+    const QStringList comparedPlain =
+        QString::fromLocal8Bit(compileTool(compare + QStringList{QStringLiteral("--no-names")}).out)
+            .split(u'\n');
+    QVERIFY2(comparedPlain.value(1).endsWith(QStringLiteral("255, 2, 5, 2")),
+             qPrintable(comparedPlain.join(u'\n')));
     const Run check =
         compileTool({program, QStringLiteral("--check"), QStringLiteral("--settings"), settings});
     QVERIFY2(QString::fromLocal8Bit(check.out).contains(

@@ -450,11 +450,16 @@ void TestProgramChecks::limitFindings_data()
                        "5 avertissement: position 2 au-dessous du minimum 20 de la carte 0, "
                        "servo 5 (« mâchoire ») : RUN et la puce envoient 20"};
     QTest::newRow("each RAMP past a limit")
-        << QStringList{"START:", "RAMP 0 5 255 100", "RAMP 0 6 4 100", "RAMP 0 5 4 100"}
+        << QStringList{"START:", "RAMP 0 5 255 100", "RAMP 0 6 4 100", "BACK:", "RAMP 0 5 4 100"}
         << QStringList{"2 avertissement: RAMP vers 255 au-dessus du maximum 230 de la carte 0, "
-                       "servo 5 (« mâchoire ») : RUN va jusqu'à 230",
-                       "4 avertissement: RAMP vers 4 au-dessous du minimum 20 de la carte 0, "
-                       "servo 5 (« mâchoire ») : RUN va jusqu'à 20"};
+                       "servo 5 (« mâchoire ») : RUN et la puce vont jusqu'à 230",
+                       "5 avertissement: RAMP vers 4 au-dessous du minimum 20 de la carte 0, "
+                       "servo 5 (« mâchoire ») : RUN et la puce vont jusqu'à 20"};
+    // The chip refuses a group that moves a servo twice: only RUN holds to the limit there.
+    QTest::newRow("a RAMP past a limit in a group the chip refuses")
+        << QStringList{"START:", "RAMP 0 5 255 100", "RAMP 0 5 100 100"}
+        << QStringList{"2 avertissement: RAMP vers 255 au-dessus du maximum 230 de la carte 0, "
+                       "servo 5 (« mâchoire ») : RUN va jusqu'à 230"};
 }
 
 void TestProgramChecks::limitFindings()
