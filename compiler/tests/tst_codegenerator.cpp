@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The code generator beyond the golden images: what it reports, the jumps it cannot resolve,
 // long programs and the chip's memory limit.
+#include "compiler/chiptimeline.h"
 #include "compiler/codegenerator.h"
 #include "compiler/firmware.h"
+#include "compiler/picinstructions.h"
+#include "compiler/ramproutine.h"
 #include "testing/testhelpers.h"
 
 #include <QRegularExpression>
@@ -76,6 +79,10 @@ private Q_SLOTS:
     void memoryLimit();
     void servoLimits_data();
     void servoLimits();
+    void rampWords_data();
+    void rampWords();
+    void rampLimits_data();
+    void rampLimits();
 };
 
 void TestCodeGenerator::generate_data()
@@ -337,6 +344,107 @@ void TestCodeGenerator::servoLimits()
     const GeneratedCode unlimited = GenerateCode(crlfLines(lines));
     QCOMPARE(unlimited.records == code.records, changed.isEmpty());
     QVERIFY(unlimited.limited.empty());
+}
+
+// "LINE:WORDS" for each line that wrote words, in order.
+QStringList wordsPerLine(const GeneratedCode& code)
+{
+    QStringList out;
+    for (std::size_t i = 0; i < code.wordLines.size();) {
+        std::size_t j = i;
+        while (j < code.wordLines.size() && code.wordLines[j] == code.wordLines[i])
+            ++j;
+        out << QStringLiteral("%1:%2").arg(code.wordLines[i]).arg(j - i);
+        i = j;
+    }
+    return out;
+}
+
+void TestCodeGenerator::rampWords_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("powerUpWords");
+    // Power-up words count as line 1's: 4 a ramped servo. A group's first line 8 words, the
+    // others 4; a servo line to a ramped servo 6 (7 for 1 to 3, stored as 4).
+    QTest::newRow("one ramp") << QStringList{"START:", " 0  1  100", "RAMP 0 1 200 500",
+                                             "GOTO START", "END"}
+                              << QStringList{"1:4", "2:6", "3:8", "4:1"} << 4;
+    QTest::newRow("a group of four and other servos")
+        << QStringList{"START:",           " 0  1  2",
+                       " 0  7  100",       "RAMP 0 1 200 500",
+                       "RAMP 0 2 9 500",   "RAMP 1 0 4 500",
+                       "RAMP 7 7 255 500", "DELAYMS 5",
+                       "GOTO START",       "END"}
+        << QStringList{"1:16", "2:7", "3:4", "4:8", "5:4", "6:4", "7:4", "8:2", "9:1"} << 16;
+}
+
+// The words of RAMP lines, and the first label after the power-up words: GOTO START does not
+// clear the starts again.
+void TestCodeGenerator::rampWords()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, words);
+    QFETCH(int, powerUpWords);
+    const GeneratedCode code = GenerateCode(crlfLines(lines));
+    QVERIFY(code.diagnostics.empty());
+    QVERIFY(code.ramps);
+    QCOMPARE(wordsPerLine(code), words);
+    QCOMPARE(code.powerUpWords, powerUpWords);
+    for (const QString& w : words) {
+        const int line = w.section(u':', 0, 0).toInt();
+        if (lines[line - 1].startsWith(u"RAMP"))
+            QVERIFY(w.section(u':', 1).toInt() <= 8);
+    }
+    const std::vector<std::uint16_t> memory = codeWords(code.records);
+    QCOMPARE(memory[code.wordLines.size() - 1], encode(kGoto, kCodeStartWord + powerUpWords));
+    QCOMPARE(code.codeLimitWord, rampRoutine().tailStart);
+    // The routine's records come before and after the code's.
+    QVERIFY(code.records.startsWith(QStringLiteral(":100180")));
+    QVERIFY(code.records.contains(QStringLiteral("\r\n:10%1")
+                                      .arg(2 * rampRoutine().tailStart, 4, 16, QChar(u'0'))
+                                      .toUpper()));
+    // Without RAMP, none of it.
+    const QStringList plain = lines.filter(QRegularExpression(QStringLiteral("^(?!RAMP)")));
+    const GeneratedCode without = GenerateCode(crlfLines(plain));
+    QVERIFY(!without.ramps);
+    QVERIFY(without.records.startsWith(QStringLiteral(":100200")));
+}
+
+void TestCodeGenerator::rampLimits_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("expected");
+    QStringList five{"START:"};
+    for (int s = 0; s < 5; ++s)
+        five << QStringLiteral("RAMP 0 %1 100 500").arg(s) << QStringLiteral("L%1:").arg(s);
+    five << "END";
+    QTest::newRow("a fifth ramped servo") << five << QStringList{"10 RampLimit"};
+    QTest::newRow("a group of five")
+        << QStringList{"START:",       "RAMP 0 0 9 9", "RAMP 0 1 9 9", "RAMP 0 2 9 9",
+                       "RAMP 0 3 9 9", "RAMP 0 4 9 9", "END"}
+        << QStringList{"2 RampLimit"};
+    QTest::newRow("the same servo twice in a group")
+        << QStringList{"START:", "RAMP 0 0 9 9", "RAMP 0 0 19 9", "END"}
+        << QStringList{"2 RampLimit"};
+    QTest::newRow("a malformed RAMP") << QStringList{"START:", "RAMP 0 0 9", "RAMP 0 0 9 9 ", "END"}
+                                      << QStringList{"2 UnknownForm", "3 UnknownForm"};
+}
+
+// What the chip cannot play is reported, writes no word, and leaves the rest compiled.
+void TestCodeGenerator::rampLimits()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+    const GeneratedCode code = GenerateCode(crlfLines(lines));
+    QCOMPARE(summary(code), expected);
+    for (const Diagnostic& d : code.diagnostics) {
+        if (d.kind == Diagnostic::Kind::RampLimit)
+            QVERIFY2(d.message.contains(u'4') || d.message.contains(u"deux fois"),
+                     qPrintable(d.message));
+        QVERIFY(std::find(code.wordLines.begin(), code.wordLines.end(), d.line) ==
+                code.wordLines.end());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCodeGenerator)
