@@ -4,6 +4,8 @@
 #include "firmwaresim.h"
 #include "testing/pseudoterminal.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -26,6 +28,31 @@ QByteArray bytesOf(std::initializer_list<Frame> frames)
     QByteArray bytes;
     for (const Frame& f : frames)
         bytes += QByteArray{"\xFF"} + char(f.card) + char(f.servo) + char(f.position);
+    return bytes;
+}
+
+struct Ramp {
+    int card;
+    int servo;
+    int start; // the position the servo was last sent
+    int target;
+};
+
+// The frames of a group of RAMP lines lasting `ms`, worked out here from the ramp's rule:
+// n = max(1, floor((3 ms + 25 k) / (50 k))) steps of one frame per member, in line order, step
+// i sending start + sign(d) x floor(i x |d| / n) with d = target - start.
+QByteArray rampBytes(std::initializer_list<Ramp> group, int ms)
+{
+    const int k = int(group.size());
+    const int steps = std::max(1, (3 * ms + 25 * k) / (50 * k));
+    QByteArray bytes;
+    for (int i = 1; i <= steps; ++i) {
+        for (const Ramp& r : group) {
+            const int d = r.target - r.start;
+            const int moved = i * std::abs(d) / steps;
+            bytes += bytesOf({{r.card, r.servo, d < 0 ? r.start - moved : r.start + moved}});
+        }
+    }
     return bytes;
 }
 
@@ -92,7 +119,7 @@ void TestExamples::everyExampleIsListed()
 {
     const QStringList files = QDir(kExamples).entryList({"*.aut"}, QDir::Files, QDir::Name);
     QCOMPARE(files, (QStringList{"clignotant.aut", "deux-cartes.aut", "porte.aut", "procedure.aut",
-                                 "vague.aut"}));
+                                 "vague.aut", "yeux-machoire.aut"}));
     for (const QString& name : files) {
         QFile file(QDir(kExamples).filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -152,22 +179,18 @@ void TestExamples::addRows()
                                              {1, 7, 10},
                                              {0, 7, 250}})
                                  << 2.5 << false << 4 << qint64(380000);
+    // One RAMP opens the door, another closes it after the pause; the FOREVER loop sends nothing.
     QTest::newRow("porte") << "porte.aut"
-                           << bytesOf({{0, 0, 60},
-                                       {0, 0, 80},
-                                       {0, 0, 100},
-                                       {0, 0, 120},
-                                       {0, 0, 140},
-                                       {0, 0, 160},
-                                       {0, 0, 180},
-                                       {0, 0, 180},
-                                       {0, 0, 160},
-                                       {0, 0, 140},
-                                       {0, 0, 120},
-                                       {0, 0, 100},
-                                       {0, 0, 80},
-                                       {0, 0, 60}})
-                           << 2.5 << true << 3 << qint64(200000);
+                           << bytesOf({{0, 0, 60}}) + rampBytes({{0, 0, 60, 180}}, 1000) +
+                                  rampBytes({{0, 0, 180, 60}}, 1000)
+                           << 3.5 << true << 121 << qint64(3310000);
+    // Eyes and jaw in groups, in a loop: the loop's first group starts where the second ended.
+    const auto open = rampBytes({{0, 0, 60, 200}, {0, 1, 60, 200}, {0, 2, 100, 160}}, 1000);
+    QTest::newRow("yeux-machoire")
+        << "yeux-machoire.aut"
+        << bytesOf({{0, 0, 60}, {0, 1, 60}, {0, 2, 100}}) + open +
+               rampBytes({{0, 0, 200, 60}, {0, 1, 200, 60}, {0, 2, 160, 100}}, 500) + open
+        << 3.5 << false << 96 << qint64(2130000);
 }
 
 void TestExamples::compilesWithoutDiagnostic()
@@ -219,9 +242,10 @@ void TestExamples::firstFramesFromTheChip()
     const Run hex =
         runTool(QStringLiteral(MOVALDO_COMPILE), {QDir(kExamples).filePath(program), "-o", "-"});
     QCOMPARE(hex.exitCode, 0);
-    // "Sortie Inversée" ticked, the default: direct levels, the line idles high.
+    // "Sortie Inversée" ticked, the default: direct levels, the line idles high. The RAM holds
+    // what a real chip may hold at power-up, never 0: a ramp's start must not come from it.
     const compiler::testing::Simulation simulation = compiler::testing::simulate(
-        compiler::testing::withCalibrationWord(QString::fromLatin1(hex.out)), cycles, true);
+        compiler::testing::withCalibrationWord(QString::fromLatin1(hex.out)), cycles, true, true);
     QVERIFY2(simulation.error.isEmpty(), qPrintable(simulation.error));
     const compiler::testing::SerialDecode decode =
         compiler::testing::decodeSerial(simulation, true);
