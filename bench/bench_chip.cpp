@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The chip timeline of a 10-minute show (a typical program and a dense one) and the program
-// checks of a 5,000-line program (servo lines back to back, and procedures): median and 99th
-// percentile over many runs.
+// The chip timeline of a 10-minute show (a typical program, a dense one and the RAMP show of
+// bench_simulate) and the program checks of a 5,000-line program (servo lines back to back, and
+// procedures): median and 99th percentile over many runs.
+#include "bench/rampshow.h"
 #include "checks/programchecks.h"
 #include "compiler/chiptimeline.h"
 #include "compiler/codegenerator.h"
@@ -99,7 +100,8 @@ int main()
 {
     constexpr qint64 kTenMinutes = 600 * compiler::kCyclesPerSecond;
     for (const auto& [name, text] :
-         {std::pair{"typique", typicalShow()}, std::pair{"dense", denseShow()}}) {
+         {std::pair{"typique", typicalShow()}, std::pair{"dense", denseShow()},
+          std::pair{"en rampes", bench::rampShow()}}) {
         const compiler::GeneratedCode code = compiler::GenerateCode(text);
         measure(qPrintable(QStringLiteral("chronologie de la puce, spectacle de 10 minutes %1, "
                                           "trames")

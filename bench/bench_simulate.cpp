@@ -2,7 +2,8 @@
 // Ten minutes of show in virtual time, as the preview plays it: the same driver and
 // interpreter as RUN, against the simulated 2400-baud line. Wall time and frames computed a
 // second, for a dense show (frames back to back, the line always busy), a typical one and a
-// show of RAMP groups.
+// show of RAMP groups (the one bench_chip plays on the chip).
+#include "bench/rampshow.h"
 #include "link/frame.h"
 #include "link/simulatedline.h"
 #include "runner/virtualrun.h"
@@ -41,23 +42,13 @@ QString typicalShow()
                           " 2  0  220\r\nDELAYMS 120\r\n 2  0  128\r\nRETURN\r\n");
 }
 
-QString rampShow()
-{
-    // Two eyes and a jaw moved together, then a slow head: every frame comes from a RAMP.
-    return QStringLiteral("START:\r\n 0  0  60\r\n 0  1  60\r\n 0  2  100\r\n 0  3  128\r\n"
-                          "RAMP 0 0 200 1500\r\nRAMP 0 1 200 1500\r\nRAMP 0 2 160 800\r\n"
-                          "DELAYMS 200\r\nRAMP 0 3 40 3000\r\nRAMP 0 0 60 1000\r\n"
-                          "RAMP 0 1 60 1000\r\nRAMP 0 2 100 1000\r\nRAMP 0 3 128 2000\r\n"
-                          "GOTO START\r\n");
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     const Show shows[] = {
-        {"dense", denseShow()}, {"typical", typicalShow()}, {"ramps", rampShow()}};
+        {"dense", denseShow()}, {"typical", typicalShow()}, {"ramps", bench::rampShow()}};
     std::printf("Aperçu en temps virtuel (--simulate), 10 minutes de spectacle\n");
     std::printf("%-8s %10s %12s %14s %12s %14s\n", "show", "trames", "mur (ms)", "trames/s calc",
                 "fin (s)", "ralenti (x)");

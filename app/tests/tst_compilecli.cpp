@@ -5,6 +5,8 @@
 #include "testing/nestedprocedures.h"
 #include "testing/testfiles.h"
 
+#include <algorithm>
+#include <cmath>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -40,6 +42,24 @@ Run compileTool(const QStringList& arguments, const QString& workDir = QString()
     return run;
 }
 
+// The frame lines of --simulate and --timeline, "   16,7 ms  255, 2, 5, 130": their byte
+// columns and their times in ms.
+struct PrintedFrames {
+    QStringList bytes;
+    QList<double> ms;
+};
+
+PrintedFrames printedFrames(const QByteArray& out)
+{
+    PrintedFrames frames;
+    for (const QString& line : QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype at = line.indexOf(QStringLiteral(" ms  "));
+        frames.ms << QString(line.left(at)).replace(u',', u'.').toDouble();
+        frames.bytes << line.mid(at + 5);
+    }
+    return frames;
+}
+
 } // namespace
 
 class TestCompileCli : public QObject {
@@ -66,6 +86,8 @@ private Q_SLOTS:
     void givesUpOnNestedProcedures();
     void compareWithThePc();
     void imageHoldsToTheLimits();
+    void rampsPlayTheSameOnThePcAndTheChip_data();
+    void rampsPlayTheSameOnThePcAndTheChip();
 
 private:
     QTemporaryDir m_dir;
@@ -547,6 +569,95 @@ void TestCompileCli::imageHoldsToTheLimits()
     QVERIFY2(
         rows.last().endsWith(QStringLiteral("trames sont les mêmes sur le PC et sur la puce.")),
         both.out.constData());
+}
+
+// RAMP programs as movaldo-run --simulate and movaldo-compile --timeline play them: the same
+// frames in the same order, and each group as long on both, from its first frame to the first
+// frame of what follows it.
+void TestCompileCli::rampsPlayTheSameOnThePcAndTheChip_data()
+{
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<QString>("seconds");
+    QTest::addColumn<QList<int>>("groups"); // each group's first frame (from 0) and its frames
+    QTest::newRow("up and down") << QByteArray(
+                                        "START:\r\n 0  1  50\r\nRAMP 0 1 200 300\r\n 0  2  10\r\n"
+                                        "RAMP 0 1 50 300\r\n 0  2  10\r\nDELAYSEC 60\r\n")
+                                 << "0.7" << QList<int>{1, 18, 20, 18};
+    QTest::newRow("a distance smaller than n")
+        << QByteArray("START:\r\n 0  1  100\r\nRAMP 0 1 103 1000\r\n 0  2  10\r\n"
+                      "DELAYSEC 60\r\n")
+        << "1.1" << QList<int>{1, 60};
+    QTest::newRow("t shorter than one step, alone and in a group of 2")
+        << QByteArray("START:\r\n 0  1  100\r\nRAMP 0 1 200 5\r\n 0  3  10\r\n"
+                      "RAMP 0 1 60 10\r\nRAMP 0 2 20 20\r\n 0  3  10\r\nDELAYSEC 60\r\n")
+        << "0.2" << QList<int>{1, 1, 3, 2};
+    QTest::newRow("a group of 2") << QByteArray(
+                                         "START:\r\n 0  1  100\r\n 0  2  50\r\nRAMP 0 1 150 500\r\n"
+                                         "RAMP 0 2 20 250\r\n 0  3  10\r\nDELAYSEC 60\r\n")
+                                  << "0.6" << QList<int>{2, 30};
+    QTest::newRow("a group of 4, one start unknown")
+        << QByteArray("START:\r\n 0  0  10\r\n 0  1  250\r\n 0  2  128\r\n"
+                      "RAMP 0 0 250 800\r\nRAMP 0 1 10 800\r\nRAMP 0 2 130 200\r\n"
+                      "RAMP 1 7 90 100\r\n 0  3  10\r\nDELAYSEC 60\r\n")
+        << "0.9" << QList<int>{3, 48};
+    // Never sent, then last sent 0: the target at every step.
+    QTest::newRow("unknown starts")
+        << QByteArray("START:\r\nRAMP 0 1 200 200\r\n 0  2  0\r\nRAMP 0 2 100 100\r\n"
+                      " 0  3  10\r\nDELAYSEC 60\r\n")
+        << "0.4" << QList<int>{0, 12, 13, 6};
+    // Four pending CALLs: with the group's own four levels, the chip's whole stack.
+    QTest::newRow("inside four CALLs")
+        << QByteArray("START:\r\n 0  1  100\r\nCALL P1\r\n 0  2  10\r\nGOTO START\r\n"
+                      "P1:\r\nCALL P2\r\nRETURN\r\nP2:\r\nCALL P3\r\nRETURN\r\nP3:\r\n"
+                      "CALL P4\r\nRETURN\r\nP4:\r\nRAMP 0 1 200 200\r\nRAMP 0 3 20 200\r\n"
+                      "RETURN\r\n")
+        << "0.5" << QList<int>{1, 12, 15, 12};
+    // The first pass starts from 100, the later ones from 50, where the pass before left it.
+    QTest::newRow("a loop whose passes start elsewhere")
+        << QByteArray("START:\r\n 0  1  100\r\nLOOP:\r\nRAMP 0 1 200 300\r\n 0  2  10\r\n"
+                      "RAMP 0 1 50 200\r\n 0  2  20\r\nGOTO LOOP\r\n")
+        << "1.5" << QList<int>{1, 18, 20, 12, 33, 18, 52, 12, 65, 18};
+    QTest::newRow("256 steps, then 300 in a group of 2")
+        << QByteArray("START:\r\n 0  1  10\r\n 0  2  250\r\nRAMP 0 1 250 4259\r\n"
+                      " 0  3  10\r\nRAMP 0 1 10 10000\r\nRAMP 0 2 200 10000\r\n 0  3  20\r\n"
+                      "DELAYSEC 60\r\n")
+        << "14.4" << QList<int>{2, 256, 259, 600};
+}
+
+void TestCompileCli::rampsPlayTheSameOnThePcAndTheChip()
+{
+    QFETCH(QByteArray, program);
+    QFETCH(QString, seconds);
+    QFETCH(QList<int>, groups);
+    const QString name = m_dir.filePath(QStringLiteral("rampes.aut"));
+    QVERIFY(testing::writeBytes(name, program));
+    const QStringList during{QStringLiteral("-d"), seconds};
+    const Run pc =
+        compileTool(QStringList{name, QStringLiteral("--simulate"), QStringLiteral("-n")} + during,
+                    QString(), QStringLiteral(MOVALDO_RUN_CLI));
+    const Run chip = compileTool(QStringList{name, QStringLiteral("--timeline")} + during);
+    QVERIFY2(pc.exitCode == 0, qPrintable(pc.err));
+    QVERIFY2(chip.exitCode == 0, qPrintable(chip.err));
+    const PrintedFrames onPc = printedFrames(pc.out);
+    const PrintedFrames onChip = printedFrames(chip.out);
+    // Each group and the frame after it, on both.
+    const qsizetype needed = groups[groups.size() - 2] + groups.last() + 1;
+    QVERIFY2(onPc.bytes.size() >= needed, pc.out.constData());
+    QVERIFY2(onChip.bytes.size() >= needed, chip.out.constData());
+    const qsizetype both = std::min(onPc.bytes.size(), onChip.bytes.size());
+    QCOMPARE(onChip.bytes.mid(0, both), onPc.bytes.mid(0, both));
+    for (qsizetype g = 0; g < groups.size(); g += 2) {
+        const qsizetype first = groups[g];
+        const qsizetype next = first + groups[g + 1];
+        const double pcMs = onPc.ms[next] - onPc.ms[first];
+        const double chipMs = onChip.ms[next] - onChip.ms[first];
+        // Within 1 %, give or take the tenth of a ms each printed time is rounded to.
+        QVERIFY2(std::abs(chipMs - pcMs) <= pcMs / 100 + 0.2,
+                 qPrintable(QStringLiteral("group at frame %1: %2 ms on the PC, %3 ms on the chip")
+                                .arg(first + 1)
+                                .arg(pcMs)
+                                .arg(chipMs)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCompileCli)

@@ -6,6 +6,8 @@
 #include "app/programview.h"
 #include "app/runwiring.h"
 #include "common/colours.h"
+#include "compiler/chiptimeline.h"
+#include "compiler/codegenerator.h"
 #include "link/frame.h"
 #include "panel/lamp.h"
 #include "runner/runmessages.h"
@@ -156,7 +158,8 @@ void TestRunWindow::framesReachTheLine()
 }
 
 // A RAMP group: selected whole before its first frame, then its steps on the line, each
-// member in line order.
+// member in line order; with the group of 4 after it, the frames that the chip burned with
+// the same program sends.
 void TestRunWindow::rampGroupReachesTheLine()
 {
     QStringList seen;
@@ -166,16 +169,30 @@ void TestRunWindow::rampGroupReachesTheLine()
         if (!s.isEmpty() && !seen.contains(s))
             seen << s;
     });
-    run(" 0  1  100\r\n 0  2  50\r\nRAMP 0 1 150 100\r\nRAMP 0 2 20 50\r\nDELAYMS 300\r\n");
+    const QString program = QStringLiteral(
+        "START:\r\n 0  1  100\r\n 0  2  50\r\nRAMP 0 1 150 100\r\nRAMP 0 2 20 50\r\n 0  3  10\r\n"
+        "RAMP 0 0 200 200\r\nRAMP 0 1 100 200\r\nRAMP 0 2 60 200\r\nRAMP 0 3 30 200\r\n"
+        "DELAYMS 300\r\n");
+    run(program);
     const QByteArray expected("\xFF\x00\x01\x64\xFF\x00\x02\x32"  // the servo lines
                               "\xFF\x00\x01\x74\xFF\x00\x02\x28"  // step 1: 116, 40
                               "\xFF\x00\x01\x85\xFF\x00\x02\x1E"  // step 2: 133, 30
                               "\xFF\x00\x01\x96\xFF\x00\x02\x14", // step 3: 150, 20
                               32);
-    QCOMPARE(m_pty->readPumping(32, 10000).left(32), expected);
+    // Then the servo line and the group of 4, 3 steps.
+    constexpr int kFrames = 2 + 6 + 1 + 12;
+    const QByteArray line = m_pty->readPumping(4 * kFrames, 10000).left(4 * kFrames);
+    QCOMPARE(line.left(32), expected);
     QVERIFY2(seen.contains(QStringLiteral("RAMP 0 1 150 100\u2029RAMP 0 2 20 50")),
              qPrintable(seen.join(u" | ")));
     stopAndWait();
+    const compiler::ChipTimeline chip = compiler::chipTimeline(
+        compiler::GenerateCode(program), true, 2 * compiler::kCyclesPerSecond);
+    QVERIFY(chip.frames.size() >= kFrames);
+    QByteArray chipLine;
+    for (std::size_t i = 0; i < kFrames; ++i)
+        chipLine.append(reinterpret_cast<const char*>(chip.frames[i].bytes.data()), 4);
+    QCOMPARE(line.toHex(' '), chipLine.toHex(' '));
 }
 
 // A frame of the panel during the run is where a later RAMP starts from.
