@@ -21,9 +21,11 @@ constexpr int kW = 0;       // FileDest: the result to W
 constexpr int kF = kToFile; // FileDest: the result back to the register
 
 // Waits of the step loop, in passes of 3 cycles: a frame every 16 666 cycles, and in step 1
-// less by the time each member's setup took before it.
+// 99 cycles less a member, two thirds of the 147 its setup took before the first frame: so
+// the group, measured from frame to frame as from its first word to the next line's, stays
+// within 1 % of the PC's even when it is a single step.
 constexpr int kPadPasses = 56;
-constexpr int kFirstStepPadPasses = 7;
+constexpr int kFirstStepPadPasses = 23;
 
 // A program of words with labels, laid out in two places: below word 0x100 as far as it
 // fits, the rest just below the calibration word.
