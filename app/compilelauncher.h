@@ -38,6 +38,8 @@ public:
     void setRunDriver(runner::RunDriver* driver) { m_runDriver = driver; }
     common::ServoTable servoTable() const override { return m_servoTable; }
     void setServoTable(const common::ServoTable& table) { m_servoTable = table; }
+    QString settingsFileName() const override { return m_settingsFile; }
+    void setSettingsFileName(const QString& file) { m_settingsFile = file; }
 
     // Command14: loads the window if it is not loaded, then shows it and gives it the focus.
     void Command14_Click();
@@ -51,6 +53,7 @@ private:
     link::Line* m_line = nullptr;
     runner::RunDriver* m_runDriver = nullptr;
     common::ServoTable m_servoTable;
+    QString m_settingsFile;
     QPointer<CompileWindow> m_compileWindow;
 };
 

@@ -125,6 +125,7 @@ void CompileWindow::Command1_Click()
     checks::CheckOptions options;
     options.choices = choices();
     options.servos = servos;
+    options.settingsFile = m_source.settingsFileName();
     m_findings = checks::checkProgram(text, code, options);
     if (checks::hasWarnings(m_findings) || m_diagnostics->isVisible())
         m_diagnostics->showDiagnostics(m_findings);

@@ -178,6 +178,7 @@ void MainWindow::showServoNames()
     nameServoRows(m_controls, table, m_panel->CurrentCard);
     m_cardWindows->setServoNames(table);
     m_compile->setServoTable(table);
+    m_compile->setSettingsFileName(m_settings->path());
 }
 
 void MainWindow::LoadSettings()

@@ -32,11 +32,13 @@ constexpr int kFileFailure = 2;
 
 // --check: every report, the compiler's and the checks', one a line on standard output.
 int check(const QString& name, const QString& text, const compiler::GeneratedCode& code,
-          const compiler::HexChoices& choices, const common::ServoTable& servos)
+          const compiler::HexChoices& choices, const common::ServoTable& servos,
+          const QString& settingsFile)
 {
     checks::CheckOptions options;
     options.choices = choices;
     options.servos = servos;
+    options.settingsFile = settingsFile;
     const std::vector<checks::Diagnostic> all = checks::checkProgram(text, code, options);
     QString out;
     // The name and the program's words as on stderr: an ESC in them reaches no terminal.
@@ -149,7 +151,8 @@ int main(int argc, char* argv[])
     choices.sortieInversee = !options.rs232;
     const compiler::GeneratedCode code = compiler::GenerateCode(program.text, servos);
     if (options.check)
-        return check(shownName, program.text, code, choices, servos);
+        return check(shownName, program.text, code, choices, servos,
+                     cli::settingsFileFor(options.settings));
     if (options.timeline)
         return timeline(shownName, program.text, code, choices, options.durationSeconds,
                         options.compare, options.settings, servos);
@@ -159,6 +162,7 @@ int main(int argc, char* argv[])
     checks::CheckOptions checkOptions;
     checkOptions.choices = choices;
     checkOptions.servos = servos;
+    checkOptions.settingsFile = cli::settingsFileFor(options.settings);
     for (const checks::Diagnostic& d : checks::checkProgram(program.text, code, checkOptions)) {
         if (d.severity != checks::Severity::Note)
             cli::printError(checks::reportLine(shownName, d));

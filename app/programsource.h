@@ -29,8 +29,10 @@ public:
     virtual link::Line* cardLine() { return nullptr; }
     // RUN's driver, which shares that line; null when there is none.
     virtual runner::RunDriver* runDriver() { return nullptr; }
-    // The names and limits this machine's settings give its servos.
+    // The names and limits this machine's settings give its servos, and the file they are read
+    // from.
     virtual common::ServoTable servoTable() const { return {}; }
+    virtual QString settingsFileName() const { return {}; }
 };
 
 } // namespace movaldo::app

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <QDir>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -118,6 +119,7 @@ public:
             if (d.kind == Kind::ProgramTooLong)
                 add(d.line, Severity::Error, d.message, d.kind);
         }
+        limitsInTheImage();
         timelines();
         std::stable_sort(m_found.begin(), m_found.end(),
                          [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
@@ -248,6 +250,39 @@ private:
                           : (onChip ? QStringLiteral("et la puce envoient")
                                     : QStringLiteral("envoie")))
                 .arg(nameAfter(card, servo)));
+    }
+
+    // Once: the image holds this machine's limits, which a chip burned elsewhere would not.
+    void limitsInTheImage()
+    {
+        if (m_code.limited.empty() || m_options.settingsFile.isEmpty())
+            return;
+        QStringList servos;
+        std::vector<int> seen;
+        for (const compiler::GeneratedCode::Limited& l : m_code.limited) {
+            const int servo = l.card * 8 + l.servo;
+            if (std::find(seen.begin(), seen.end(), servo) != seen.end())
+                continue;
+            seen.push_back(servo);
+            const common::ServoProfile profile = m_options.servos.profile(l.card, l.servo);
+            QString range;
+            if (profile.min && profile.max)
+                range = QStringLiteral("de %1 à %2").arg(*profile.min).arg(*profile.max);
+            else if (profile.min)
+                range = QStringLiteral("au moins %1").arg(*profile.min);
+            else if (profile.max)
+                range = QStringLiteral("au plus %1").arg(*profile.max);
+            servos << QStringLiteral("carte %1, servo %2%3 %4")
+                          .arg(l.card)
+                          .arg(l.servo)
+                          .arg(nameAfter(l.card, l.servo), range);
+        }
+        add(m_code.limited.front().line, Severity::Warning,
+            QStringLiteral("l'image porte les limites des servos de %1 : %2 ; sans ce fichier "
+                           "(ailleurs, ou movaldo-compile --no-settings), la puce enverrait les "
+                           "positions du programme")
+                .arg(QDir::toNativeSeparators(m_options.settingsFile),
+                     servos.join(QStringLiteral(" ; "))));
     }
 
     // A line that starts with RAMP and is no ramp: RUN passes over it, the compiler refuses it.

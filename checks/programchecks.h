@@ -26,6 +26,9 @@ struct CheckOptions {
     // within the limits is reported, and the messages about a named servo tell its name.
     // None by default.
     common::ServoTable servos;
+    // The settings file those limits come from: when they change what the image holds, one
+    // finding says so and names it. None by default.
+    QString settingsFile;
 };
 
 // The findings, ordered by line, the compiler's own reports among them (see

@@ -46,6 +46,13 @@ std::variant<common::ServoTable, QString> servoTableFor(const SettingsChoice& ch
     return storage::readServoTable(choice.file);
 }
 
+QString settingsFileFor(const SettingsChoice& choice)
+{
+    if (choice.none)
+        return QString();
+    return choice.file.isEmpty() ? storage::settingsFilePath() : choice.file;
+}
+
 QString nameToPrint(const SettingsChoice& choice, const common::ServoTable& servos, int card,
                     int servo)
 {

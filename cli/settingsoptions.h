@@ -27,6 +27,9 @@ std::variant<SettingsChoice, UsageError> settingsChoice(const CommandLine& line)
 // missing); a French message when the file given with --settings is not there.
 std::variant<common::ServoTable, QString> servoTableFor(const SettingsChoice& choice);
 
+// The file that table comes from: the one given, the window's, or "" with --no-settings.
+QString settingsFileFor(const SettingsChoice& choice);
+
 // The name printed after a frame of this servo; "" with --no-names.
 QString nameToPrint(const SettingsChoice& choice, const common::ServoTable& servos, int card,
                     int servo);

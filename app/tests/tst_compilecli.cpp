@@ -520,7 +520,8 @@ void TestCompileCli::compareWithThePc()
 }
 
 // With a settings file that limits a servo, the image writes the limit for each servo line past
-// it, --check says so once a line, and the PC and the chip send the same frames.
+// it, --check says so once a line and once that the image carries the file's limits, and the
+// PC and the chip send the same frames.
 void TestCompileCli::imageHoldsToTheLimits()
 {
     const QString program = m_dir.filePath(QStringLiteral("limites.aut"));
@@ -556,9 +557,19 @@ void TestCompileCli::imageHoldsToTheLimits()
              (QStringList{program + QStringLiteral(":2: avertissement : position 255 au-dessus du "
                                                    "maximum 230 de la carte 0, servo 5 : RUN et "
                                                    "la puce envoient 230"),
+                          program +
+                              QStringLiteral(":2: avertissement : l'image porte les limites "
+                                             "des servos de ") +
+                              settings +
+                              QStringLiteral(" : carte 0, servo 5 de 20 à 230 ; sans ce fichier "
+                                             "(ailleurs, ou movaldo-compile --no-settings), la "
+                                             "puce enverrait les positions du programme"),
                           program + QStringLiteral(":4: avertissement : position 10 au-dessous du "
                                                    "minimum 20 de la carte 0, servo 5 : RUN et la "
                                                    "puce envoient 20")}));
+    // Writing the image says it once too; without the file, nothing is said.
+    QCOMPARE(limited.err.count(QStringLiteral("l'image porte les limites")), 1);
+    QVERIFY(!ignored.err.contains(QStringLiteral("limites")));
 
     const Run both =
         compileTool(QStringList{program, QStringLiteral("--timeline"), QStringLiteral("--compare"),

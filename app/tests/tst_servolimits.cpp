@@ -10,6 +10,7 @@
 #include "app/runwiring.h"
 #include "app/servoprofiledialog.h"
 #include "app/servoprofiles.h"
+#include "app/settingsfile.h"
 #include "compiler/codegenerator.h"
 #include "compiler/heximage.h"
 #include "panel/servopanel.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -317,6 +319,13 @@ void TestServoLimits::compileWritesTheLimit()
                           QStringLiteral("Ligne 3 : avertissement : position 10 au-dessous du "
                                          "minimum 20 de la carte 0, servo 5 (« mâchoire ») : RUN "
                                          "et la puce envoient 20")}));
+    // Once, with the window's settings file: the image carries its limits.
+    const QStringList carried = rows.filter(QStringLiteral("l'image porte les limites"));
+    QCOMPARE(carried.size(), 1);
+    QVERIFY2(
+        carried.front().contains(QDir::toNativeSeparators(m_window->settingsFile().path()) +
+                                 QStringLiteral(" : carte 0, servo 5 (« mâchoire ») de 20 à 230")),
+        qPrintable(carried.front()));
 }
 
 QTEST_MAIN(TestServoLimits)
