@@ -298,7 +298,8 @@ private:
         QString why;
         switch (*reading.fault) {
         case editor::RampFault::Form:
-            why = QStringLiteral("RAMP s'écrit « RAMP carte servo position durée », chaque "
+            why = QStringLiteral("RAMP s'écrit RAMP carte servo position durée (par exemple RAMP 0 "
+                                 "1 200 1000), chaque "
                                  "nombre en chiffres après un seul blanc, rien après");
             break;
         case editor::RampFault::Card:

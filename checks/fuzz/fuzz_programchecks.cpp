@@ -15,6 +15,7 @@
 #include "runner/runtables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,7 @@ PlainPcRun plainPcRun(const QString& program, const movaldo::runner::RunSettings
     PlainPcRun run;
     movaldo::runner::Interpreter interpreter(movaldo::runner::buildRunTables(program), locale);
     double clock = 0;
+    double groupStart = 0; // a RAMP group's steps are timed from its first frame
     int selected = 1;
     for (int n = 0; n < kPlainActions; ++n) {
         if (clock >= kPcHorizonMs) {
@@ -71,8 +73,12 @@ PlainPcRun plainPcRun(const QString& program, const movaldo::runner::RunSettings
         if (a.kind == Kind::Select)
             selected = line;
         if (a.kind == Kind::Frame) {
+            if (a.groupStart)
+                groupStart = clock;
             if (const auto frame = movaldo::link::commandFrame(a.card, a.servo, a.position))
                 run.frames.push_back({clock, frame->card, frame->servo, frame->position, line});
+        } else if (a.kind == Kind::Wait && a.groupThirds >= 0) {
+            clock = std::max(clock, groupStart + double(a.groupThirds) / 3);
         } else if (a.kind == Kind::Wait) {
             clock += double(a.ms);
         } else if (a.kind == Kind::Beep) {
@@ -126,7 +132,7 @@ void checkPcTimeline(const QString& program, const CheckOptions& options)
     const std::size_t common = std::min(laidOut.size(), plain.frames.size());
     for (std::size_t i = 0; i < common; ++i) {
         if (!sameSent(laidOut[i], plain.frames[i]) ||
-            (!paced && laidOut[i].ms != plain.frames[i].ms))
+            (!paced && std::abs(laidOut[i].ms - plain.frames[i].ms) > 1e-6))
             failPc("the PC's timeline sends what the run sends", program);
     }
     if (pc.stoppedAtLine > 0)

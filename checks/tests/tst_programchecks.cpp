@@ -324,11 +324,14 @@ void TestProgramChecks::rampFindings_data()
                        "RAMP 0 0 3 10",      "RAMP 0 0 256 10", "RAMP 0 0 100 0",
                        "RAMP 0 0 100 65536", "RAMPE",           "RAMP 0 0 -4 10"}
         << QStringList{
-               "2 erreur: RAMP s'écrit « RAMP carte servo position durée », chaque nombre en "
+               "2 erreur: RAMP s'écrit RAMP carte servo position durée (par exemple RAMP 0 1 200 "
+               "1000), chaque nombre en "
                "chiffres après un seul blanc, rien après : RUN passe la ligne sans rien faire",
-               "3 erreur: RAMP s'écrit « RAMP carte servo position durée », chaque nombre en "
+               "3 erreur: RAMP s'écrit RAMP carte servo position durée (par exemple RAMP 0 1 200 "
+               "1000), chaque nombre en "
                "chiffres après un seul blanc, rien après : RUN passe la ligne sans rien faire",
-               "4 erreur: RAMP s'écrit « RAMP carte servo position durée », chaque nombre en "
+               "4 erreur: RAMP s'écrit RAMP carte servo position durée (par exemple RAMP 0 1 200 "
+               "1000), chaque nombre en "
                "chiffres après un seul blanc, rien après : RUN passe la ligne sans rien faire",
                "5 erreur: RAMP : carte 8 hors de 0 à 7 : RUN passe la ligne sans rien faire",
                "6 erreur: RAMP : servo 9 hors de 0 à 7 : RUN passe la ligne sans rien faire",
@@ -340,9 +343,11 @@ void TestProgramChecks::rampFindings_data()
                "faire",
                "10 erreur: RAMP : durée 65536 ms hors de 1 à 65535 : RUN passe la ligne sans "
                "rien faire",
-               "11 erreur: RAMP s'écrit « RAMP carte servo position durée », chaque nombre en "
+               "11 erreur: RAMP s'écrit RAMP carte servo position durée (par exemple RAMP 0 1 200 "
+               "1000), chaque nombre en "
                "chiffres après un seul blanc, rien après : RUN passe la ligne sans rien faire",
-               "12 erreur: RAMP s'écrit « RAMP carte servo position durée », chaque nombre en "
+               "12 erreur: RAMP s'écrit RAMP carte servo position durée (par exemple RAMP 0 1 200 "
+               "1000), chaque nombre en "
                "chiffres après un seul blanc, rien après : RUN passe la ligne sans rien faire"};
     QStringList nine;
     for (int s = 0; s < 9; ++s)
