@@ -82,6 +82,7 @@ private Q_SLOTS:
     void compile();
     void compileTwiceGivesTheSameText();
     void compileMessages();
+    void compileRamps();
     void save();
     void saveFailure_data();
     void saveFailure();
@@ -279,6 +280,35 @@ void TestCompileWindow::compileMessages()
              qPrintable(texts[3]));
     // The image is shown all the same, and readable: the jump stays on the spot.
     QVERIFY(window.hexText().contains(QStringLiteral(":020200000029D3\r\n")));
+}
+
+// A program with RAMP: the image carries the ramp routine's records around the code, in the
+// order the chip's memory holds them; a group the chip cannot play is one error in the list,
+// and the rest compiles.
+void TestCompileWindow::compileRamps()
+{
+    FakeSource source;
+    source.text = QStringLiteral("START:\r\n 0  1  60\r\nRAMP 0 1 200 1000\r\nBACK:\r\n"
+                                 "RAMP 0 1 60 500\r\nRAMP 0 1 90 500\r\nGOTO START\r\nEND\r\n");
+    CompileWindow window(source);
+    window.show();
+    QTest::mouseClick(window.ui().Command1, Qt::LeftButton);
+    QCOMPARE(closeMessages(&window), QStringList());
+    const QStringList records = window.hexText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList addresses;
+    for (const QString& r : records)
+        addresses << r.mid(3, 4);
+    // 24 firmware rows, 8 records of the routine's first half, the code, 8 of its second half.
+    QCOMPARE(addresses.mid(23, 3), (QStringList{"0170", "0180", "0190"}));
+    QCOMPARE(addresses.mid(31, 2), (QStringList{"01F0", "0200"}));
+    QCOMPARE(addresses.mid(addresses.size() - 10, 2), (QStringList{"077E", "078E"}));
+    QCOMPARE(records.last(), QStringLiteral(":00000001FF"));
+    const QStringList texts = window.diagnostics().list().rowTexts();
+    QCOMPARE(texts.filter(QStringLiteral("fonction inconnu")), QStringList());
+    QCOMPARE(texts.filter(QStringLiteral("la puce ne le peut pas")),
+             QStringList{QStringLiteral("Ligne 5 : erreur : carte 0, servo 1 deux fois dans un "
+                                        "groupe RAMP : la puce ne le peut pas, le groupe n'est "
+                                        "pas compilé")});
 }
 
 void TestCompileWindow::save()
