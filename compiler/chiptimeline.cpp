@@ -210,24 +210,11 @@ private:
         for (qint64 step = 1; step <= steps; ++step) {
             for (int m = 0; m < k; ++m) {
                 const RampMember& member = m_members[std::size_t(m)];
-                ChipFrame f;
-                f.statementCycle = call;
-                f.startCycle =
-                    call + (m_timeline.sortieInversee ? kFrameStartBitLow : kFrameStartBitHigh);
-                if (f.startCycle >= m_timeline.horizonCycles)
-                    return stop(ChipStopKind::Horizon, 0, m_timeline.horizonCycles);
-                if (qsizetype(m_timeline.frames.size()) >= kMaxChipFrames) {
-                    m_cycle = call;
-                    return workLimit(ChipLimit::Frames, member.line);
-                }
-                const int address = m_ram[std::size_t(member.block + kBlockAddress)];
                 const int position =
                     editor::rampPosition(starts[std::size_t(m)], member.target, step, steps);
-                f.bytes = {255, std::uint8_t(address >> 3), std::uint8_t(address & 7),
-                           std::uint8_t(position)};
-                f.line = member.line;
-                f.rampSlope = step > 1 && starts[std::size_t(m)].has_value();
-                m_timeline.frames.push_back(f);
+                if (!send(call, call, m_ram[std::size_t(member.block + kBlockAddress)], position,
+                          member.line, step > 1 && starts[std::size_t(m)].has_value()))
+                    return false;
                 if (step == steps && m == k - 1)
                     break;
                 const bool lastMember = m == k - 1;
@@ -263,19 +250,26 @@ private:
     }
 
     // The frame routine: card = W / 8, servo = W mod 8, the position from its register.
-    bool frame(int line)
+    bool frame(int line) { return send(m_cycle, m_lineCycle, m_w, m_position, line, false); }
+
+    // One frame whose routine's CALL begins at `call`: card = address / 8, servo = address
+    // mod 8, both bytes as the chip holds them; false once the timeline ends before it.
+    bool send(qint64 call, qint64 statementCycle, int address, int position, int line,
+              bool rampSlope)
     {
         ChipFrame f;
-        f.statementCycle = m_lineCycle;
-        f.startCycle =
-            m_cycle + (m_timeline.sortieInversee ? kFrameStartBitLow : kFrameStartBitHigh);
+        f.statementCycle = statementCycle;
+        f.startCycle = call + (m_timeline.sortieInversee ? kFrameStartBitLow : kFrameStartBitHigh);
         if (f.startCycle >= m_timeline.horizonCycles)
             return stop(ChipStopKind::Horizon, 0, m_timeline.horizonCycles);
-        if (qsizetype(m_timeline.frames.size()) >= kMaxChipFrames)
+        if (qsizetype(m_timeline.frames.size()) >= kMaxChipFrames) {
+            m_cycle = call;
             return workLimit(ChipLimit::Frames, line);
-        f.bytes = {255, std::uint8_t((m_w & 0xFF) >> 3), std::uint8_t(m_w & 7),
-                   std::uint8_t(m_position & 0xFF)};
+        }
+        f.bytes = {255, std::uint8_t((address & 0xFF) >> 3), std::uint8_t(address & 7),
+                   std::uint8_t(position & 0xFF)};
         f.line = line;
+        f.rampSlope = rampSlope;
         m_timeline.frames.push_back(f);
         return true;
     }

@@ -30,6 +30,16 @@ using namespace movaldo;
 
 namespace {
 
+// Each text the box selects, once, in the order first selected.
+void collectSelections(QPlainTextEdit* box, QStringList& seen, QObject* context)
+{
+    QObject::connect(box, &QPlainTextEdit::selectionChanged, context, [box, &seen] {
+        const QString s = box->textCursor().selectedText().trimmed();
+        if (!s.isEmpty() && !seen.contains(s))
+            seen << s;
+    });
+}
+
 // Counts the paints of a widget and the longest time between two of them.
 class PaintClock : public QObject {
 public:
@@ -130,12 +140,7 @@ void TestRunWindow::runShowsLinesAndStopTurnsTheLampRed()
     QCOMPARE(lamp(), common::kRed);
     const editor::EditorState before = m_window->editorState();
     QStringList seen;
-    QPlainTextEdit* box = ui().Text1;
-    connect(box, &QPlainTextEdit::selectionChanged, this, [&] {
-        const QString s = box->textCursor().selectedText().trimmed();
-        if (!s.isEmpty() && !seen.contains(s))
-            seen << s;
-    });
+    collectSelections(ui().Text1, seen, this);
     QTest::mouseClick(ui().Command8, Qt::LeftButton);
     QCOMPARE(lamp(), common::kGreen);
     QTRY_VERIFY_WITH_TIMEOUT(seen.contains("START:") && seen.contains("END"), 5000);
@@ -163,12 +168,7 @@ void TestRunWindow::framesReachTheLine()
 void TestRunWindow::rampGroupReachesTheLine()
 {
     QStringList seen;
-    QPlainTextEdit* box = ui().Text1;
-    connect(box, &QPlainTextEdit::selectionChanged, this, [&] {
-        const QString s = box->textCursor().selectedText().trimmed();
-        if (!s.isEmpty() && !seen.contains(s))
-            seen << s;
-    });
+    collectSelections(ui().Text1, seen, this);
     const QString program = QStringLiteral(
         "START:\r\n 0  1  100\r\n 0  2  50\r\nRAMP 0 1 150 100\r\nRAMP 0 2 20 50\r\n 0  3  10\r\n"
         "RAMP 0 0 200 200\r\nRAMP 0 1 100 200\r\nRAMP 0 2 60 200\r\nRAMP 0 3 30 200\r\n"
