@@ -72,7 +72,7 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     save->setToolTip(QStringLiteral("Enregistre le journal des trames en CSV"));
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_load, 1);
+    buttons->addStretch(1);
     buttons->addWidget(m_pause);
     buttons->addWidget(clear);
     buttons->addWidget(save);
@@ -80,6 +80,9 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_view, 3);
     layout->addWidget(m_logView, 2);
+    // On a row of its own, the load keeps to one line as its text changes, and so the log
+    // keeps its height.
+    layout->addWidget(m_load);
     layout->addLayout(buttons);
 
     m_refresh->setSingleShot(true);
@@ -93,6 +96,15 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     connect(m_pause, &QPushButton::toggled, this, &CardWindow::onPause);
     connect(clear, &QPushButton::clicked, this, &CardWindow::onClear);
     connect(save, &QPushButton::clicked, this, &CardWindow::askCsvFile);
+    // The log follows its newest row for as long as the user leaves it at its end, whatever
+    // changes the view's height in between.
+    QScrollBar* scroll = m_logView->verticalScrollBar();
+    connect(scroll, &QScrollBar::valueChanged, this,
+            [this, scroll](int value) { m_logFollows = value == scroll->maximum(); });
+    connect(scroll, &QScrollBar::rangeChanged, this, [this, scroll](int, int maximum) {
+        if (m_logFollows)
+            scroll->setValue(maximum);
+    });
 
     resize(580, 440);
     // A kept place only when the whole window, title bar included, is on a screen present.
@@ -178,11 +190,9 @@ void CardWindow::refreshLog()
     m_lastLogRefresh.start();
     if (m_pending.empty())
         return;
-    QScrollBar* scroll = m_logView->verticalScrollBar();
-    const bool atEnd = scroll->value() == scroll->maximum();
     m_model->appendFrames(m_pending);
     m_pending.clear();
-    if (atEnd)
+    if (m_logFollows)
         m_logView->scrollToBottom();
 }
 

@@ -87,6 +87,7 @@ private:
     std::vector<card::ReceivedFrame> m_pending;
     card::LineLoad m_lineLoad;
     bool m_drawingBehind = false; // frames came since the last paint was asked for
+    bool m_logFollows = true;     // the log's view is at its newest row
     QElapsedTimer m_lastLogRefresh;
     bool m_placed = false;
     QRect m_keptPlace; // what the settings file holds, or the place chosen at the first show

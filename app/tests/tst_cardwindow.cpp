@@ -29,11 +29,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -51,6 +53,7 @@ private Q_SLOTS:
     void framesAreDrawnAndLogged();
     void logPausesAndClears();
     void logCountsFromRun();
+    void logFollowsTheNewestFrame();
     void logSavedAsCsv();
     void repaintsAreCoalesced();
     void placeIsKept();
@@ -200,6 +203,50 @@ void TestCardWindow::logCountsFromRun()
     QCOMPARE(logCell(2, 0), QStringLiteral("16,7"));
     QVERIFY(QString::fromUtf8(card::csvText(m_window->logModel().log()))
                 .contains(QStringLiteral("0,000;;;;;RUN : les temps repartent de 0\r\n16,667;")));
+}
+
+// A long run keeps its newest frame in sight, refresh after refresh, until the user scrolls
+// up to read an older one; back at the end, the log follows again.
+void TestCardWindow::logFollowsTheNewestFrame()
+{
+    QTableView& view = m_window->logView();
+    QScrollBar* scroll = view.verticalScrollBar();
+    const auto lastRowShown = [&] {
+        const int bottom = view.viewport()->height() - 2;
+        return view.indexAt(QPoint(4, bottom)).row() == m_window->logModel().rowCount() - 1 ||
+               view.indexAt(QPoint(4, bottom - view.verticalHeader()->defaultSectionSize()))
+                       .row() == m_window->logModel().rowCount() - 1;
+    };
+    for (int i = 0; i < 40; ++i) {
+        deliver(link::commandFrame(0, i % 8, 10 + i)->bytes);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(scroll->maximum() > 0);
+    QCOMPARE(scroll->value(), scroll->maximum());
+    QVERIFY(lastRowShown());
+    // The view grows and shrinks between two refreshes (the window resized, the line's load
+    // wrapped over more lines): the log still follows.
+    for (const int change : {-37, 60}) {
+        m_window->resize(m_window->width(), m_window->height() + change);
+        QCoreApplication::processEvents();
+        deliver(link::commandFrame(0, 0, 90)->bytes);
+        QCoreApplication::processEvents();
+        QCOMPARE(scroll->value(), scroll->maximum());
+        QVERIFY(lastRowShown());
+    }
+
+    scroll->setValue(0);
+    deliver(link::commandFrame(1, 0, 100)->bytes);
+    QCoreApplication::processEvents();
+    QCOMPARE(scroll->value(), 0);
+
+    scroll->setValue(scroll->maximum());
+    for (int i = 0; i < 10; ++i) {
+        deliver(link::commandFrame(1, 1, 100 + i)->bytes);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(scroll->value(), scroll->maximum());
+    QVERIFY(lastRowShown());
 }
 
 void TestCardWindow::logSavedAsCsv()
