@@ -94,6 +94,21 @@ QString message(qsizetype line, const QString& text, QString (*make)(const QStri
     return QStringLiteral("message ") + make(quoteLine(line, text));
 }
 
+// Runs the current row's program, timed, and compares its events with the row's.
+void compareTimedRow(bool beep)
+{
+    QFETCH(QString, program);
+    QFETCH(bool, delay);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, expected);
+    Scenario s;
+    s.program = program;
+    s.settings = settings(beep, delay);
+    s.events = events;
+    s.timed = true;
+    QCOMPARE(simulate(s, expected.size()), expected);
+}
+
 } // namespace
 
 class TestInterpreter : public QObject {
@@ -323,16 +338,7 @@ void TestInterpreter::timeline_data()
 
 void TestInterpreter::timeline()
 {
-    QFETCH(QString, program);
-    QFETCH(bool, delay);
-    QFETCH(QStringList, events);
-    QFETCH(QStringList, expected);
-    Scenario s;
-    s.program = program;
-    s.settings = settings(true, delay);
-    s.events = events;
-    s.timed = true;
-    QCOMPARE(simulate(s, expected.size()), expected);
+    compareTimedRow(true);
 }
 
 void TestInterpreter::delayOperands_data()
@@ -621,16 +627,7 @@ void TestInterpreter::ramps_data()
 // A group's frames step by step, each step timed from the group's start.
 void TestInterpreter::ramps()
 {
-    QFETCH(QString, program);
-    QFETCH(bool, delay);
-    QFETCH(QStringList, events);
-    QFETCH(QStringList, expected);
-    Scenario s;
-    s.program = program;
-    s.settings = settings(false, delay);
-    s.events = events;
-    s.timed = true;
-    QCOMPARE(simulate(s, expected.size()), expected);
+    compareTimedRow(false);
 }
 
 // The panel's frames during a run set where the next RAMP starts from.
