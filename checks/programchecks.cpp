@@ -332,27 +332,9 @@ private:
                     .arg(first + group.size() - 1)
                     .arg(kMaxPcRampGroup));
         }
-        QHash<int, int> lineOf; // card x 8 + servo -> its first line in the group
         for (int m = 0; m < group.size(); ++m) {
             const editor::RampLine& r = group.members[std::size_t(m)];
             const int n = first + m;
-            const auto [it, fresh] = [&] {
-                const auto found = lineOf.constFind(r.card * 8 + r.servo);
-                if (found != lineOf.constEnd())
-                    return std::pair{*found, false};
-                lineOf.insert(r.card * 8 + r.servo, n);
-                return std::pair{n, true};
-            }();
-            if (!fresh) {
-                add(n, Severity::Warning,
-                    QStringLiteral("servo %1 de la carte %2%3 déjà dans ce groupe ligne %4 : les "
-                                   "deux partent de la même position, la dernière trame "
-                                   "l'emporte")
-                        .arg(r.servo)
-                        .arg(r.card)
-                        .arg(nameAfter(r.card, r.servo))
-                        .arg(it));
-            }
             if (r.ms != group.longestMs) {
                 add(n, Severity::Note,
                     QStringLiteral("RAMP de %1 ms étiré à %2 ms, la plus longue durée du groupe")
