@@ -278,9 +278,9 @@ private:
                 return stop(ChipStopKind::UnknownWord, line, m_cycle);
             const int tableLine = lineAt(at - 1 - kCodeStartWord);
             const qint64 steps = 256 - stepsWord;
-            qint64 call = lastSteps == 0 ? m_cycle + t.entryToFirstFrame
-                                         : last + (lastSteps == 1 ? t.lineToLineFirstStep
-                                                                  : t.lineToLine);
+            qint64 call = lastSteps == 0
+                              ? m_cycle + t.entryToFirstFrame
+                              : last + (lastSteps == 1 ? t.lineToLineFirstStep : t.lineToLine);
             const int s = startOf(block);
             const std::optional<int> start = s == 0 ? std::nullopt : std::optional(s);
             for (qint64 step = 1; step <= steps; ++step) {

@@ -322,8 +322,10 @@ private:
         std::vector<Word> words;
         if (i == chain.firstLine) {
             const int table = m_counter - 1 + kChainEntryWords;
-            words = {operandWord(table & 0xFF), word(kMovwf, kChainTableLow),
-                     operandWord(table >> 8), word(kMovwf, kChainTableHigh),
+            words = {operandWord(table & 0xFF),
+                     word(kMovwf, kChainTableLow),
+                     operandWord(table >> 8),
+                     word(kMovwf, kChainTableHigh),
                      operandWord(kRampBlocks[std::size_t(blockOf(servo))]),
                      word(kGoto, chainRoutine().entry)};
         }

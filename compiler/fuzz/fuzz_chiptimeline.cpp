@@ -417,8 +417,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The chip as it runs the image, word by word, never taking a loop for done.
     HexChoices choices;
     choices.sortieInversee = inverted;
-    const std::vector<std::uint16_t> words =
-        imageWords(BuildHexImage(code.records, choices), code);
+    const std::vector<std::uint16_t> words = imageWords(BuildHexImage(code.records, choices), code);
     const PlainRun plain = plainRun(words, code, inverted, horizon);
     if (full.stop.kind == ChipStopKind::WorkLimit) {
         // The timeline gave up: what it laid out up to there is still what the chip sends.
