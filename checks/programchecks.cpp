@@ -128,7 +128,7 @@ public:
             rampGroup(group);
         for (const compiler::Diagnostic& d : m_code.diagnostics) {
             if (d.kind == Kind::ProgramTooLong)
-                add(d.line, Severity::Error, d.message, d.kind);
+                addChip(d.line, Severity::Error, d.message, d.kind);
         }
         limitsInTheImage();
         timelines();
@@ -145,6 +145,14 @@ private:
         // finding is one line, also where it quotes the program.
         m_found.push_back({std::max(line, 1), severity, editor::visibleOnOneLine(message), sameAs,
                            editor::visibleOnOneLine(hint)});
+    }
+
+    // What the chip will do of the image.
+    void addChip(int line, Severity severity, const QString& message,
+                 std::optional<Kind> sameAs = std::nullopt)
+    {
+        add(line, severity, message, sameAs);
+        m_found.back().chip = true;
     }
 
     // A line the compiler refuses too: the same words alone, or after the compiler's.
@@ -476,7 +484,7 @@ private:
                             .arg(compiler::kRampStackUse)
                             .arg(compiler::kStackLevels - compiler::kRampStackUse);
             }
-            add(chip.stop.line, severity, text);
+            addChip(chip.stop.line, severity, text);
         }
         if (chip.maxStackDepth >= kStackNoteFrom && chip.stop.kind != ChipStopKind::StackOverflow) {
             add(chip.maxStackLine, Severity::Note,
