@@ -483,9 +483,9 @@ private:
                 std::any_of(m_code.chains.begin(), m_code.chains.end(),
                             [&](const auto& c) { return c.firstLine == chip.stop.line; });
             if (chip.stop.kind == ChipStopKind::StackOverflow && chain) {
-                text += QStringLiteral(" ; une suite de RAMP d'un même servo prend %1 niveaux "
-                                       "(l'appel de ses pas et les 3 de la routine de trame) : "
-                                       "au plus %2 CALL en attente")
+                text += QStringLiteral(" ; une chaîne de RAMP prend %1 niveaux (l'appel de "
+                                       "ses pas et les 3 de la routine de trame) : au plus %2 "
+                                       "CALL en attente")
                             .arg(compiler::kChainStackUse)
                             .arg(compiler::kStackLevels - compiler::kChainStackUse);
             } else if (chip.stop.kind == ChipStopKind::StackOverflow &&

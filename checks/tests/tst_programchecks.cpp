@@ -187,8 +187,8 @@ void TestProgramChecks::findings_data()
                        "RETURN",           "P5:",        "RAMP 0 1 200 100",
                        "RAMP 0 1 100 100", "RETURN",     "END"}
         << QStringList{"18 erreur: la pile de la puce déborde (9 niveaux pour 8) : la suite est "
-                       "imprévisible ; une suite de RAMP d'un même servo prend 4 niveaux (l'appel "
-                       "de ses pas et les 3 de la routine de trame) : au plus 4 CALL en attente",
+                       "imprévisible ; une chaîne de RAMP prend 4 niveaux (l'appel de ses pas et "
+                       "les 3 de la routine de trame) : au plus 4 CALL en attente",
                        "20 note: une boucle : 217 ms sur le PC ; la puce ne la refait pas"};
     QTest::newRow("RETURN with no CALL")
         << QStringList{"START:", " 0  1  100", "RETURN", "END"}
