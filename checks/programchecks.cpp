@@ -102,6 +102,7 @@ public:
 
     std::vector<Diagnostic> run()
     {
+        settingsFaults();
         if (m_tables.RunLineCount > kMaxCheckedLines) {
             add(1, Severity::Note,
                 QStringLiteral("programme de %1 lignes : les vérifications s'arrêtent à %2 "
@@ -221,6 +222,19 @@ private:
             return;
         }
         passedOver(n, text);
+    }
+
+    // What the settings could not take as written: a limit lost or changed is never silent.
+    // It belongs to no line, so it goes with the first.
+    void settingsFaults()
+    {
+        for (const common::ServoSettingFault& fault : m_options.servos.faults()) {
+            const QString file = QDir::toNativeSeparators(fault.file);
+            add(1, Severity::Warning,
+                fault.key.isEmpty() ? QStringLiteral("%1 : %2").arg(file, fault.why)
+                                    : QStringLiteral("%1 dans [servos] de %2 : %3")
+                                          .arg(quoted(fault.key), file, fault.why));
+        }
     }
 
     // A position past one of the servo's limits: RUN sends the limit instead, and so does the

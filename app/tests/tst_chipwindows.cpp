@@ -434,8 +434,9 @@ void TestChipWindows::previewLanesTellServoNames()
 {
     QTemporaryDir dir;
     const QString settings = dir.filePath(QStringLiteral("Zaruz.ini"));
-    QVERIFY(storage::writeServoProfile(settings, 2, 5,
-                                       {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}));
+    QCOMPARE(storage::writeServoProfile(settings, 2, 5,
+                                        {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}),
+             storage::ServoWrite::Written);
     testing::WindowFixture fixture;
     MainWindow& main =
         *fixture.start(testing::WindowFixture::Options().withSettingsFile(settings).withoutBeep());

@@ -723,11 +723,14 @@ void TestRunCli::servoNamesAfterTheFrames()
     QFETCH(int, exitCode);
     QTemporaryDir dir;
     const QString settings = dir.filePath(QStringLiteral("Zaruz.ini"));
-    QVERIFY(storage::writeServoProfile(settings, 0, 1,
-                                       {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}));
-    QVERIFY(storage::writeServoProfile(
-        settings, 0, 2, {QStringLiteral("porte\x1b[2J"), std::nullopt, std::nullopt}));
-    QVERIFY(storage::writeServoProfile(settings, 0, 3, {QString(), 10, 200}));
+    QCOMPARE(storage::writeServoProfile(settings, 0, 1,
+                                        {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}),
+             storage::ServoWrite::Written);
+    QCOMPARE(storage::writeServoProfile(
+                 settings, 0, 2, {QStringLiteral("porte\x1b[2J"), std::nullopt, std::nullopt}),
+             storage::ServoWrite::Written);
+    QCOMPARE(storage::writeServoProfile(settings, 0, 3, {QString(), 10, 200}),
+             storage::ServoWrite::Written);
     options.replaceInStrings(QStringLiteral("SETTINGS"), settings);
     options.replaceInStrings(QStringLiteral("MISSING"), dir.filePath(QStringLiteral("x.ini")));
     const QString program =
