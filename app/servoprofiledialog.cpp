@@ -58,13 +58,8 @@ ServoProfileDialog::ServoProfileDialog(int card, int servo, const common::ServoP
     m_fault->setObjectName(QStringLiteral("erreur"));
     m_fault->setWordWrap(true);
     m_fault->hide();
-    if (written) {
-        // The why begins in lower case, as the checks write it.
-        QString why = written->why;
-        if (!why.isEmpty())
-            why[0] = why[0].toUpper();
-        say(QStringLiteral("Dans le fichier de réglages : %1.").arg(why));
-    }
+    if (written)
+        say(QStringLiteral("Dans le fichier de réglages : %1.").arg(written->why));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Nom :"), m_name);

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void givesUpOnNestedProcedures();
     void compareWithThePc();
     void imageHoldsToTheLimits();
+    void malformedLimitsAreSaid_data();
+    void malformedLimitsAreSaid();
     void rampsPlayTheSameOnThePcAndTheChip_data();
     void rampsPlayTheSameOnThePcAndTheChip();
 
@@ -580,6 +582,62 @@ void TestCompileCli::imageHoldsToTheLimits()
     QVERIFY2(
         rows.last().endsWith(QStringLiteral("trames sont les mêmes sur le PC et sur la puce.")),
         both.out.constData());
+}
+
+// A limit of the settings file that is not valid is a warning of --check naming the file and
+// the key; a valid field beside it still holds, on the PC and in the image alike.
+void TestCompileCli::malformedLimitsAreSaid_data()
+{
+    QTest::addColumn<QByteArray>("entry"); // the servo's line in [servos]
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("held"); // what the checks then say of " 0  0  250" or " 0  0  5"
+    QTest::newRow("minimum above maximum")
+        << QByteArray("c0s0=200,100,\xc5\x93il")
+        << "le minimum 200 dépasse le maximum 100 : le servo est tenu de 100 à 200"
+        << "position 250 au-dessus du maximum 200";
+    QTest::newRow("minimum below 4")
+        << QByteArray("c0s0=3,100,\xc5\x93il")
+        << "le minimum « 3 » n'est pas un nombre de 4 à 255 : pas de minimum"
+        << "position 250 au-dessus du maximum 100";
+    QTest::newRow("maximum above 255")
+        << QByteArray("c0s0=10,256,\xc5\x93il")
+        << "le maximum « 256 » n'est pas un nombre de 4 à 255 : pas de maximum"
+        << "position 5 au-dessous du minimum 10";
+    QTest::newRow("negative") << QByteArray("c0s0=-1,200,x")
+                              << "le minimum « -1 » n'est pas un nombre de 4 à 255 : pas de minimum"
+                              << "position 250 au-dessus du maximum 200";
+    QTest::newRow("hexadecimal")
+        << QByteArray("c0s0=0x10,200,x")
+        << "le minimum « 0x10 » n'est pas un nombre de 4 à 255 : pas de minimum"
+        << "position 250 au-dessus du maximum 200";
+    QTest::newRow("exponent")
+        << QByteArray("c0s0=20,1e2,x")
+        << "le maximum « 1e2 » n'est pas un nombre de 4 à 255 : pas de maximum"
+        << "position 5 au-dessous du minimum 20";
+}
+
+void TestCompileCli::malformedLimitsAreSaid()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, why);
+    QFETCH(QString, held);
+    const QString program = m_dir.filePath(QStringLiteral("mal.aut"));
+    QVERIFY(testing::writeBytes(program, "START:\r\n 0  0  250\r\n 0  0  5\r\nEND\r\n"));
+    const QString settings = m_dir.filePath(QStringLiteral("mal.ini"));
+    QVERIFY(testing::writeBytes(settings, "[servos]\r\n" + entry + "\r\n"));
+    const Run check =
+        compileTool({program, QStringLiteral("--check"), QStringLiteral("--settings"), settings});
+    QCOMPARE(check.exitCode, 1);
+    const QString out = QString::fromUtf8(check.out);
+    QVERIFY2(out.contains(program +
+                          QStringLiteral(":1: avertissement : « c0s0 » dans [servos] de ") +
+                          settings + QStringLiteral(" : ") + why + u'\n'),
+             qPrintable(out));
+    QVERIFY2(out.contains(held), qPrintable(out));
+    // Writing the image says it on standard error.
+    const Run image = compileTool({program, QStringLiteral("-o"), QStringLiteral("-"),
+                                   QStringLiteral("--settings"), settings});
+    QVERIFY2(image.err.contains(why), qPrintable(image.err));
 }
 
 // RAMP programs as movaldo-run --simulate and movaldo-compile --timeline play them: the same
