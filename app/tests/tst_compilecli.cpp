@@ -88,6 +88,7 @@ private Q_SLOTS:
     void imageHoldsToTheLimits();
     void malformedLimitsAreSaid_data();
     void malformedLimitsAreSaid();
+    void settingsTooLargeStopTheTool();
     void rampsPlayTheSameOnThePcAndTheChip_data();
     void rampsPlayTheSameOnThePcAndTheChip();
 
@@ -638,6 +639,27 @@ void TestCompileCli::malformedLimitsAreSaid()
     const Run image = compileTool({program, QStringLiteral("-o"), QStringLiteral("-"),
                                    QStringLiteral("--settings"), settings});
     QVERIFY2(image.err.contains(why), qPrintable(image.err));
+}
+
+// A settings file too large to read is no file without limits: --check and the image stop.
+void TestCompileCli::settingsTooLargeStopTheTool()
+{
+    const QString program = m_dir.filePath(QStringLiteral("grand.aut"));
+    QVERIFY(testing::writeBytes(program, "START:\r\n 0  0  250\r\nEND\r\n"));
+    const QString settings = m_dir.filePath(QStringLiteral("grand.ini"));
+    QVERIFY(testing::writeBytes(settings, "[servos]\r\nc0s0=20,100,x\r\n" +
+                                              QByteArray(5 * 1024 * 1024, '\n')));
+    for (const QStringList& what : {QStringList{QStringLiteral("--check")},
+                                    QStringList{QStringLiteral("-o"), QStringLiteral("-")}}) {
+        const Run r =
+            compileTool(QStringList{program, QStringLiteral("--settings"), settings} + what);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err, QStringLiteral("movaldo-compile : le fichier de réglages ") + settings +
+                            QStringLiteral(" fait plus de 4 Mo : ni les noms ni les limites des "
+                                           "servos n'en sont lus (--no-settings pour s'en "
+                                           "passer)\n"));
+    }
 }
 
 // RAMP programs as movaldo-run --simulate and movaldo-compile --timeline play them: the same
