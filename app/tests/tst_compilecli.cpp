@@ -681,6 +681,11 @@ void TestCompileCli::rampsPlayTheSameOnThePcAndTheChip_data()
         << QByteArray("START:\r\n 0  1  100\r\nLOOP:\r\nRAMP 0 1 200 300\r\n 0  2  10\r\n"
                       "RAMP 0 1 50 200\r\n 0  2  20\r\nGOTO LOOP\r\n")
         << "1.5" << QList<int>{1, 18, 20, 12, 33, 18, 52, 12, 65, 18};
+    // One servo's lines follow each other, each move from the one before's target.
+    QTest::newRow("a nodding head")
+        << QByteArray("START:\r\n 2  4  100\r\nRAMP 2 4 160 300\r\nRAMP 2 4 80 450\r\n"
+                      "RAMP 2 4 120 200\r\n 0  3  10\r\nDELAYSEC 60\r\n")
+        << "1.1" << QList<int>{1, 18, 19, 27, 46, 12};
     QTest::newRow("256 steps, then 300 in a group of 2")
         << QByteArray("START:\r\n 0  1  10\r\n 0  2  250\r\nRAMP 0 1 250 4259\r\n"
                       " 0  3  10\r\nRAMP 0 1 10 10000\r\nRAMP 0 2 200 10000\r\n 0  3  20\r\n"
