@@ -37,7 +37,7 @@ using editor::startsWithKeyword;
 // Far enough for any pass to repeat once (a pass of DELAYSEC 0 lasts 328 s on the chip).
 constexpr double kHorizonMs = 24.0 * 3600 * 1000;
 constexpr int kStackNoteFrom = 7;
-// Beyond this many members, a group's steps (8 frames, 133 ms) are worth a note.
+// Beyond this many members (8 frames a step, 133 ms), a note gives the length of a step.
 constexpr int kPcRampGroupNoteFrom = 8;
 // Beyond this (ten times what RUN was made for, a hundred times what the chip holds) the
 // checks would hold the window up for a second or more and tell little: they say so alone.
