@@ -71,6 +71,8 @@ private Q_SLOTS:
     void standardOutput();
     void loadedAsTheLoadButtonDoes();
     void reports();
+    void exitStatus_data();
+    void exitStatus();
     void controlCharactersShownAsEscapes();
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
@@ -118,7 +120,8 @@ void TestCompileCli::goldenImages()
     const QString output = m_dir.filePath(image);
     const Run run =
         compileTool(QStringList{kGolden + u'/' + program, QStringLiteral("-o"), output} + options);
-    // The warnings and errors of --check, in its words; the exit status is the compiler's.
+    // The warnings and errors of --check, in its words; an error (here always about the chip:
+    // running past the end, mostly) makes the exit status 1.
     const Run check =
         compileTool(QStringList{kGolden + u'/' + program, QStringLiteral("--check")} + options);
     QStringList told;
@@ -127,7 +130,7 @@ void TestCompileCli::goldenImages()
             told << line;
     }
     QCOMPARE(run.err.split(u'\n', Qt::SkipEmptyParts), told);
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.exitCode, told.filter(QStringLiteral(": erreur : ")).isEmpty() ? 0 : 1);
     QCOMPARE(testing::readBytes(output), testing::readBytes(kGolden + u'/' + image));
     const QString complaint = movaldo::compiler::testing::toolsComplaint(output);
     QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
@@ -192,6 +195,56 @@ void TestCompileCli::reports()
     QVERIFY(warned.out.startsWith(":"));
     QCOMPARE(warned.err, slow + QStringLiteral(":3: avertissement : DELAYMS 300 : la puce attend "
                                                "44 fois 1,282 ms (56 ms), le PC 300 ms\n"));
+}
+
+void TestCompileCli::exitStatus_data()
+{
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("told"); // on standard error
+    QTest::newRow("the start-up program")
+        << QByteArray("START:\r\nEND\r\n") << 1
+        << QStringLiteral(":2: erreur : la puce dépasse la fin du programme");
+    QTest::newRow("a stack that overflows under a RAMP")
+        << QByteArray("START:\r\n 0  1  100\r\nCALL P1\r\nGOTO START\r\nP1:\r\nCALL P2\r\n"
+                      "RETURN\r\nP2:\r\nCALL P3\r\nRETURN\r\nP3:\r\nCALL P4\r\nRETURN\r\nP4:\r\n"
+                      "CALL P5\r\nRETURN\r\nP5:\r\nRAMP 0 1 200 100\r\nRETURN\r\nEND\r\n")
+        << 1 << QStringLiteral(":18: erreur : la pile de la puce déborde (9 niveaux pour 8)");
+    QTest::newRow("a group the chip refuses")
+        << QByteArray("START:\r\n 0  1  100\r\n 0  2  100\r\n 0  3  100\r\n 0  4  100\r\n"
+                      " 0  5  100\r\nRAMP 0 1 200 100\r\nRAMP 0 2 200 100\r\nRAMP 0 3 200 100\r\n"
+                      "RAMP 0 4 200 100\r\nRAMP 0 5 200 100\r\nGOTO START\r\nEND\r\n")
+        << 1 << QStringLiteral(":7: erreur : groupe de 5 RAMP : la puce en mène 4 au plus");
+    // What stops RUN alone leaves the chip as the program says.
+    QTest::newRow("an error of the PC alone")
+        << QByteArray("START:\r\n 0  1  100\r\nDELAYMS x\r\nGOTO START\r\nEND\r\n") << 0
+        << QStringLiteral(":3: erreur : DELAYMS sans nombre : RUN s'arrête sur cette ligne");
+    QTest::newRow("a warning") << QByteArray("START:\r\nRAMP 0 1 200 100\r\nGOTO START\r\nEND\r\n")
+                               << 0
+                               << QStringLiteral(
+                                      ":2: avertissement : RAMP sans position de départ connue");
+}
+
+// An error about the chip, and only that, makes the status 1; the image is written all the
+// same.
+void TestCompileCli::exitStatus()
+{
+    QFETCH(QByteArray, program);
+    QFETCH(int, exitCode);
+    QFETCH(QString, told);
+    const QString file = m_dir.filePath(QStringLiteral("status.aut"));
+    QVERIFY(testing::writeBytes(file, program));
+    const QString output = m_dir.filePath(QStringLiteral("status.hex"));
+    QFile::remove(output);
+    const Run run =
+        compileTool({file, QStringLiteral("--no-settings"), QStringLiteral("-o"), output});
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(file + told), qPrintable(run.err));
+    QVERIFY(testing::readBytes(output).endsWith(":00000001FF\r\n"));
+    // --check says the same and, with any warning, 1 as before.
+    const Run checked = compileTool({file, QStringLiteral("--no-settings"), QStringLiteral("-c")});
+    QVERIFY2(QString::fromUtf8(checked.out).contains(file + told), checked.out.constData());
+    QCOMPARE(checked.exitCode, 1);
 }
 
 // A line holding an escape sequence reaches the terminal as visible text, not as a command
@@ -708,6 +761,11 @@ void TestCompileCli::rampsPlayTheSameOnThePcAndTheChip_data()
         << QByteArray("START:\r\n 0  1  100\r\nLOOP:\r\nRAMP 0 1 200 300\r\n 0  2  10\r\n"
                       "RAMP 0 1 50 200\r\n 0  2  20\r\nGOTO LOOP\r\n")
         << "1.5" << QList<int>{1, 18, 20, 12, 33, 18, 52, 12, 65, 18};
+    // One servo's lines follow each other, each move from the one before's target.
+    QTest::newRow("a nodding head")
+        << QByteArray("START:\r\n 2  4  100\r\nRAMP 2 4 160 300\r\nRAMP 2 4 80 450\r\n"
+                      "RAMP 2 4 120 200\r\n 0  3  10\r\nDELAYSEC 60\r\n")
+        << "1.1" << QList<int>{1, 18, 19, 27, 46, 12};
     QTest::newRow("256 steps, then 300 in a group of 2")
         << QByteArray("START:\r\n 0  1  10\r\n 0  2  250\r\nRAMP 0 1 250 4259\r\n"
                       " 0  3  10\r\nRAMP 0 1 10 10000\r\nRAMP 0 2 200 10000\r\n 0  3  20\r\n"
