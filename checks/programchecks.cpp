@@ -38,7 +38,7 @@ using editor::startsWithKeyword;
 // Far enough for any pass to repeat once (a pass of DELAYSEC 0 lasts 328 s on the chip).
 constexpr double kHorizonMs = 24.0 * 3600 * 1000;
 constexpr int kStackNoteFrom = 7;
-// Beyond this many members, a group's steps (8 frames, 133 ms) are worth a note.
+// Beyond this many members (8 frames a step, 133 ms), a note gives the length of a step.
 constexpr int kPcRampGroupNoteFrom = 8;
 // Beyond this (ten times what RUN was made for, a hundred times what the chip holds) the
 // checks would hold the window up for a second or more and tell little: they say so alone.
@@ -114,6 +114,7 @@ public:
 
     std::vector<Diagnostic> run()
     {
+        settingsFaults();
         if (m_tables.RunLineCount > kMaxCheckedLines) {
             add(1, Severity::Note,
                 QStringLiteral("programme de %1 lignes : les vérifications s'arrêtent à %2 "
@@ -241,6 +242,19 @@ private:
             return;
         }
         passedOver(n, text);
+    }
+
+    // What the settings could not take as written: a limit lost or changed is never silent.
+    // It belongs to no line, so it goes with the first.
+    void settingsFaults()
+    {
+        for (const common::ServoSettingFault& fault : m_options.servos.faults()) {
+            const QString file = QDir::toNativeSeparators(fault.file);
+            add(1, Severity::Warning,
+                fault.key.isEmpty() ? QStringLiteral("%1 : %2").arg(file, fault.why)
+                                    : QStringLiteral("%1 dans [servos] de %2 : %3")
+                                          .arg(quoted(fault.key), file, fault.why));
+        }
     }
 
     // A position past one of the servo's limits: RUN sends the limit instead, and so does the

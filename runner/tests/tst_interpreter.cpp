@@ -665,6 +665,21 @@ void TestInterpreter::rampGroupShapes_data()
         << QStringList{"@0: 0 1 101 .. 0 1 130, @500",
                        "@500: 0 1 128 0 2 198 .. 0 1 70 0 2 140, @1500",
                        "@1500: 0 2 130 .. 0 2 80, @1600"};
+    // Nine together on the PC: a step of 9 frames, 150 ms; n = (900 + 225) / 450 = 2.
+    QString nine;
+    QStringList firstStep;
+    QStringList lastStep;
+    for (int s = 0; s < 9; ++s)
+        nine += QStringLiteral(" %1  %2  100\r\n").arg(s / 8).arg(s % 8);
+    for (int s = 0; s < 9; ++s) {
+        nine += QStringLiteral("RAMP %1 %2 160 300\r\n").arg(s / 8).arg(s % 8);
+        firstStep << QStringLiteral("%1 %2 130").arg(s / 8).arg(s % 8);
+        lastStep << QStringLiteral("%1 %2 160").arg(s / 8).arg(s % 8);
+    }
+    QTest::newRow("a group of nine")
+        << nine
+        << QStringList{
+               QStringLiteral("@0: %1 .. %2, @300").arg(firstStep.join(u' '), lastStep.join(u' '))};
 }
 
 // One servo's RAMP lines follow each other: a servo already in a group begins the next one.
