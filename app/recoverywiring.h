@@ -34,9 +34,12 @@ public:
     QString path() const { return m_path; }
     // The text is what the file holds now (start-up, save, Load, recent): nothing to keep.
     void markStored();
-    // Signals that end the program: the unsaved work kept, or the recovery file removed.
-    // Returns why nothing could be kept when the work is lost.
+    // The unsaved work kept, or the recovery file removed. Returns why nothing could be kept
+    // when the work is lost.
     storage::WriteOutcome keepUnsaved();
+    // Signals that end the program: as keepUnsaved, and when the settings folder takes no
+    // file, the slot's other places (the temporary and runtime folders) are tried in turn.
+    storage::WriteOutcome keepAtSignal();
     // Quit and the close box: as keepUnsaved, but when the work cannot be kept the user is told
     // and the window stays open (to save it, or to end anyway through `endAnyway`). True when
     // the program may end now.
@@ -56,6 +59,8 @@ private:
     void writeIfChanged();
     void onOfferClosed(int button);
     void noteNotKept(const QString& why);
+    void tellSetAside(const QList<storage::SetAsideFile>& files);
+    void forgetWritten();
 
     ProgramView& m_view;
     QLabel* m_Label9 = nullptr;
