@@ -258,16 +258,7 @@ WriteOutcome writeRecoveryFile(const QString& path, const KeptWork& work, bool s
                 .reason = QStringLiteral("Le programme est trop grand pour être gardé (plus de "
                                          "%1 Mo) : enregistrez-le.")
                               .arg(kMaxRecoveryBytes / (1024 * 1024))};
-    if (shared && std::filesystem::is_symlink(std::filesystem::symlink_status(nativePath(path))))
-        return {.ok = false, .reason = QStringLiteral("Un lien porte déjà ce nom.")};
-    WriteOutcome written = writeFileAtomically(path, *bytes);
-    if (written.ok && shared) {
-        std::error_code error;
-        std::filesystem::permissions(
-            nativePath(path),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
-    }
-    return written;
+    return writeFileAtomically(path, *bytes, shared);
 }
 
 RecoveryRead readRecovery(const QString& path, bool shared)

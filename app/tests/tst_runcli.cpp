@@ -533,7 +533,7 @@ void TestRunCli::blockedPortWithWaitsOfItsOwn_data()
     QTest::addColumn<QByteArray>("program");
     QTest::newRow("DELAYMS 20") << QByteArray(
         "START:\r\n 1  1  100\r\nDELAYMS 20\r\nGOTO START\r\n");
-    QTest::newRow("RAMP") << QByteArray("START:\r\nRAMP 1 1 200 1000\r\nRAMP 1 1 10 1000\r\n"
+    QTest::newRow("RAMP") << QByteArray("START:\r\nRAMP 1 1 200 1000\r\nRAMP 1 2 10 1000\r\n"
                                         "GOTO START\r\n");
 }
 
