@@ -114,9 +114,15 @@ void RecoveryWiring::writeIfChanged()
     if (work.text == m_stored ||
         (m_hasWritten && work.text == m_written.text && work.name == m_written.name))
         return;
+    // Too large to keep: tried again once it changes, not every few seconds (Quit says it).
+    if (work.text == m_tooLarge)
+        return;
     if (storage::writeRecoveryFile(m_path, work).ok) {
         m_written = work;
         m_hasWritten = true;
+        m_tooLarge.clear();
+    } else if (!storage::recoveryFileBytes(work)) {
+        m_tooLarge = work.text;
     }
 }
 

@@ -74,6 +74,7 @@ private:
     QString m_stored;                              // the text as last saved or loaded
     storage::KeptWork m_written; // what this window last wrote to its recovery file
     bool m_hasWritten = false;   // its file holds m_written
+    QString m_tooLarge;          // the text last refused as too large to keep
     storage::KeptWork m_offered; // the work offered back at start-up
     QPointer<QMessageBox> m_lossBox;
     QTimer m_timer;

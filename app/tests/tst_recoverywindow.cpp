@@ -508,12 +508,12 @@ void TestRecoveryWindow::offerOfALongName()
     m_window = m_fixture.start(testing::WindowFixture::Options().withoutBeep().withRecovery());
     QMessageBox* offer = nullptr;
     QTRY_VERIFY((offer = box("recoveryOffer")));
+    QVERIFY2(offer->sizeHint().width() < 800,
+             qPrintable(QString::number(offer->sizeHint().width())));
     QVERIFY2(offer->text().contains(QStringLiteral("/home/u/nnn")), qPrintable(offer->text()));
     QVERIFY2(offer->text().contains(QStringLiteral("nnn…nnn")) &&
                  offer->text().contains(QStringLiteral("nnn/fin-du-nom.aut")),
              qPrintable(offer->text()));
-    QVERIFY2(offer->sizeHint().width() < 800,
-             qPrintable(QString::number(offer->sizeHint().width())));
     offer->button(QMessageBox::Yes)->click();
     QCOMPARE(m_window->ui().Text4->text(), name); // the whole name, where "save" writes
 }
