@@ -27,6 +27,8 @@ int sndfileFormat(Fixture fixture)
         return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     case Fixture::OggVorbis:
         return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case Fixture::OggOpus:
+        return SF_FORMAT_OGG | SF_FORMAT_OPUS;
     case Fixture::Mp3:
         return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
     case Fixture::Au16:
@@ -37,7 +39,7 @@ int sndfileFormat(Fixture fixture)
 
 bool isLossless(Fixture fixture)
 {
-    return fixture != Fixture::OggVorbis && fixture != Fixture::Mp3;
+    return fixture != Fixture::OggVorbis && fixture != Fixture::OggOpus && fixture != Fixture::Mp3;
 }
 
 std::vector<std::int16_t> testTone(int rate, int channels, std::int64_t frames)

@@ -20,6 +20,7 @@ enum class Fixture {
     Aiff16,
     Flac16,
     OggVorbis,
+    OggOpus,
     Mp3,
     Au16
 };

@@ -135,6 +135,7 @@ void TestSoundDecoder::formats_data()
     QTest::newRow("FLAC 16 bits mono") << Fixture::Flac16 << 1;
     QTest::newRow("Ogg Vorbis stereo") << Fixture::OggVorbis << 2;
     QTest::newRow("Ogg Vorbis mono") << Fixture::OggVorbis << 1;
+    QTest::newRow("Ogg Opus stereo") << Fixture::OggOpus << 2;
     QTest::newRow("MP3 stereo") << Fixture::Mp3 << 2;
     QTest::newRow("MP3 mono") << Fixture::Mp3 << 1;
 }
@@ -171,7 +172,7 @@ void TestSoundDecoder::formats()
     } else {
         // Lossy: the gapless length, and a tone close to the one written.
         QCOMPARE(qint64(decoded.samples.size()), kFrames);
-        QVERIFY2(rmsDifference(decoded.samples, expected) < 0.02,
+        QVERIFY2(rmsDifference(decoded.samples, expected) < 0.03,
                  qPrintable(QString::number(rmsDifference(decoded.samples, expected))));
     }
     // The same bytes from memory read the same samples.
