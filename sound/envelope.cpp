@@ -156,6 +156,8 @@ Envelope EnvelopeBuilder::finish()
     m_envelope.m_baseFrames = envelope.m_baseFrames;
     if (m_base.empty())
         return envelope;
+    // A header that said more frames than the file held left room unused.
+    m_base.shrink_to_fit();
     envelope.m_levels.push_back(std::move(m_base));
     m_base = {};
     while (envelope.m_levels.back().size() > 1) {

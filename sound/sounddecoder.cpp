@@ -100,8 +100,10 @@ bool hasKnownSignature(const std::array<unsigned char, 12>& head, qint64 length)
         return true;
     if (length >= 3 && std::memcmp(head.data(), "ID3", 3) == 0)
         return true;
-    // An MPEG audio frame: eleven bits of sync.
-    return length >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
+    // An MPEG audio frame: eleven bits of sync, then a version and a layer that exist (AAC's
+    // ADTS frames have the same sync and layer 0).
+    return length >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0 &&
+           ((head[1] >> 3) & 3) != 1 && ((head[1] >> 1) & 3) != 0;
 }
 
 bool isKnownMajorFormat(int format)

@@ -223,6 +223,9 @@ void TestSoundDecoder::damaged_data()
                                                   << "Unreadable" << qint64(0) << qint64(0);
     QTest::newRow("WAV of no channel") << Fixture::Wav16 << "no channel"
                                        << "Unreadable" << qint64(0) << qint64(0);
+    QTest::newRow("AAC in ADTS frames, whose sync is MPEG's")
+        << Fixture::Wav16 << "adts"
+        << "UnknownFormat" << qint64(0) << qint64(0);
     QTest::newRow("text") << Fixture::Wav16 << "text"
                           << "UnknownFormat" << qint64(0) << qint64(0);
     QTest::newRow("three bytes") << Fixture::Wav16 << "cut 3"
@@ -261,6 +264,10 @@ void TestSoundDecoder::damaged()
     } else if (damage == u"no channel") {
         bytes[22] = 0;
         bytes[23] = 0;
+    } else if (damage == u"adts") {
+        // MPEG-4 AAC LC, 16 kHz, mono: the ADTS header of a 100-byte frame, then its bytes.
+        bytes = QByteArray("\xFF\xF1\x60\x40\x0C\x9F\xFC", 7) + QByteArray(93, '\x21');
+        bytes = bytes.repeated(20);
     } else if (damage == u"text") {
         bytes = "SON porte.wav\r\nSTOP\r\n";
     }
