@@ -76,11 +76,24 @@ void measure(const char* name, const QString& path)
     timer.start();
     cache.envelopeOf(path);
     const double hit = double(timer.nsecsElapsed()) / 1e6;
+    // What a lane 1200 pixels wide asks for: the whole sound, then 1 ms a pixel.
+    const std::shared_ptr<const movaldo::sound::Envelope> envelope =
+        cache.envelopeOf(path).envelope;
+    const double rate = envelope->sampleRate();
+    QElapsedTimer columns;
+    columns.start();
+    const auto whole = envelope->columns(0.0, double(frames) / 1200.0, 1200);
+    const double wholeMs = double(columns.nsecsElapsed()) / 1e6;
+    columns.restart();
+    const auto zoomed = envelope->columns(rate * 300.0, rate / 1000.0, 1200);
+    const double zoomedMs = double(columns.nsecsElapsed()) / 1e6;
     std::sort(ms.begin(), ms.end());
     std::printf("%s (%.1f MB, %lld frames): median %.1f ms, best %.1f, worst %.1f over %d runs; "
                 "envelope %.1f MB; found in the cache %.3f ms\n",
                 name, double(QFileInfo(path).size()) / 1e6, static_cast<long long>(frames),
                 ms[kRuns / 2], ms.front(), ms.back(), kRuns, double(bytes) / 1e6, hit);
+    std::printf("  1200 columns: the whole sound %.3f ms, 1 ms a column %.3f ms (%zu, %zu)\n",
+                wholeMs, zoomedMs, whole.size(), zoomed.size());
 }
 
 } // namespace

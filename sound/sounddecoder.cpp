@@ -159,6 +159,8 @@ OpenSound openSound(QIODevice& device, DeviceFile& source, const SoundLimits& li
     SF_VIRTUAL_IO io{deviceLength, deviceSeek, deviceRead, deviceWrite, deviceTell};
     open.file.reset(sf_open_virtual(&io, SFM_READ, &open.info, &source));
     if (!open.file) {
+        // A failed open leaves its error in one global of libsndfile's: two threads that open
+        // bad files at once may swap which of the two faults they tell, never more.
         const int error = sf_error(nullptr);
         open.fault = error == SF_ERR_UNRECOGNISED_FORMAT || error == SF_ERR_UNSUPPORTED_ENCODING
                          ? SoundFault::UnknownFormat
