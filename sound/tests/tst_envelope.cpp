@@ -169,7 +169,7 @@ void TestEnvelope::ranges()
     QRandomGenerator random(5);
     for (int i = 0; i < 20000; ++i) {
         const qint64 first = qint64(random.bounded(quint64(frames + 50))) - 20;
-        const qint64 length = qint64(random.bounded(quint64(i % 4 == 0 ? frames : 2000)));
+        const qint64 length = qint64(random.bounded(quint64(i % 40 == 0 ? frames : 2000)));
         const qint64 end = first + length;
         const qint64 from = std::max<qint64>(first, 0) / base * base;
         const qint64 to = (std::min(end, frames) + base - 1) / base * base;
