@@ -26,6 +26,8 @@ QString describe(const RunAction& a)
         if (a.groupThirds >= 0)
             return QStringLiteral("step until %1/3").arg(a.groupThirds);
         return QStringLiteral("wait %1").arg(a.ms);
+    case RunAction::Kind::Sound:
+        return QStringLiteral("sound ") + a.text;
     case RunAction::Kind::Message:
         return QStringLiteral("message ") + a.text;
     case RunAction::Kind::Ended:
