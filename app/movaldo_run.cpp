@@ -340,9 +340,7 @@ int simulate(const cli::RunOptions& options, const QString& text, const common::
     if (options.events) {
         QObject::connect(&run.driver(), &runner::RunDriver::soundRequested, &run.driver(), [&] {
             const runner::Interpreter* interpreter = run.driver().interpreter();
-            const runner::RunSound* sound =
-                interpreter ? interpreter->tables().sound(interpreter->state().RunCurrent)
-                            : nullptr;
+            const runner::RunSound* sound = interpreter ? interpreter->currentSound() : nullptr;
             if (!sound || outputFailed)
                 return;
             const double ms = nowMs();
