@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -447,6 +448,8 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     checks::CheckOptions options;
     options.choices = choices;
     options.servos = servos;
+    options.programFile = source.programFileName();
+    options.homeFolder = QDir::homePath();
     const std::vector<checks::Diagnostic> findings = checks::checkProgram(programText, options);
 
     m_summary = new QLabel(this);

@@ -126,6 +126,8 @@ void CompileWindow::Command1_Click()
     options.choices = choices();
     options.servos = servos;
     options.settingsFile = m_source.settingsFileName();
+    options.programFile = m_source.programFileName();
+    options.homeFolder = QDir::homePath();
     m_findings = checks::checkProgram(text, code, options);
     if (checks::hasWarnings(m_findings) || m_diagnostics->isVisible())
         m_diagnostics->showDiagnostics(m_findings);

@@ -112,6 +112,12 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
         if (running && m_cardWindows->window())
             m_cardWindows->window()->markRun();
     });
+    connect(&m_run->driver(), &runner::RunDriver::soundRequested, this, [this] {
+        const runner::Interpreter* run = m_run->driver().interpreter();
+        const runner::RunSound* sound = run ? run->currentSound() : nullptr;
+        if (sound && m_cardWindows->window())
+            m_cardWindows->window()->markSound(sound->fileName);
+    });
     // What a screen reader says, and the keys.
     describeForm1(m_controls);
     // The rows tell the names of the servos of the card they now drive.

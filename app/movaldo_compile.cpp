@@ -14,12 +14,15 @@
 #include "compiler/outputname.h"
 #include "link/frame.h"
 #include "runner/runsettings.h"
+#include "runner/runtables.h"
 #include "storage/atomicfile.h"
 #include "storage/localnames.h"
 #include "storage/nativefile.h"
 
 #include <cstdio>
+#include <limits>
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 
 namespace {
@@ -33,12 +36,14 @@ constexpr int kFileFailure = 2;
 // --check: every report, the compiler's and the checks', one a line on standard output.
 int check(const QString& name, const QString& text, const compiler::GeneratedCode& code,
           const compiler::HexChoices& choices, const common::ServoTable& servos,
-          const QString& settingsFile)
+          const QString& settingsFile, const QString& programFile)
 {
     checks::CheckOptions options;
     options.choices = choices;
     options.servos = servos;
     options.settingsFile = settingsFile;
+    options.programFile = programFile;
+    options.homeFolder = QDir::homePath();
     const std::vector<checks::Diagnostic> all = checks::checkProgram(text, code, options);
     QString out;
     // The name and the program's words as on stderr: an ESC in them reaches no terminal.
@@ -53,7 +58,7 @@ int check(const QString& name, const QString& text, const compiler::GeneratedCod
 // its last stop bit has reached the card, from power-up; what the chip does after the last
 // frame goes to standard error, so that the frames alone can be compared.
 int timeline(const QString& name, const QString& text, const compiler::GeneratedCode& code,
-             const compiler::HexChoices& choices, double seconds, bool compare,
+             const compiler::HexChoices& choices, double seconds, bool compare, bool events,
              const cli::SettingsChoice& settings, const common::ServoTable& servos)
 {
     const compiler::ChipTimeline chip = compiler::chipTimeline(
@@ -94,10 +99,28 @@ int timeline(const QString& name, const QString& text, const compiler::Generated
         }
         out = lines.join(u'\n') + u'\n';
     } else {
-        for (const checks::TimedPosition& f : chipFrames)
+        // With --events, each SON where the chip passes it, before the frames that reach the
+        // card later.
+        const runner::RunTables tables =
+            events ? runner::buildRunTables(text) : runner::RunTables();
+        std::size_t s = 0;
+        const auto soundsUntil = [&](double ms) {
+            for (; events && s < chip.sounds.size() && double(chip.sounds[s].cycle) / 1000 <= ms;
+                 ++s) {
+                const compiler::ChipSound& sound = chip.sounds[s];
+                const runner::RunSound* son = tables.sound(sound.line - 1);
+                out += cli::eventLine(double(sound.cycle) / 1000,
+                                      cli::soundEventText(son ? son->fileName : QString())) +
+                       u'\n';
+            }
+        };
+        for (const checks::TimedPosition& f : chipFrames) {
+            soundsUntil(f.ms - 1e-9);
             out += cli::namedFrameLine(cli::frameLine(f.ms, f.card, f.servo, f.position),
                                        cli::nameToPrint(settings, servos, f.card, f.servo)) +
                    u'\n';
+        }
+        soundsUntil(std::numeric_limits<double>::infinity());
     }
     if (!cli::printOutAs(cli::kCompileProgram, out))
         return kFileFailure;
@@ -152,10 +175,11 @@ int main(int argc, char* argv[])
     const compiler::GeneratedCode code = compiler::GenerateCode(program.text, servos);
     if (options.check)
         return check(shownName, program.text, code, choices, servos,
-                     cli::settingsFileFor(options.settings));
+                     cli::settingsFileFor(options.settings),
+                     cli::soundProgramFile(options.program));
     if (options.timeline)
         return timeline(shownName, program.text, code, choices, options.durationSeconds,
-                        options.compare, options.settings, servos);
+                        options.compare, options.events, options.settings, servos);
     const QByteArray image = compiler::BuildHexImage(code.records, choices).toLatin1();
     // The errors and warnings of --check, the notes left out: a chip that will not do what the
     // PC does is never made without a word.
@@ -163,6 +187,8 @@ int main(int argc, char* argv[])
     checkOptions.choices = choices;
     checkOptions.servos = servos;
     checkOptions.settingsFile = cli::settingsFileFor(options.settings);
+    checkOptions.programFile = cli::soundProgramFile(options.program);
+    checkOptions.homeFolder = QDir::homePath();
     const std::vector<checks::Diagnostic> found =
         checks::checkProgram(program.text, code, checkOptions);
     for (const checks::Diagnostic& d : found) {

@@ -15,6 +15,7 @@
 #include "runner/runtables.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,8 +29,8 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
                      const link::Line& line, QWidget* window)
     : QObject(window), m_Label5(controls.Label5), m_LPort(controls.LPort), m_LMess(controls.LMess),
       m_Command8(controls.Command8), m_Check2(controls.Check2), m_Text3(controls.Text3),
-      m_Check3(controls.Check3), m_view(view), m_frames(frames), m_line(line), m_window(window),
-      m_driver(new runner::RunDriver(*this, this)),
+      m_Text4(controls.Text4), m_Check3(controls.Check3), m_view(view), m_frames(frames),
+      m_line(line), m_window(window), m_driver(new runner::RunDriver(*this, this)),
       m_painter(
           new RunningLinePainter({controls.Text1->viewport(), controls.LMess}, *m_driver, this)),
       m_checkWindow(new DiagnosticsWindow(QStringLiteral("Vérification du programme"), window))
@@ -129,6 +130,10 @@ void RunWiring::Command8_Click()
         options.startBeep = startBeep();
         options.delayExec = delayExec();
         options.pauseText = pauseText();
+        const QString programFile = m_Text4 ? m_Text4->text() : QString();
+        options.programFile = programFile;
+        options.homeFolder = QDir::homePath();
+        m_driver->setProgramFile(programFile, QDir::homePath());
         if (m_servos) {
             options.servos = *m_servos;
             m_driver->setServoTable(*m_servos);
