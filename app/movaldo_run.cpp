@@ -105,6 +105,9 @@ LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options,
     m_driver.setServoTable(servos); // the limits the run holds to
     m_driver.setProgramFile(cli::soundProgramFile(options.program), QDir::homePath());
     m_settings = settingsFor(options);
+    m_driver.setSoundEnabled(options.sound);
+    connect(&m_driver, &runner::RunDriver::soundNotice, this,
+            [](const QString& text) { cli::printError(text); });
     m_drainTimer.setInterval(5);
     connect(&m_drainTimer, &QTimer::timeout, this, &LinePlayer::checkDrain);
     connect(&m_driver, &runner::RunDriver::frameRequested, this, &LinePlayer::onFrame);
