@@ -189,7 +189,9 @@ private:
                     QStringLiteral("ligne avec « : » : c'est l'étiquette %1, pas un SON (le nom "
                                    "d'un fichier son ne peut pas contenir « : »)")
                         .arg(quoted(name)),
-                    misplaced ? std::optional(Kind::MisplacedColon) : std::nullopt);
+                    misplaced ? std::optional(Kind::MisplacedColon) : std::nullopt,
+                    QStringLiteral("pas un SON : le nom d'un fichier son ne peut pas contenir "
+                                   "« : »"));
             } else if (misplaced) {
                 add(line, Severity::Warning,
                     QStringLiteral("le « : » n'est pas à la fin : la ligne est l'étiquette %1 "

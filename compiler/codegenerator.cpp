@@ -125,6 +125,8 @@ public:
         planRamps();
         if (m_ramps)
             powerUp();
+        if (!m_lines.empty() && editor::isLabel(m_lines[0].text))
+            m_labelWord = m_labels[0].value - 1;
         for (int i = 1; i < int(m_lines.size()); ++i) {
             if (!statement(i))
                 break;
