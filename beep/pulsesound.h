@@ -14,7 +14,7 @@ namespace movaldo::beep {
 class PulseSound : public runner::SoundOutput {
 public:
     // The stream's target buffer: what is written ahead of the sound heard.
-    static constexpr int kBufferMs = 40;
+    static constexpr int kBufferMs = 20;
 
     PulseSound();
     ~PulseSound() override;

@@ -47,8 +47,11 @@ bool RunDriver::run(const QString& text)
     m_saturation = {};
     m_saturationTold = false;
     m_waitTarget.reset();
+    m_waitReached.reset();
     m_soundFaultTold = false;
-    m_clock.start(std::chrono::milliseconds(m_soundLatencyMs));
+    // A servo moves when its frame has reached the card: on a sound, frames leave that much
+    // ahead of their time.
+    m_clock.start(std::chrono::milliseconds(m_soundLatencyMs) - lineTime(kFrameBytes));
     RunTables tables = buildRunTables(text);
     tables.placeSounds(m_programFile, m_homeFolder);
     m_interpreter = std::make_unique<Interpreter>(std::move(tables), m_locale);
@@ -116,6 +119,7 @@ void RunDriver::playSound(const QString& path)
     }
     m_sound->play(path);
     m_clock.soundStarted();
+    m_waitReached.reset();
 }
 
 common::Time RunDriver::runNow()
@@ -151,9 +155,20 @@ void RunDriver::waitEnded()
             waitFor(left);
             return;
         }
+        m_waitReached = m_waitTarget;
     }
     m_waitTarget.reset();
     advance();
+}
+
+common::Time RunDriver::showTime()
+{
+    const common::Time now = runNow();
+    // On a sound, the show's time goes on from where the last wait was due to end: the few
+    // microseconds of each look at the sound, and of the work between lines, never add up.
+    if (m_clock.onSound() && m_waitReached && now - *m_waitReached <= kSoundLook)
+        return *m_waitReached;
+    return now;
 }
 
 void RunDriver::stop()
@@ -250,7 +265,7 @@ void RunDriver::advance()
             continue;
         case RunAction::Kind::Frame:
             if (a.groupStart)
-                m_groupStart = runNow();
+                m_groupStart = showTime();
             if (holdForLine(a))
                 break; // back here once the line has room
             sendFrame(a);
@@ -271,6 +286,7 @@ void RunDriver::advance()
             break;
         case RunAction::Kind::Wait: {
             m_waitIsPause = !m_interpreter->pauseFollows();
+            const common::Time start = showTime();
             const common::Time now = runNow();
             common::Time length = std::chrono::milliseconds(a.ms);
             const common::Time nominal = length;
@@ -283,7 +299,7 @@ void RunDriver::advance()
             }
             if (nominal > common::Time(0))
                 m_saturation.paced = true;
-            m_waitTarget = now + length;
+            m_waitTarget = a.groupThirds >= 0 ? now + length : start + length;
             waitFor(length);
             if (length > common::Time(0)) {
                 m_ownWaitSince = m_scheduler->clock().now();

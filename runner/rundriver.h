@@ -43,7 +43,8 @@ public:
     // Off: SON lines play nothing and every wait is timed on the system clock.
     void setSoundEnabled(bool enabled) { m_soundEnabled = enabled; }
     // « Latence du son », taken when RUN starts: a positive one sends the frames that much
-    // later than the sound is heard.
+    // later than the sound is heard. With none, a frame reaches the card (its 4 bytes on the
+    // line) when the sound reaches its time.
     void setSoundLatency(qint64 ms) { m_soundLatencyMs = ms; }
     // The waits under way follow a sound's played time.
     bool isTimedBySound() const { return m_clock.onSound(); }
@@ -147,6 +148,8 @@ private:
     bool prepareSounds();
     void playSound(const QString& path);
     common::Time runNow();
+    // When the line under way starts in the show, in run time.
+    common::Time showTime();
     // Waits until the run's time reaches `m_waitTarget`, `left` from now.
     void waitFor(common::Time left);
     void setLamp(bool green);
@@ -181,7 +184,8 @@ private:
     common::Time m_groupStart{0}; // when the RAMP group under way began, in run time
 
     RunClock m_clock;
-    std::optional<common::Time> m_waitTarget; // the run time the wait under way ends at
+    std::optional<common::Time> m_waitTarget;  // the run time the wait under way ends at
+    std::optional<common::Time> m_waitReached; // where the last wait was due to end
     std::unique_ptr<SoundOutput> m_sound;
     bool m_soundLoaded = false; // the module's output was looked for
     bool m_soundEnabled = true;

@@ -77,6 +77,10 @@ public:
     }
 
     bool holdReady = false;
+    double rateNow() const
+    {
+        return m_start && m_clock.now() - *m_start > fastFor ? slowRate : fastRate;
+    }
 
 private:
     const common::Clock& m_clock;
@@ -163,19 +167,23 @@ void TestSoundTiming::framesFollowADriftingSoundClock()
     drifting.sound->slowRate = slowRate;
     drifting.sound->fastFor = 300s;
     std::vector<double> heard; // the sound's played time at each frame
-    drifting.run.setFrameHandler([&](const runner::TimedFrame& f) {
-        heard.push_back(double(drifting.sound->playback().played.count()) / 1e6);
-        Q_UNUSED(f);
+    // The frame reaches the card 16.67 ms after it is written: the sound's time then.
+    drifting.run.setFrameHandler([&](const runner::TimedFrame&) {
+        heard.push_back(double(drifting.sound->playback().played.count()) / 1e6 +
+                        drifting.sound->rateNow() * 1000.0 / 60);
     });
     drifting.run.run(kShow, 601s);
     QCOMPARE(drifting.sound->played, QStringList{"/sons/spectacle.wav"});
     QVERIFY(drifting.notices.isEmpty());
     QVERIFY2(nominal.size() > 2000, qPrintable(QString::number(nominal.size())));
     QVERIFY(heard.size() + 10 >= nominal.size());
+    // The frame right after the SON line leaves with the sound's start: it reaches the card one
+    // frame later (16.67 ms, on a clock 0.1 % fast). Every frame after a wait is on time.
+    QVERIFY2(std::abs(heard[0] - nominal[0]) < 16.7, qPrintable(QString::number(heard[0])));
     double worst = 0;
-    for (std::size_t i = 0; i < std::min(heard.size(), nominal.size()); ++i)
+    for (std::size_t i = 1; i < std::min(heard.size(), nominal.size()); ++i)
         worst = std::max(worst, std::abs(heard[i] - nominal[i]));
-    QVERIFY2(worst <= 1000.0 / 60, qPrintable(QString::number(worst)));
+    QVERIFY2(worst <= 0.1, qPrintable(QString::number(worst)));
 }
 
 void TestSoundTiming::latencyShiftsTheFrames_data()
@@ -194,8 +202,9 @@ void TestSoundTiming::latencyShiftsTheFrames()
     Run run(true, latencyMs);
     const std::vector<double> times = frameTimes(run.run.run(program, 10s), 2);
     QCOMPARE(times.size(), std::size_t(2));
-    QCOMPARE(times[0], 500.0 + double(latencyMs));
-    QCOMPARE(times[1], 1500.0 + double(latencyMs));
+    // Written ahead by the frame's time on the line.
+    QVERIFY(std::abs(times[0] - (500.0 + double(latencyMs) - 1000.0 / 60)) < 1e-3);
+    QVERIFY(std::abs(times[1] - (1500.0 + double(latencyMs) - 1000.0 / 60)) < 1e-3);
 }
 
 void TestSoundTiming::theSystemClockTakesOver_data()
@@ -205,15 +214,15 @@ void TestSoundTiming::theSystemClockTakesOver_data()
     QTest::addColumn<QList<double>>("times");
     const QStringList none;
     const QString failed = runner::soundFailedMessage(QStringLiteral("Le son s'est arrêté."));
-    // The sound runs 1 % slow; frames every second.
+    // The sound runs 1 % slow; frames every second, written 16.67 ms of the sound ahead.
     QTest::newRow("the sound ends at 2 s of its own time")
-        << "ends" << none << QList<double>{1010, 2020, 3020, 4020};
+        << "ends" << none << QList<double>{993.3, 2003.4, 3003.5, 4003.5};
     QTest::newRow("the sound fails at 2 s, said once")
-        << "fails" << QStringList{failed} << QList<double>{1010, 2020, 3020, 4020};
+        << "fails" << QStringList{failed} << QList<double>{993.3, 2003.4, 3003.5, 4003.5};
     QTest::newRow("SON alone stops it at 2.5 s of the show")
-        << "stops" << none << QList<double>{1010, 2020, 3025, 4025};
+        << "stops" << none << QList<double>{993.3, 2003.4, 3008.4, 4008.4};
     QTest::newRow("what it says it played stands still for 2 s from 1.5 s")
-        << "stalls" << none << QList<double>{1010, 2015, 3015, 4040};
+        << "stalls" << none << QList<double>{993.3, 1998.5, 2998.5, 4023.6};
 }
 
 // Where the sound no longer times the run, the system clock carries it on from where it was:
@@ -270,7 +279,10 @@ void TestSoundTiming::soundsAreReadiedBeforeLineOne()
         QCOMPARE(run.notices, QStringList{runner::soundPreparingMessage()});
         run.sound->readyNow();
         r = run.run.runUntil(5s);
-        QCOMPARE(frameTimes(r, 2), (std::vector<double>{1000, 1100}));
+        const std::vector<double> times = frameTimes(r, 2);
+        QCOMPARE(times.size(), std::size_t(2));
+        QCOMPARE(times[0], 1000.0);
+        QVERIFY(std::abs(times[1] - (1100 - 1000.0 / 60)) < 1e-3); // on the sound
         QCOMPARE(run.sound->played.mid(0, 3), (QStringList{"/a.wav", "/b b.wav", "/a.wav"}));
     }
     {
