@@ -4,6 +4,9 @@
 // sends a frame at each click, run by the run driver on the real timers with the sound of the
 // beep's module. The samples leaving the sink and the frames on a pty are both timed on the
 // system clock; a frame reaches the card 16.67 ms after it is written (4 bytes at 2400 baud).
+// The pipe sink hands its samples to the pipe ahead of the time its own clock plays them (the
+// latency it reports, which the stream's time takes off): the offset is printed as measured,
+// and the spread around it.
 // Usage: bench_sound_sync [SECONDS] (60 unless given).
 #include "runner/rundriver.h"
 #include "runner/runsettings.h"
@@ -235,14 +238,20 @@ int main(int argc, char** argv)
         errors.push_back(frameRead[k] + kFrameLineMs - clickMs[k]);
     if (errors.empty())
         return 0;
-    std::vector<double> magnitudes;
-    for (double e : errors)
-        magnitudes.push_back(std::abs(e));
-    std::printf("premier clic entendu %.1f ms après RUN ; trame - clic : première %+.2f ms, "
-                "médiane %+.2f ms, p99 |écart| %.2f ms, max |écart| %.2f ms\n",
-                clickMs.front() - runAt - clicks.front(), errors.front(), percentile(errors, 0.5),
-                percentile(magnitudes, 0.99),
-                *std::max_element(magnitudes.begin(), magnitudes.end()));
+    const auto report = [&](const char* what, double shiftMs) {
+        std::vector<double> magnitudes;
+        for (double e : errors)
+            magnitudes.push_back(std::abs(e - shiftMs));
+        std::printf("%s : trame - clic : première %+.2f ms, médiane %+.2f ms, p99 |écart| %.2f ms, "
+                    "max |écart| %.2f ms\n",
+                    what, errors.front() - shiftMs, percentile(errors, 0.5) - shiftMs,
+                    percentile(magnitudes, 0.99),
+                    *std::max_element(magnitudes.begin(), magnitudes.end()));
+    };
+    std::printf("premier clic dans le tube %.1f ms après RUN (préparation comprise)\n",
+                clickMs.front() - runAt - clicks.front());
+    report("clics à leur arrivée dans le tube", 0);
+    report("écart à l'écart médian", percentile(errors, 0.5));
     server.terminate();
     server.waitForFinished(5000);
     return 0;
