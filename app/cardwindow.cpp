@@ -41,7 +41,7 @@ constexpr int kLogRefreshMs = 200;
 CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, QWidget* parent)
     : QWidget(parent, Qt::Tool), m_line(line), m_settingsFile(settingsFile),
       m_view(new CardView(line.cards(), this)), m_model(new FrameLogModel(this)),
-      m_logView(new QTableView(this)), m_load(new QLabel(this)),
+      m_logView(new QTableView(this)), m_load(new QLabel(this)), m_stopNote(new QLabel(this)),
       m_pause(new QPushButton(QStringLiteral("Pause"), this)), m_refresh(new QTimer(this)),
       m_placeSaver(new QTimer(this))
 {
@@ -63,6 +63,8 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     m_load->setObjectName(QStringLiteral("lineLoad"));
     // Wrapped rather than widening the window past a small screen.
     m_load->setWordWrap(true);
+    m_stopNote->setObjectName(QStringLiteral("stopNote"));
+    m_stopNote->hide();
     m_pause->setObjectName(QStringLiteral("pauseLog"));
     m_pause->setCheckable(true);
     auto* clear = new QPushButton(QStringLiteral("Effacer"), this);
@@ -80,9 +82,12 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_view, 3);
     layout->addWidget(m_logView, 2);
-    // On a row of its own, the load keeps to one line as its text changes, and so the log
-    // keeps its height.
-    layout->addWidget(m_load);
+    // A status row of their own, the load and what STOP waits for: the load keeps to one line
+    // as its text changes, and so the log keeps its height.
+    auto* status = new QHBoxLayout;
+    status->addWidget(m_load, 1);
+    status->addWidget(m_stopNote);
+    layout->addLayout(status);
     layout->addLayout(buttons);
 
     m_refresh->setSingleShot(true);
@@ -204,6 +209,12 @@ void CardWindow::updateLoad()
                         .arg(common::countText(m_line.bytesWaiting(), QStringLiteral("octet"),
                                                QStringLiteral("octets")))
                         .arg(qRound(m_lineLoad.share() * 100)));
+}
+
+void CardWindow::setStopNote(const QString& text)
+{
+    m_stopNote->setText(text);
+    m_stopNote->setVisible(!text.isEmpty());
 }
 
 void CardWindow::onPause(bool paused)

@@ -112,6 +112,11 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
         if (running && m_cardWindows->window())
             m_cardWindows->window()->markRun();
     });
+    // What STOP waits for, on the card's status line too.
+    connect(m_run, &RunWiring::stopPending, this, [this](const QString& text) {
+        if (CardWindow* window = m_cardWindows->window())
+            window->setStopNote(text);
+    });
     // What a screen reader says, and the keys.
     describeForm1(m_controls);
     // The rows tell the names of the servos of the card they now drive.

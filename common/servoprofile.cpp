@@ -29,7 +29,7 @@ std::optional<std::optional<int>> limitOfField(const QString& field)
 {
     const QString f = field.trimmed();
     if (f.isEmpty())
-        return std::optional<int>();
+        return std::optional<std::optional<int>>(std::in_place);
     bool ok = false;
     const int value = f.toInt(&ok);
     for (const QChar c : f)
