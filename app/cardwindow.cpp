@@ -54,8 +54,15 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     m_logView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_logView->verticalHeader()->setDefaultSectionSize(m_logView->fontMetrics().height() + 4);
     m_logView->horizontalHeader()->setStretchLastSection(true);
-    m_logView->setColumnWidth(0, 80);
-    m_logView->setColumnWidth(1, 110);
+    // The time and the bytes as wide as their widest texts, the rest to the frame's text: all
+    // three fit the window's first width.
+    const QFontMetrics metrics = m_logView->fontMetrics();
+    const QFontMetrics header = m_logView->horizontalHeader()->fontMetrics();
+    m_logView->setColumnWidth(0, std::max(header.horizontalAdvance(QStringLiteral("Temps (ms)")),
+                                          metrics.horizontalAdvance(QStringLiteral("600000,0"))) +
+                                     16);
+    m_logView->setColumnWidth(1,
+                              metrics.horizontalAdvance(QStringLiteral("255, 255, 255, 255")) + 12);
     m_logView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_logView->setToolTip(QStringLiteral("Les trames arrivées aux cartes, à l'heure de leur "
                                          "dernier octet"));
