@@ -40,6 +40,10 @@ public:
     void Label6_InsertRamp(int Index);
     void Text2_Change();
 
+Q_SIGNALS:
+    // « Nom et limites… » in Label6(Index)'s context menu.
+    void servoProfileAsked(int Index);
+
 private:
     void apply(const editor::CommandResult& result);
     void insertDelay(bool seconds);

@@ -77,6 +77,7 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     m_files =
         new FileWiring(m_controls, *m_programView, m_editorState, *m_ports, *m_settings, this);
     m_editor = new EditorWiring(m_controls, *m_programView, m_editorState, this);
+    connect(m_editor, &EditorWiring::servoProfileAsked, this, &MainWindow::openServoProfile);
     // RUN, STOP and the run lamp Label5 (red until a run starts).
     m_run = new RunWiring(m_controls, *m_programView, *this, m_line, this);
     m_run->setServoTable(&m_servoProfiles->table());

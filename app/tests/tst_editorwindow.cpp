@@ -238,8 +238,9 @@ void TestEditorWindow::rampFromTheContextMenu()
     QApplication::sendEvent(ui().Label6_5, &event);
     auto* menu = ui().Label6_5->findChild<QMenu*>(QStringLiteral("Menu6"));
     QVERIFY(menu);
-    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().size(), 2);
     QCOMPARE(menu->actions().front()->text(), QStringLiteral("Insérer une rampe"));
+    QCOMPARE(menu->actions().back()->text(), QStringLiteral("Nom et limites…"));
     menu->actions().front()->trigger();
     menu->close();
     QCOMPARE(view().text(),
