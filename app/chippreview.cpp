@@ -296,11 +296,12 @@ void ChipChart::prepareLabels()
         painter.setPen(kChipColour);
         painter.drawText(QRectF(kNameWidth, top + half, kTrackNameWidth, half), Qt::AlignVCenter,
                          QStringLiteral("puce"));
-        // The position scale of each half: 255 at its top, 0 at its foot, in the window's font.
-        painter.setPen(palette().text().color());
+        // The position scale of each half in its track's colour, so that the 0 of one and the
+        // 255 of the other read apart: 255 at its top, 0 at its foot, in the window's font.
         const double scaleLeft = kNameWidth + kTrackNameWidth;
         const double scaleWidth = kLabelWidth - scaleLeft - 3;
         for (const double from : {top, top + half}) {
+            painter.setPen(from == top ? kPcColour : kChipColour);
             painter.drawText(QRectF(scaleLeft, from, scaleWidth, half / 2),
                              Qt::AlignRight | Qt::AlignTop, QStringLiteral("255"));
             painter.drawText(QRectF(scaleLeft, from + half / 2, scaleWidth, half / 2),
@@ -551,6 +552,10 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     m_list->setDiagnostics(findings);
     connect(m_list, &DiagnosticsList::lineChosen, this,
             [this](int line) { m_source.selectLine(line); });
+    connect(m_list, &DiagnosticsList::fixChosen, this,
+            [this](int line, const QString& from, const QString& to) {
+                m_source.fixLine(line, from, to);
+            });
 
     m_play = new QPushButton(QStringLiteral("Jouer comme la puce"), this);
     m_play->setObjectName(QStringLiteral("playAsChip"));

@@ -67,6 +67,10 @@ CompileWindow::CompileWindow(ProgramSource& source, QWidget* parent)
     connect(m_ui->ChipPreview, &QPushButton::clicked, this, &CompileWindow::ChipPreview_Click);
     connect(&m_diagnostics->list(), &DiagnosticsList::lineChosen, this,
             [this](int line) { m_source.selectLine(line); });
+    connect(&m_diagnostics->list(), &DiagnosticsList::fixChosen, this,
+            [this](int line, const QString& from, const QString& to) {
+                m_source.fixLine(line, from, to);
+            });
     // A change of value from code runs the caption's handling as a click would.
     connect(m_ui->Check5, &QCheckBox::toggled, this, &CompileWindow::Check5_Click);
     connect(m_ui->Label1, &panel::ClickableLabel::clicked, this, &CompileWindow::Label1_Click);

@@ -196,6 +196,12 @@ void EditorWiring::showRampMenu(int Index, const QPoint& at)
     menu->popup(label->mapToGlobal(at));
 }
 
+void EditorWiring::fixLine(int line, const QString& from, const QString& to)
+{
+    if (const auto result = editor::replaceLine(m_view.text(), m_state, line, from, to))
+        apply(*result);
+}
+
 void EditorWiring::Text2_Change()
 {
     QLineEdit* box = m_controls.Text2;

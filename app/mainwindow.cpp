@@ -5,6 +5,7 @@
 #include "app/cardwindow.h"
 #include "app/cardwindowlauncher.h"
 #include "app/compilelauncher.h"
+#include "app/diagnosticslist.h"
 #include "app/editorwiring.h"
 #include "app/filewiring.h"
 #include "app/keyboardshortcuts.h"
@@ -85,6 +86,10 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     m_compile = new CompileLauncher(m_ui->Command14, *m_programView, m_ui->Text4, this, &m_line);
     // "Jouer comme la puce" and RUN share the line: each ends the other.
     m_compile->setRunDriver(&m_run->driver());
+    // « Corriger » in any list of findings rewrites the line through the editing commands.
+    connect(&m_run->checkWindow().list(), &DiagnosticsList::fixChosen, m_editor,
+            &EditorWiring::fixLine);
+    connect(m_compile, &CompileLauncher::lineFixAsked, m_editor, &EditorWiring::fixLine);
     connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
     // The serial link on port number 1 (the device the user mapped to Com1), or on the
     // command line's device.

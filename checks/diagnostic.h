@@ -17,6 +17,13 @@ enum class Severity {
     Error,   // RUN stops, the compiler refuses the line, or the chip's course cannot be foretold
 };
 
+// A line the list can rewrite for the user: its text as the finding saw it, and the new one.
+struct LineFix {
+    QString from;
+    QString to;
+    friend bool operator==(const LineFix&, const LineFix&) = default;
+};
+
 struct Diagnostic {
     int line = 0; // 1-based program line
     Severity severity = Severity::Warning;
@@ -25,6 +32,7 @@ struct Diagnostic {
     // two make one finding, the compiler's words first, then `hint`.
     std::optional<compiler::Diagnostic::Kind> sameAs;
     QString hint; // what the checks add to the compiler's words; empty when they say it all
+    std::optional<LineFix> fix; // « Corriger » in the list rewrites the line so
 
     friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };

@@ -7,6 +7,7 @@
 // from its loop, sends what the interpreter sends when it runs on, and when.
 #include "checks/pctimeline.h"
 #include "checks/programchecks.h"
+#include "checks/servocolumns.h"
 #include "editor/programtext.h"
 #include "link/frame.h"
 #include "runner/beepoutput.h"
@@ -190,6 +191,19 @@ void checkList(const std::vector<Diagnostic>& list, qsizetype lineCount, const Q
         for (const auto& m : lineQuote.globalMatch(d.message)) {
             if (m.captured(1).toInt() != d.line)
                 fail("a quoted line is the finding's own", d, program);
+        }
+        // « Corriger » rewrites the finding's own line into one that RUN reads as before and
+        // the chip reads alike.
+        if (d.fix) {
+            const std::vector<movaldo::editor::ProgramLine> lines =
+                movaldo::editor::cutLines(program);
+            if (d.line > qsizetype(lines.size()) ||
+                lines[std::size_t(d.line - 1)].text != d.fix->from)
+                fail("a fix of the finding's own line", d, program);
+            if (movaldo::checks::misreadServoLine(d.fix->to) ||
+                movaldo::runner::servoLineFields(d.fix->to) !=
+                    movaldo::runner::servoLineFields(d.fix->from))
+                fail("a fix read alike, as RUN read the line", d, program);
         }
     }
 }
