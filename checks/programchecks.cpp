@@ -236,7 +236,7 @@ private:
             QStringLiteral("nombres mal placés : RUN envoie %1, la puce %2, car elle lit la "
                            "carte, le servo et la position à des places fixes, celles d'un clic "
                            "sur l'état du servo ; écrite %3, la ligne se lit de même des deux "
-                           "côtés (« Corriger » dans la liste)")
+                           "côtés : clic droit, Corriger")
                     .arg(frameText(read->pcCard, read->pcServo, read->pcPosition),
                          frameText(read->chipCard, read->chipServo, read->chipPosition),
                          QLatin1Char('"') + read->fixed + QLatin1Char('"')) +

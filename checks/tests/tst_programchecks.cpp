@@ -536,8 +536,8 @@ void TestProgramChecks::misplacedNumbersOfferAFix()
     QCOMPARE(misread->message,
              QStringLiteral("nombres mal placés : %1, car elle lit la carte, le servo et la "
                             "position à des places fixes, celles d'un clic sur l'état du servo ; "
-                            "écrite \"%2\", la ligne se lit de même des deux côtés (« Corriger » "
-                            "dans la liste)")
+                            "écrite \"%2\", la ligne se lit de même des deux côtés : clic "
+                            "droit, Corriger")
                  .arg(sent, fixed));
     QCOMPARE(misread->fix, (LineFix{line, fixed}));
     // Told once: not again as frames that differ.
