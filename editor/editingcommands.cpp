@@ -213,8 +213,11 @@ std::optional<CommandResult> replaceLine(QStringView text, EditorState state, in
     if (line < 1 || line > int(lines.size()) || lines[std::size_t(line - 1)].text != from ||
         to.contains(u'\n') || to.contains(u'\r'))
         return std::nullopt;
-    state.UndoText = text.toString();
     const qsizetype start = lines[std::size_t(line - 1)].start - 1;
+    // Only a line ended by CR LF: before a lone LF the cut drops a character of the line.
+    if (text.sliced(start + from.size()).first(2) != u"\r\n")
+        return std::nullopt;
+    state.UndoText = text.toString();
     QString fixed = text.first(start).toString();
     fixed += to;
     fixed += text.sliced(start + from.size());

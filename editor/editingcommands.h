@@ -69,7 +69,8 @@ CommandResult deleteLine(QStringView text, EditorState state);
 
 // « Corriger » in a list of findings: line `line` (1-based) becomes `to`, its CR LF kept, when
 // it still reads `from`; the undo snapshot is taken and the line becomes current. nullopt
-// (nothing happens) when the text no longer holds that line.
+// (nothing happens) when the text no longer holds that line ended by CR LF, or when `to`
+// holds a line break.
 std::optional<CommandResult> replaceLine(QStringView text, EditorState state, int line,
                                          QStringView from, QStringView to);
 

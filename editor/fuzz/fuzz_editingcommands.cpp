@@ -267,9 +267,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
             const QString from = same ? lines[std::size_t(line - 1)].text : randomText(data, 4);
             const QString to = randomText(data, 6);
             const auto result = replaceLine(before, editor.state, line, from, to);
-            const bool possible = line >= 1 && line <= int(lines.size()) &&
-                                  lines[std::size_t(line - 1)].text == from &&
-                                  !to.contains(u'\n') && !to.contains(u'\r');
+            const bool possible =
+                line >= 1 && line <= int(lines.size()) &&
+                lines[std::size_t(line - 1)].text == from && !to.contains(u'\n') &&
+                !to.contains(u'\r') &&
+                before.mid(lines[std::size_t(line - 1)].start - 1 + from.size(), 2) == u"\r\n";
             check(result.has_value() == possible, "a fix made exactly on the line it names",
                   before);
             if (!result)
