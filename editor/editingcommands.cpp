@@ -215,7 +215,7 @@ std::optional<CommandResult> replaceLine(QStringView text, EditorState state, in
         return std::nullopt;
     const qsizetype start = lines[std::size_t(line - 1)].start - 1;
     // Only a line ended by CR LF: before a lone LF the cut drops a character of the line.
-    if (text.sliced(start + from.size()).first(2) != u"\r\n")
+    if (!text.sliced(start + from.size()).startsWith(u"\r\n"))
         return std::nullopt;
     state.UndoText = text.toString();
     QString fixed = text.first(start).toString();
