@@ -86,6 +86,8 @@ int main(int argc, char* argv[])
                 frames += movaldo::link::commandFrame(card, servo, 10 + servo * 30)->bytes;
         two.write(frames);
         runFor(two.bytesWaiting() * 1000 / 240 + 200);
+        large.resize(window.size()); // the first window's size, whatever room the screen left
+        runFor(100);
         std::vector<double> largeMs;
         for (int i = 0; i < kPaints; ++i) {
             QElapsedTimer timer;
