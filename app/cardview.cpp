@@ -29,6 +29,22 @@ const QColor kOnBody(0xFF, 0xFF, 0xFF);
 const QColor kOnEdge(0x30, 0x30, 0x30);
 const QColor kHorn(0x20, 0x40, 0xA0);
 
+// The name on as many lines as the room holds (one or two): cut at the blank that lets the
+// first part fit, the rest shortened if it must be.
+QString nameLines(const QString& name, const QFontMetricsF& metrics, qreal width, int lines)
+{
+    if (lines < 2 || metrics.horizontalAdvance(name) <= width)
+        return metrics.elidedText(name, Qt::ElideRight, width);
+    for (qsizetype blank = name.lastIndexOf(u' '); blank > 0;
+         blank = name.lastIndexOf(u' ', blank - 1)) {
+        const QString first = name.first(blank);
+        if (metrics.horizontalAdvance(first) <= width)
+            return first + u'\n' +
+                   metrics.elidedText(name.sliced(blank + 1), Qt::ElideRight, width);
+    }
+    return metrics.elidedText(name, Qt::ElideRight, width);
+}
+
 } // namespace
 
 CardView::CardView(const card::CardBank& cards, QWidget* parent) : QWidget(parent), m_cards(cards)
@@ -132,8 +148,9 @@ void CardView::prepare()
             const QRectF box = m_layout.names[c][s];
             if (name.isEmpty() || box.height() <= 0)
                 continue;
-            painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop,
-                             metrics.elidedText(name, Qt::ElideRight, box.width()));
+            painter.drawText(
+                box, Qt::AlignHCenter | Qt::AlignTop,
+                nameLines(name, metrics, box.width(), int(box.height() / metrics.height() + 0.01)));
         }
     }
     const QSizeF sprite(2 * r + 2, 2 * r + 2);

@@ -47,6 +47,9 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
 {
     setObjectName(QStringLiteral("cardWindow"));
     setWindowTitle(QStringLiteral("Carte simulée"));
+    // The drawing's titles, positions and names at the size of the main window's own texts.
+    if (parent)
+        m_view->setFont(parent->font());
 
     m_logView->setObjectName(QStringLiteral("frameLog"));
     m_logView->setModel(m_model);

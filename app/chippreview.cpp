@@ -35,9 +35,9 @@ namespace {
 
 // The lane's name ("carte 7" over "servo 7"), "PC" and "puce" beside their tracks, and the
 // position scale, whole with the stand-in fonts.
-constexpr int kNameWidth = 70;
+constexpr int kNameWidth = 84;
 constexpr int kTrackNameWidth = 36;
-constexpr int kLabelWidth = 140;
+constexpr int kLabelWidth = 154;
 constexpr int kAxisHeight = 22;
 // Each half 40 pixels, so that a ramp's slope reads as one; more lanes scroll.
 constexpr int kLaneHeight = 80;

@@ -25,15 +25,15 @@ struct Servos {
     bool values = false;
 };
 
-// How a card of this size holds its servos.
-Servos servosOn(const QSizeF& card, const ServoTextRoom& room, bool names)
+// How a card of this size holds its servos, a name kept to `nameLines` lines.
+Servos servosOn(const QSizeF& card, const ServoTextRoom& room, bool names, int nameLines)
 {
     Servos s;
     s.title = room.lineHeight > 0 ? std::min(room.lineHeight + 4, card.height() * 0.3)
                                   : std::clamp<qreal>(card.height() * 0.2, 1, 18);
     s.cellWidth = card.width() / kColumns;
     s.cellHeight = (card.height() - s.title) / 2;
-    s.nameHeight = names ? std::min(room.lineHeight, s.cellHeight / 2) : 0;
+    s.nameHeight = names ? std::min(nameLines * room.lineHeight, s.cellHeight / 2) : 0;
     const qreal room4Value = (s.cellWidth - room.valueWidth - 6) / 2;
     const qreal high = s.cellHeight - s.nameHeight;
     const qreal beside = std::min(room4Value, (high - 4) / 2);
@@ -41,6 +41,14 @@ Servos servosOn(const QSizeF& card, const ServoTextRoom& room, bool names)
     s.radius = s.values ? beside : 0.4 * std::min(s.cellWidth, high);
     s.radius = std::clamp<qreal>(s.radius, 0, kMaxRadius);
     return s;
+}
+
+// A name on two lines where that costs the bodies little, so that it need not be cut.
+Servos servosOn(const QSizeF& card, const ServoTextRoom& room, bool names)
+{
+    const Servos one = servosOn(card, room, names, 1);
+    const Servos two = servosOn(card, room, names, 2);
+    return names && two.values == one.values && two.radius >= 0.8 * one.radius ? two : one;
 }
 
 } // namespace

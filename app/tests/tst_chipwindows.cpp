@@ -336,11 +336,20 @@ void TestChipWindows::previewShowsBothTimelines()
     QVERIFY2(std::abs(marks[0] - 200) < 0.1 && std::abs(marks[1] - 145) < 0.5,
              qPrintable(QStringLiteral("%1 %2").arg(marks[0]).arg(marks[1])));
     {
+        // A dashed line: red along much of the column.
         const QImage drawn = chart.grab().toImage();
-        const QColor mark =
-            drawn.pixelColor(QPoint(qRound(chart.xAt(marks[0]) * drawn.devicePixelRatio()),
-                                    qRound((lane + 5) * drawn.devicePixelRatio())));
-        QVERIFY2(mark.red() > 150 && mark.green() < 100, qPrintable(mark.name()));
+        const qreal ratio = drawn.devicePixelRatio();
+        int red = 0;
+        for (int y = 0; y < int(2 * lane); ++y) {
+            bool found = false;
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor mark = drawn.pixelColor(
+                    QPoint(int(chart.xAt(marks[0]) * ratio) + dx, qRound(y * ratio)));
+                found = found || (mark.red() > 150 && mark.green() < 100);
+            }
+            red += found ? 1 : 0;
+        }
+        QVERIFY2(red > lane / 2, qPrintable(QString::number(red)));
     }
     // Hovering near the right edge of the window: the tip stays inside it.
     chart.window()->resize(700, 500);
