@@ -383,6 +383,8 @@ ChipPreviewWindow::ChipPreviewWindow(ProgramSource& source, QWidget* parent)
     m_chart->setServoNames(source.servoTable());
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // At the least one lane over the time axis; the others scroll.
+    scroll->setMinimumHeight(kAxisHeight + kLaneHeight + 2 * scroll->frameWidth());
     scroll->setWidget(m_chart);
     // The time axis follows the foot of the part in view.
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_chart,

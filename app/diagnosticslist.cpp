@@ -146,15 +146,20 @@ void DiagnosticsWindow::setPreview(QWidget* preview)
     if (!preview)
         return;
     m_splitter->insertWidget(0, preview);
+    // Under the main window of a small screen: a row and a half of the list at the least.
+    m_list->setMinimumHeight(m_list->header()->sizeHint().height() +
+                             m_list->fontMetrics().height() * 3 / 2 + 8);
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 1);
     // The chart is what the window is then for: most of the height goes to it.
     m_splitter->setSizes({kPreviewSize.height() * 3 / 4, kPreviewSize.height() / 4});
-    // Grown, it could cover another window: placed again, as when first shown.
-    hide();
+    if (!isVisible()) {
+        showBeside();
+        return;
+    }
+    // Grown, it could cover another window: placed again, with the frame it has now.
     resize(kPreviewSize);
     placeHelperWindow(*this, *parentWidget(), minimumFrame());
-    show();
 }
 
 void DiagnosticsWindow::setStatus(const QString& text)

@@ -206,12 +206,15 @@ std::optional<QPoint> anchorWithRoom(const PlaceRequest& request)
     const int top =
         std::clamp(request.anchor.top(), screen.top(),
                    std::max(screen.top(), screen.bottom() + 1 - request.anchor.height()));
-    // The nearer edge of the screen first, then the top left corner.
-    std::vector<QPoint> corners{
-        {screen.left(), top}, {screen.right() + 1 - request.anchor.width(), top}, screen.topLeft()};
+    // The nearer edge of the screen first, at its top: what opens later (the findings) then
+    // has the room below; then at the height it stands, then the top left corner.
+    int nearX = screen.left();
+    int farX = screen.right() + 1 - request.anchor.width();
     if (std::abs(request.anchor.left() - screen.left()) >
         std::abs(screen.right() - request.anchor.right()))
-        std::swap(corners[0], corners[1]);
+        std::swap(nearX, farX);
+    const std::vector<QPoint> corners{
+        {nearX, screen.top()}, {nearX, top}, {farX, screen.top()}, {farX, top}, screen.topLeft()};
     for (const QPoint& corner : corners) {
         if (fits(QRect(corner, request.anchor.size())))
             return corner;
