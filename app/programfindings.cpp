@@ -29,7 +29,7 @@ bool concernsPcRun(const checks::Diagnostic& finding)
     static const QRegularExpression pc(QStringLiteral("\\bRUN\\b|le PC envoie|sur le PC"));
     static const QRegularExpression chip(QStringLiteral("\\bpuce\\b|l'image"));
     const QString text = finding.message + u' ' + finding.hint;
-    return pc.match(text).hasMatch() || !chip.match(text).hasMatch();
+    return pc.match(text).hasMatch() || (!finding.chip && !chip.match(text).hasMatch());
 }
 
 ProgramFindings::ProgramFindings(ProgramSource& source, QWidget* owner, ProgramView* view)
