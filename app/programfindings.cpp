@@ -54,6 +54,7 @@ ProgramFindings::ProgramFindings(ProgramSource& source, QWidget* owner, ProgramV
         if (m_preview)
             m_preview->stop();
         m_window->setPreview(nullptr);
+        m_preview.clear();
         retitle();
     });
     if (m_view)
@@ -230,6 +231,12 @@ void ProgramFindings::showCompiled(const QString& text, const compiler::HexChoic
     retitle();
     if (checks::hasWarnings(found) || openAnyway || m_window->isVisible())
         m_window->showBeside();
+    // Shown on request, the list of an earlier compile is made again from the editor's text.
+    if (m_window->isVisible() && !m_running && m_source.programText() != m_described) {
+        m_debounce.start();
+        if (!m_late.isActive() && !m_behind)
+            m_late.start();
+    }
 }
 
 void ProgramFindings::compileClosed()
