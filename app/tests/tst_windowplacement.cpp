@@ -10,6 +10,7 @@
 #include "app/compilelauncher.h"
 #include "app/compilewindow.h"
 #include "app/diagnosticslist.h"
+#include "app/helperplace.h"
 #include "app/mainwindow.h"
 #include "app/programfindings.h"
 #include "app/programview.h"
@@ -243,8 +244,12 @@ void TestWindowPlacement::helperWindowsBesideTheMainWindow()
                               qPrintable(frames({&main, &cards, &compile, &messages})), 10000);
     QVERIFY(messages.width() >= 480);
     if (largeScreen()) {
-        // Room enough for all of them side by side.
+        // Room enough for all of them side by side, the preview at a size to read: the main
+        // window made room for it when the card window first opened.
         QVERIFY2(wellPlaced({&main, &cards, &compile, &messages}),
+                 qPrintable(frames({&main, &cards, &compile, &messages})));
+        QVERIFY2(messages.frameGeometry().width() >= app::kFindingsRoom.width() &&
+                     messages.frameGeometry().height() >= app::kFindingsRoom.height(),
                  qPrintable(frames({&main, &cards, &compile, &messages})));
     }
     // One window of findings: the same text is never open twice.
