@@ -13,6 +13,7 @@
 #include "app/runwiring.h"
 #include "checks/programchecks.h"
 #include "runner/rundriver.h"
+#include "testing/nestedprocedures.h"
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
 
@@ -30,12 +31,28 @@ namespace {
 
 using movaldo::app::MainWindow;
 
-// A show of 2,000 lines: servo lines, waits and ramps in a loop, one line RUN passes over.
-QString program()
+enum class Shape { Show, Dense, Nested };
+
+// 2,000 lines: a show of servo lines, waits and ramps in a loop with one line RUN passes over;
+// servo lines back to back, paced by the line alone; or procedures nested to the chip's stack
+// depth with a GOTO in the innermost, which the analyses give up on.
+QString program(Shape shape)
 {
+    if (shape == Shape::Nested) {
+        movaldo::testing::NestedProcedures nested;
+        nested.gotoInside = true;
+        nested.callsPerLevel = 285;
+        return movaldo::testing::nestedProcedures(nested);
+    }
+    const bool dense = shape == Shape::Dense;
     QString p = QStringLiteral("START:\r\ndelayms 5\r\n");
     int lines = 2;
     for (int i = 0; lines < 1998; ++i) {
+        if (dense) {
+            p += QStringLiteral(" %1  %2  %3\r\n").arg(i % 8).arg((i / 8) % 8).arg(4 + i % 250);
+            ++lines;
+            continue;
+        }
         p += QStringLiteral(" %1  %2  %3\r\nDELAYMS 20\r\nRAMP %1 %4 %5 300\r\nDELAYMS 10\r\n")
                  .arg(i % 4)
                  .arg(i % 8)
@@ -100,12 +117,11 @@ void spin(int ms)
 
 } // namespace
 
-int main(int argc, char* argv[])
+namespace {
+
+void measure(Shape shape)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    const QString text = program();
+    const QString text = program(shape);
 
     movaldo::testing::WindowFixture fixture;
     MainWindow& main = *fixture.start(movaldo::testing::WindowFixture::Options().withoutBeep());
@@ -171,8 +187,11 @@ int main(int argc, char* argv[])
         previewMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
-    std::printf("typing in a %lld-line program, findings window and chip preview open\n",
-                static_cast<long long>(text.count(QStringLiteral("\r\n"))));
+    std::printf("typing in a %lld-line program (%s), findings window and chip preview open\n",
+                static_cast<long long>(text.count(QStringLiteral("\r\n"))),
+                shape == Shape::Show    ? "show of servo lines, waits and ramps"
+                : shape == Shape::Dense ? "servo lines back to back"
+                                        : "nested procedures, GOTO inside");
     std::printf("key handled:          median %6.2f ms, max %6.2f ms (%d keys)\n", median(keyMs),
                 maximum(keyMs), kBursts * kKeys);
     std::printf("longest stall:        median %6.2f ms, max %6.2f ms (1 ms timer, per wait)\n",
@@ -183,5 +202,16 @@ int main(int argc, char* argv[])
     std::printf("worker, preview:      median %6.1f ms\n", median(previewMs));
     std::printf("(the remake waits %d ms after the last change)\n",
                 movaldo::app::ProgramFindings::kDebounceMs);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    for (const Shape shape : {Shape::Show, Shape::Dense, Shape::Nested})
+        measure(shape);
     return 0;
 }
