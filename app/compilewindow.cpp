@@ -5,7 +5,6 @@
 #include "app/chippreview.h"
 #include "app/diagnosticslist.h"
 #include "app/filechooser.h"
-#include "app/helperplace.h"
 #include "app/messagebox.h"
 #include "app/programfindings.h"
 #include "app/programsource.h"

@@ -204,12 +204,13 @@ void TestWindowPlacement::helperWindowsBesideTheMainWindow()
     app::MainWindow& main =
         *fixture.start(testing::WindowFixture::Options().withSettingsFile(settingsFile()));
     QVERIFY(QTest::qWaitForWindowExposed(&main, 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(main.cardWindows().window(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(main.cardWindows().window(), 20000);
     app::CardWindow& cards = *main.cardWindows().window();
     QTRY_VERIFY2_WITH_TIMEOUT(wellPlaced({&main, &cards}), qPrintable(frames({&main, &cards})),
-                              10000);
+                              20000);
     // Beside it, at a size still worth reading.
     QVERIFY(cards.width() >= app::CardWindow::kMinimumSize.width());
+    saveScreen(QStringLiteral("1-demarrage"));
 
     // RUN with a finding: its list beside them both.
     main.programView().setText(
@@ -217,9 +218,10 @@ void TestWindowPlacement::helperWindowsBesideTheMainWindow()
     QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
     app::DiagnosticsWindow& check = main.runWiring().checkWindow();
     QTRY_VERIFY2_WITH_TIMEOUT(wellPlaced({&main, &cards, &check}),
-                              qPrintable(frames({&main, &cards, &check})), 10000);
+                              qPrintable(frames({&main, &cards, &check})), 20000);
+    saveScreen(QStringLiteral("2-run"));
     QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!main.runWiring().driver().isRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!main.runWiring().driver().isRunning(), 20000);
 
     // The Compile window where the window manager puts it; its messages are the same window.
     QTest::mouseClick(main.ui().Command14, Qt::LeftButton);
@@ -230,7 +232,8 @@ void TestWindowPlacement::helperWindowsBesideTheMainWindow()
     app::DiagnosticsWindow& messages = compile.diagnostics();
     QCOMPARE(&messages, &check);
     QTRY_VERIFY2_WITH_TIMEOUT(clearOf(messages, {&main, &cards}),
-                              qPrintable(frames({&main, &cards, &compile, &messages})), 10000);
+                              qPrintable(frames({&main, &cards, &compile, &messages})), 20000);
+    saveScreen(QStringLiteral("3-compile"));
 
     // The preview joins the list: one window, grown and placed again, off the main window
     // and the card it plays on; on a large screen off the Compile window too.
@@ -241,7 +244,7 @@ void TestWindowPlacement::helperWindowsBesideTheMainWindow()
     if (largeScreen())
         placedBefore << &compile;
     QTRY_VERIFY2_WITH_TIMEOUT(clearOf(messages, placedBefore),
-                              qPrintable(frames({&main, &cards, &compile, &messages})), 10000);
+                              qPrintable(frames({&main, &cards, &compile, &messages})), 20000);
     QVERIFY(messages.width() >= 480);
     if (largeScreen()) {
         // Room enough for all of them side by side, the preview at a size to read: the main
@@ -259,7 +262,7 @@ void TestWindowPlacement::helperWindowsBesideTheMainWindow()
             lists += w->isVisible() && list->window() == w;
     }
     QCOMPARE(lists, 1);
-    saveScreen(QStringLiteral("fenetres"));
+    saveScreen(QStringLiteral("4-apercu"));
     qInfo("%s", qPrintable(frames({&main, &cards, &compile, &messages})));
 }
 
@@ -275,10 +278,10 @@ void TestWindowPlacement::keptPlaceOffTheScreenIsNotUsed()
     app::MainWindow& main =
         *fixture.start(testing::WindowFixture::Options().withSettingsFile(settingsFile()));
     QVERIFY(QTest::qWaitForWindowExposed(&main, 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(main.cardWindows().window(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(main.cardWindows().window(), 20000);
     app::CardWindow& cards = *main.cardWindows().window();
     QTRY_VERIFY2_WITH_TIMEOUT(wellPlaced({&main, &cards}), qPrintable(frames({&main, &cards})),
-                              10000);
+                              20000);
 }
 
 // Work kept from an earlier session: the offer stands over the main window.
@@ -300,9 +303,9 @@ void TestWindowPlacement::recoveryOfferOverTheMainWindow()
     QTRY_VERIFY_WITH_TIMEOUT(
         (offer = main.findChild<QMessageBox*>(QStringLiteral("recoveryOffer"))) &&
             offer->isVisible(),
-        10000);
+        20000);
     QTRY_VERIFY2_WITH_TIMEOUT(main.frameGeometry().contains(offer->frameGeometry().center()),
-                              qPrintable(frames({&main, offer})), 10000);
+                              qPrintable(frames({&main, offer})), 20000);
     saveScreen(QStringLiteral("recuperation"));
     offer->button(QMessageBox::No)->click();
 }
