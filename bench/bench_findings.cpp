@@ -31,13 +31,20 @@ namespace {
 
 using movaldo::app::MainWindow;
 
-enum class Shape { Show, Dense, Nested };
+enum class Shape { Show, Dense, Nested, Unknown };
 
 // 2,000 lines: a show of servo lines, waits and ramps in a loop with one line RUN passes over;
 // servo lines back to back, paced by the line alone; or procedures nested to the chip's stack
-// depth with a GOTO in the innermost, which the analyses give up on.
+// depth with a GOTO in the innermost, which the analyses give up on; or lines RUN passes over,
+// a finding each.
 QString program(Shape shape)
 {
+    if (shape == Shape::Unknown) {
+        QString p = QStringLiteral("START:\r\n");
+        for (int i = 1; i < 1999; ++i)
+            p += QStringLiteral("delayms %1\r\n").arg(i);
+        return p + QStringLiteral("END\r\n");
+    }
     if (shape == Shape::Nested) {
         movaldo::testing::NestedProcedures nested;
         nested.gotoInside = true;
@@ -189,9 +196,10 @@ void measure(Shape shape)
 
     std::printf("typing in a %lld-line program (%s), findings window and chip preview open\n",
                 static_cast<long long>(text.count(QStringLiteral("\r\n"))),
-                shape == Shape::Show    ? "show of servo lines, waits and ramps"
-                : shape == Shape::Dense ? "servo lines back to back"
-                                        : "nested procedures, GOTO inside");
+                shape == Shape::Show     ? "show of servo lines, waits and ramps"
+                : shape == Shape::Dense  ? "servo lines back to back"
+                : shape == Shape::Nested ? "nested procedures, GOTO inside"
+                                         : "a finding on each line");
     std::printf("key handled:          median %6.2f ms, max %6.2f ms (%d keys)\n", median(keyMs),
                 maximum(keyMs), kBursts * kKeys);
     std::printf("longest stall:        median %6.2f ms, max %6.2f ms (1 ms timer, per wait)\n",
@@ -211,7 +219,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    for (const Shape shape : {Shape::Show, Shape::Dense, Shape::Nested})
+    for (const Shape shape : {Shape::Show, Shape::Dense, Shape::Nested, Shape::Unknown})
         measure(shape);
     return 0;
 }
