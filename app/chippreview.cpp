@@ -3,16 +3,11 @@
 #include "app/chippreview.h"
 
 #include "app/programsource.h"
-#include "checks/cardrun.h"
-#include "checks/pctimeline.h"
 #include "checks/programchecks.h"
 #include "common/servonames.h"
 #include "compiler/firmware.h"
-#include "link/frame.h"
 #include "link/line.h"
 #include "runner/rundriver.h"
-#include "runner/runsettings.h"
-#include "runner/virtualrun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +18,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSplitter>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>

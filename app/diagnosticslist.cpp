@@ -126,16 +126,6 @@ void DiagnosticsWindow::showBeside()
     show();
 }
 
-void DiagnosticsWindow::showDiagnostics(const std::vector<checks::Diagnostic>& diagnostics)
-{
-    m_list->setDiagnostics(diagnostics);
-    if (diagnostics.empty() && !m_preview) {
-        hide();
-        return;
-    }
-    showBeside();
-}
-
 void DiagnosticsWindow::setPreview(QWidget* preview)
 {
     if (preview == m_preview)

@@ -40,9 +40,6 @@ public:
     DiagnosticsWindow(const QString& title, QWidget* owner);
 
     DiagnosticsList& list() { return *m_list; }
-    // Fills the list; shows the window beside its owner when there is something to show,
-    // hides it otherwise (unless the preview is in it).
-    void showDiagnostics(const std::vector<checks::Diagnostic>& diagnostics);
     // Shows the window beside its owner, placed again when it is not shown yet.
     void showBeside();
     // The preview above the list; the window grows to hold it and is placed again.
