@@ -10,6 +10,7 @@
 #include "app/filewiring.h"
 #include "app/keyboardshortcuts.h"
 #include "app/portwiring.h"
+#include "app/programfindings.h"
 #include "app/programview.h"
 #include "app/recoverywiring.h"
 #include "app/runwiring.h"
@@ -86,9 +87,11 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     m_compile = new CompileLauncher(m_ui->Command14, *m_programView, m_ui->Text4, this, &m_line);
     // "Jouer comme la puce" and RUN share the line: each ends the other.
     m_compile->setRunDriver(&m_run->driver());
-    // « Corriger » in any list of findings rewrites the line through the editing commands.
-    connect(&m_run->checkWindow().list(), &DiagnosticsList::fixChosen, m_editor,
-            &EditorWiring::fixLine);
+    // One findings window for RUN and the Compile window, kept to the editor's text.
+    m_findings = new ProgramFindings(*m_compile, this, m_programView.get());
+    m_run->setFindings(m_findings);
+    m_compile->setFindings(m_findings);
+    // « Corriger » in the findings window rewrites the line through the editing commands.
     connect(m_compile, &CompileLauncher::lineFixAsked, m_editor, &EditorWiring::fixLine);
     connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
     // The serial link on port number 1 (the device the user mapped to Com1), or on the
@@ -215,12 +218,14 @@ void MainWindow::offerServoProfile(int i, const QPoint& at)
 void MainWindow::openServoProfile(int i)
 {
     const int card = m_panel->CurrentCard;
-    auto* dialog = new ServoProfileDialog(card, i, m_servoProfiles->table().profile(card, i), this);
+    const common::ServoTable& table = m_servoProfiles->table();
+    auto* dialog = new ServoProfileDialog(
+        card, i, table.profile(card, i), table.fault(card, i),
+        [profiles = m_servoProfiles](int c, int s, const common::ServoProfile& profile) {
+            return profiles->store(c, s, profile);
+        },
+        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        if (dialog->profile())
-            m_servoProfiles->store(dialog->card(), dialog->servo(), *dialog->profile());
-    });
     dialog->open();
 }
 
@@ -288,7 +293,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 storage::WriteOutcome MainWindow::endOnSignal(int signal)
 {
-    const storage::WriteOutcome kept = m_recovery->keepUnsaved();
+    const storage::WriteOutcome kept = m_recovery->keepAtSignal();
     // The status a shell gives a program ended by that signal.
     QApplication::exit(128 + signal);
     return kept;

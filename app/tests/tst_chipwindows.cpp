@@ -7,6 +7,7 @@
 #include "app/compilewindow.h"
 #include "app/diagnosticslist.h"
 #include "app/mainwindow.h"
+#include "app/programfindings.h"
 #include "app/programsource.h"
 #include "app/programview.h"
 #include "app/runwiring.h"
@@ -74,6 +75,14 @@ struct Source : ProgramSource {
     link::Line* cardLine() override { return &line; }
 };
 
+// The preview, once made off the window's thread.
+ChipPreviewWindow* madePreview(CompileWindow& window)
+{
+    if (!QTest::qWaitFor([&] { return !window.findings().isMaking(); }, 20000))
+        return nullptr;
+    return window.preview();
+}
+
 int visibleMessageBoxes()
 {
     int count = 0;
@@ -92,6 +101,7 @@ private Q_SLOTS:
     void garbageGivesOneList();
     void aLaterCompileReplacesTheList();
     void notesOnRequest();
+    void oneMessagePerProblem_data();
     void oneMessagePerProblem();
     void runShowsTheChecksAndRunsAllTheSame();
     void previewShowsBothTimelines();
@@ -216,18 +226,60 @@ void TestChipWindows::notesOnRequest()
                  qPrintable(control->objectName()));
 }
 
+void TestChipWindows::oneMessagePerProblem_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("first"); // how the first row begins
+    QTest::newRow("a lower-case keyword")
+        << QStringList{"START:", "delayms 100", " 0  1  100", "GOTO START", "END"}
+        << QStringLiteral("Ligne 2 : erreur : fonction inconnu : ");
+    QTest::newRow("a lower-case RAMP")
+        << QStringList{"START:", "ramp 0 1 100 100", " 0  1  100", "GOTO START", "END"}
+        << QStringLiteral("Ligne 2 : erreur : fonction inconnu : \"ramp 0 1 100 100\" ; « ramp » "
+                          "n'est pas RAMP");
+    QTest::newRow("a RAMP with no start")
+        << QStringList{"START:", "RAMP 0 1 100 100", "GOTO START", "END"}
+        << QStringLiteral("Ligne 2 : avertissement : RAMP sans position de départ connue");
+    QTest::newRow("a group the chip refuses")
+        << QStringList{"START:",
+                       " 0  1  100",
+                       " 0  2  100",
+                       " 0  3  100",
+                       " 0  4  100",
+                       " 0  5  100",
+                       "RAMP 0 1 200 100",
+                       "RAMP 0 2 200 100",
+                       "RAMP 0 3 200 100",
+                       "RAMP 0 4 200 100",
+                       "RAMP 0 5 200 100",
+                       "GOTO START",
+                       "END"}
+        << QStringLiteral("Ligne 7 : erreur : groupe de 5 RAMP");
+    QTest::newRow("a stack that overflows under a RAMP")
+        << QStringList{"START:", " 0  1  100", "CALL P1", "GOTO START", "P1:", "CALL P2",
+                       "RETURN", "P2:",        "CALL P3", "RETURN",     "P3:", "CALL P4",
+                       "RETURN", "P4:",        "CALL P5", "RETURN",     "P5:", "RAMP 0 1 200 100",
+                       "RETURN", "END"}
+        << QStringLiteral("Ligne 18 : erreur : la pile de la puce déborde");
+    QTest::newRow("the start-up program")
+        << QStringList{"START:", "END"}
+        << QStringLiteral("Ligne 2 : erreur : la puce dépasse la fin du programme");
+}
+
 // The same mistake in the same words and severity at RUN, in the Compile list and the preview.
 void TestChipWindows::oneMessagePerProblem()
 {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, first);
     testing::WindowFixture fixture;
     MainWindow& main = *fixture.start();
-    const QString text = program({"START:", "delayms 100", " 0  1  100", "GOTO START", "END"});
+    const QString text = program(lines);
     main.programView().setText(text);
     QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
     const QString row = main.runWiring().checkWindow().list().rowTexts().value(0);
     QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
     QTRY_VERIFY(!main.runWiring().driver().isRunning());
-    QVERIFY(row.startsWith(QStringLiteral("Ligne 2 : erreur : fonction inconnu : ")));
+    QVERIFY2(row.startsWith(first), qPrintable(row));
 
     Source source;
     source.text = text;
@@ -236,10 +288,11 @@ void TestChipWindows::oneMessagePerProblem()
     window.Command1_Click();
     QVERIFY(window.diagnostics().isVisible());
     QCOMPARE(window.diagnostics().list().rowTexts().value(0), row);
+    // The preview joins the same window, over the same list.
     window.ChipPreview_Click();
-    auto* list = window.preview()->findChild<DiagnosticsList*>();
-    QVERIFY(list);
-    QCOMPARE(list->rowTexts().value(0), row);
+    QVERIFY(madePreview(window));
+    QCOMPARE(window.preview()->window(), &window.diagnostics());
+    QCOMPARE(window.diagnostics().list().rowTexts().value(0), row);
 }
 
 void TestChipWindows::runShowsTheChecksAndRunsAllTheSame()
@@ -284,7 +337,7 @@ void TestChipWindows::previewShowsBothTimelines()
     CompileWindow window(source);
     window.show();
     QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
-    ChipPreviewWindow* preview = window.preview();
+    ChipPreviewWindow* preview = madePreview(window);
     QVERIFY(preview);
     QVERIFY(preview->isVisible());
     QCOMPARE(preview->windowTitle(), QStringLiteral("Aperçu de la puce"));
@@ -292,7 +345,8 @@ void TestChipWindows::previewShowsBothTimelines()
     QVERIFY2(preview->summary().contains(
                  QStringLiteral("Ligne 6 : une boucle : 1,20 s sur le PC, 1,44 s sur la puce")),
              qPrintable(preview->summary()));
-    QVERIFY(preview->diagnostics().rowTexts().contains(
+    QCOMPARE(window.diagnostics().windowTitle(), QStringLiteral("Aperçu de la puce"));
+    QVERIFY(window.diagnostics().list().rowTexts().contains(
         QStringLiteral("Ligne 4 : avertissement : position 2 : le PC envoie 4, la puce envoie 2")));
     // The frame under the pointer in the words of movaldo-compile --compare: both times as
     // the frame reaches the card, and how far apart.
@@ -392,7 +446,7 @@ void TestChipWindows::playAsTheChip()
     CompileWindow window(source);
     window.show();
     window.ChipPreview_Click();
-    ChipPreviewWindow* preview = window.preview();
+    ChipPreviewWindow* preview = madePreview(window);
     QVERIFY(preview);
     auto* play = preview->findChild<QPushButton*>(QStringLiteral("playAsChip"));
     QVERIFY(play);
@@ -425,7 +479,7 @@ void TestChipWindows::previewPacesThePcByTheLine()
     CompileWindow window(source);
     window.show();
     QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
-    ChipPreviewWindow* preview = window.preview();
+    ChipPreviewWindow* preview = madePreview(window);
     QVERIFY(preview);
     const std::vector<checks::ServoTrack>& tracks = preview->chart().pcTracks();
     QCOMPARE(tracks.size(), std::size_t(2));
@@ -473,7 +527,7 @@ void TestChipWindows::nestedProceduresAnswerAtOnce()
     QCOMPARE(startingWith(rows, QStringLiteral("Ligne 774 : note : analyse arrêtée après ")), 1);
 
     QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
-    ChipPreviewWindow* preview = window.preview();
+    ChipPreviewWindow* preview = madePreview(window);
     QVERIFY(preview);
     QVERIFY(preview->isVisible());
     const QStringList summary = preview->summary().split(u'\n');
@@ -487,8 +541,9 @@ void TestChipWindows::previewLanesTellServoNames()
 {
     QTemporaryDir dir;
     const QString settings = dir.filePath(QStringLiteral("Zaruz.ini"));
-    QVERIFY(storage::writeServoProfile(settings, 2, 5,
-                                       {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}));
+    QCOMPARE(storage::writeServoProfile(settings, 2, 5,
+                                        {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}),
+             storage::ServoWrite::Written);
     testing::WindowFixture fixture;
     MainWindow& main =
         *fixture.start(testing::WindowFixture::Options().withSettingsFile(settings).withoutBeep());
@@ -497,7 +552,7 @@ void TestChipWindows::previewLanesTellServoNames()
     QTest::mouseClick(main.ui().Command14, Qt::LeftButton);
     CompileWindow& compile = *main.compileLauncher().window();
     compile.ChipPreview_Click();
-    ChipChart& chart = compile.preview()->chart();
+    ChipChart& chart = madePreview(compile)->chart();
     QCOMPARE(chart.laneCount(), 2);
     QCOMPARE(chart.laneTitle(2, 5), QStringLiteral("mâchoire\ncarte 2\nservo 5"));
     QCOMPARE(chart.laneTitle(2, 6), QStringLiteral("carte 2\nservo 6"));
@@ -523,7 +578,7 @@ void TestChipWindows::playAndRunExcludeEachOther()
     QTest::mouseClick(main.ui().Command14, Qt::LeftButton);
     CompileWindow& compile = *main.compileLauncher().window();
     compile.ChipPreview_Click();
-    ChipPreviewWindow& preview = *compile.preview();
+    ChipPreviewWindow& preview = *madePreview(compile);
 
     // Playing ends the run at once, not at the end of its 8 s wait as STOP would.
     QTest::mouseClick(preview.findChild<QPushButton*>(QStringLiteral("playAsChip")),
