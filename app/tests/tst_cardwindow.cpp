@@ -63,6 +63,7 @@ private Q_SLOTS:
     void com1FollowsTheAdapters_data();
     void com1FollowsTheAdapters();
     void adapterPluggedInAfterTheStart();
+    void stopDuringAWaitOnTheStatusRow();
 
 private:
     QString settingsFile() const { return m_dir.filePath(QStringLiteral("Zaruz.ini")); }
@@ -573,6 +574,31 @@ void TestCardWindow::adapterPluggedInAfterTheStart()
     QVERIFY(!fixture.line().isSimulated());
     QVERIFY(!window.cardWindows().window()->isVisible());
     QVERIFY(ui.Option1_0->toolTip().startsWith(QStringLiteral("Com1 : /dev/ttyUSB0,")));
+}
+
+// STOP during a long wait: the card window's status row says when the run ends, beside the
+// line's load, and the note goes with the run.
+void TestCardWindow::stopDuringAWaitOnTheStatusRow()
+{
+    QVERIFY(storage::WriteIniKey(settingsFile(), QStringLiteral("ports"), QStringLiteral("COM1"),
+                                 link::kSimulationDevice));
+    testing::WindowFixture fixture;
+    app::MainWindow& window = *fixture.start(
+        testing::WindowFixture::Options().withSettingsFile(settingsFile()).withoutBeep());
+    QTRY_VERIFY(window.cardWindows().window());
+    app::CardWindow* cards = window.cardWindows().window();
+    window.programView().setText(QStringLiteral("DELAYSEC 2\r\n"));
+    QTest::mouseClick(window.ui().Command8, Qt::LeftButton);
+    runner::RunDriver& driver = window.runWiring().driver();
+    QTRY_VERIFY(driver.remainingWaitMs() > 1000);
+    QVERIFY(!cards->stopNote().isVisibleTo(cards));
+    QTest::mouseClick(window.ui().Command9, Qt::LeftButton);
+    QVERIFY(cards->stopNote().isVisibleTo(cards));
+    QVERIFY2(cards->stopNote().text().startsWith(QStringLiteral("arrêt à la fin de l'attente")),
+             qPrintable(cards->stopNote().text()));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Movaldo"));
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.isRunning(), 10000);
+    QVERIFY(!cards->stopNote().isVisibleTo(cards));
 }
 
 QTEST_MAIN(TestCardWindow)
