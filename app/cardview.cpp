@@ -129,7 +129,9 @@ void CardView::prepare()
     {
         QPainter numbers(&m_numbers);
         QFont numberFont = font();
-        numberFont.setPixelSize(std::max(7, int(r * 0.75)));
+        // Large enough to read, never larger than the window's texts call for.
+        numberFont.setPixelSize(
+            std::clamp(int(r * 0.75), 7, std::max(7, int(QFontMetricsF(font()).height() * 1.2))));
         numbers.setFont(numberFont);
         numbers.setPen(palette().color(QPalette::WindowText));
         for (int c = 0; c < card::kCards; ++c) {

@@ -74,6 +74,8 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     // Wrapped rather than widening the window past a small screen.
     m_load->setWordWrap(true);
     m_stopNote->setObjectName(QStringLiteral("stopNote"));
+    // The room the buttons leave, never more: the window keeps its width.
+    m_stopNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_stopNote->hide();
     m_pause->setObjectName(QStringLiteral("pauseLog"));
     m_pause->setCheckable(true);
@@ -84,7 +86,9 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     save->setToolTip(QStringLiteral("Enregistre le journal des trames en CSV"));
 
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    // What STOP waits for, on the window's last row, where the buttons leave room.
+    buttons->addWidget(m_stopNote, 1);
+    buttons->addStretch();
     buttons->addWidget(m_pause);
     buttons->addWidget(clear);
     buttons->addWidget(save);
@@ -92,12 +96,9 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_view, 3);
     layout->addWidget(m_logView, 2);
-    // A status row of their own, the load and what STOP waits for: the load keeps to one line
-    // as its text changes, and so the log keeps its height.
-    auto* status = new QHBoxLayout;
-    status->addWidget(m_load, 1);
-    status->addWidget(m_stopNote);
-    layout->addLayout(status);
+    // On a row of its own, the load keeps to one line as its text changes, and so the log keeps
+    // its height.
+    layout->addWidget(m_load);
     layout->addLayout(buttons);
 
     m_refresh->setSingleShot(true);
@@ -224,6 +225,7 @@ void CardWindow::updateLoad()
 void CardWindow::setStopNote(const QString& text)
 {
     m_stopNote->setText(text);
+    m_stopNote->setToolTip(text);
     m_stopNote->setVisible(!text.isEmpty());
 }
 

@@ -40,7 +40,7 @@ public:
     void markRun();
     // The names shown under the servos, in the log and in its CSV.
     void setServoNames(const common::ServoTable& names);
-    // What STOP waits for, told on the status line; empty for nothing.
+    // What STOP waits for, told on the window's last row; empty for nothing.
     void setStopNote(const QString& text);
     // True when it opens at the place the settings file kept.
     bool hasKeptPlace() const { return m_placed && !isVisible(); }

@@ -97,11 +97,11 @@ void RunWiring::showStopPending()
     m_LMess->setToolTip(text);
     // Seen without hovering, in the port label of our own: the window's caption and layout
     // stay as they are.
-    m_shownStop = QStringLiteral("%1\nSTOP : fin dans %2 s")
-                      .arg(m_LPortText)
-                      .arg((std::max<qint64>(left, 0) + 999) / 1000);
+    const QString shortText =
+        QStringLiteral("STOP : fin dans %1 s").arg((std::max<qint64>(left, 0) + 999) / 1000);
+    m_shownStop = m_LPortText + u'\n' + shortText;
     m_LPort->setText(m_shownStop);
-    Q_EMIT stopPending(text);
+    Q_EMIT stopPending(shortText);
 }
 
 void RunWiring::clearStopPending()

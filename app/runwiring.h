@@ -61,8 +61,8 @@ public:
     bool startBeep() const override;
 
 Q_SIGNALS:
-    // STOP waits for the end of a long wait: when the run will end, counting down; empty once
-    // it has ended.
+    // STOP waits for the end of a long wait: when the run will end, counting down ("STOP : fin
+    // dans 4 s"); empty once it has ended.
     void stopPending(const QString& text);
 
 private:

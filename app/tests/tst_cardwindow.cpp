@@ -594,8 +594,9 @@ void TestCardWindow::stopDuringAWaitOnTheStatusRow()
     QVERIFY(!cards->stopNote().isVisibleTo(cards));
     QTest::mouseClick(window.ui().Command9, Qt::LeftButton);
     QVERIFY(cards->stopNote().isVisibleTo(cards));
-    QVERIFY2(cards->stopNote().text().startsWith(QStringLiteral("arrêt à la fin de l'attente")),
+    QVERIFY2(cards->stopNote().text().startsWith(QStringLiteral("STOP : fin dans ")),
              qPrintable(cards->stopNote().text()));
+    QVERIFY(window.ui().LPort->text().endsWith(cards->stopNote().text()));
     QCOMPARE(window.windowTitle(), QStringLiteral("Movaldo"));
     QTRY_VERIFY_WITH_TIMEOUT(!driver.isRunning(), 10000);
     QVERIFY(!cards->stopNote().isVisibleTo(cards));
