@@ -60,7 +60,8 @@ class ChipRun {
 public:
     ChipRun(const GeneratedCode& code, bool sortieInversee, qint64 horizon, bool stopAtLoop)
         : m_words(codeWords(code.records)), m_lines(code.wordLines), m_endLine(code.endLine),
-          m_stopAtLoop(stopAtLoop), m_ramps(code.ramps), m_routine(rampRoutine())
+          m_codeRoom(code.codeLimitWord - kCodeStartWord), m_stopAtLoop(stopAtLoop),
+          m_ramps(code.ramps), m_routine(rampRoutine())
     {
         m_timeline.sortieInversee = sortieInversee;
         m_timeline.horizonCycles = horizon;
@@ -86,6 +87,12 @@ private:
         if (m_steps >= kMaxChipSteps)
             return workLimit(ChipLimit::Steps, lineAt(index));
         ++m_steps;
+        if (index >= m_codeRoom) {
+            // The words there are the routine's or the calibration word, none of the code's.
+            m_timeline.stop.pastEnd =
+                m_ramps ? ChipPastEnd::RampRoutine : ChipPastEnd::CalibrationWord;
+            return stop(ChipStopKind::PastEnd, pastEndLine(), m_cycle);
+        }
         if (index < 0 || index >= qsizetype(m_words.size()) || m_words[index] == kBlankWord)
             return stop(ChipStopKind::PastEnd, pastEndLine(), m_cycle);
         const std::uint16_t word = m_words[index];
@@ -367,6 +374,7 @@ private:
     const std::vector<std::uint16_t> m_words;
     const std::vector<int>& m_lines;
     const int m_endLine;
+    const qsizetype m_codeRoom; // words from 0x100 that the code may take
     const bool m_stopAtLoop;
     ChipTimeline m_timeline;
     int m_pc = kCodeStartWord;
@@ -429,6 +437,16 @@ QString chipStopText(const ChipStop& stop)
         return QStringLiteral("RETURN sans CALL en attente : la puce repart d'une adresse "
                               "imprévisible");
     case ChipStopKind::PastEnd:
+        switch (stop.pastEnd) {
+        case ChipPastEnd::BlankWords:
+            break;
+        case ChipPastEnd::RampRoutine:
+            return QStringLiteral("la puce dépasse la fin du programme et exécute la routine des "
+                                  "rampes : la suite est imprévisible");
+        case ChipPastEnd::CalibrationWord:
+            return QStringLiteral("la puce dépasse la fin du programme et exécute le mot de "
+                                  "calibrage : la suite est imprévisible");
+        }
         return QStringLiteral("la puce dépasse la fin du programme et exécute des mots vides : la "
                               "suite est imprévisible");
     case ChipStopKind::SilentLoop:

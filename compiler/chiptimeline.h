@@ -51,9 +51,17 @@ inline constexpr qsizetype kMaxChipFrames = 1000000;
 // Which bound a WorkLimit stop reached.
 enum class ChipLimit { Steps, States, Frames };
 
+// What a PastEnd stop runs into.
+enum class ChipPastEnd {
+    BlankWords,      // words the image leaves unwritten
+    RampRoutine,     // the code fills its room: the ramp routine's second half follows
+    CalibrationWord, // the code fills its room: the calibration RETLW at 0x3FF follows
+};
+
 struct ChipStop {
     ChipStopKind kind = ChipStopKind::Horizon;
-    ChipLimit limit = ChipLimit::Steps; // WorkLimit only
+    ChipLimit limit = ChipLimit::Steps;            // WorkLimit only
+    ChipPastEnd pastEnd = ChipPastEnd::BlankWords; // PastEnd only
     int line = 0;     // 1-based program line of the statement where it happens; 0 for none
     qint64 cycle = 0; // since reset
     int depth = 0;    // stack levels in use, the firmware's own included (StackOverflow: 9)
