@@ -204,12 +204,14 @@ void MainWindow::offerServoProfile(int i, const QPoint& at)
 void MainWindow::openServoProfile(int i)
 {
     const int card = m_panel->CurrentCard;
-    auto* dialog = new ServoProfileDialog(card, i, m_servoProfiles->table().profile(card, i), this);
+    const common::ServoTable& table = m_servoProfiles->table();
+    auto* dialog = new ServoProfileDialog(
+        card, i, table.profile(card, i), table.fault(card, i),
+        [profiles = m_servoProfiles](int c, int s, const common::ServoProfile& profile) {
+            return profiles->store(c, s, profile);
+        },
+        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        if (dialog->profile())
-            m_servoProfiles->store(dialog->card(), dialog->servo(), *dialog->profile());
-    });
     dialog->open();
 }
 

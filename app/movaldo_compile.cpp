@@ -209,7 +209,9 @@ int main(int argc, char* argv[])
     checkOptions.choices = choices;
     checkOptions.servos = servos;
     checkOptions.settingsFile = cli::settingsFileFor(options.settings);
-    for (const checks::Diagnostic& d : checks::checkProgram(program.text, code, checkOptions)) {
+    const std::vector<checks::Diagnostic> found =
+        checks::checkProgram(program.text, code, checkOptions);
+    for (const checks::Diagnostic& d : found) {
         if (d.severity != checks::Severity::Note)
             cli::printError(checks::reportLine(shownName, d));
     }
@@ -236,5 +238,6 @@ int main(int argc, char* argv[])
             return kFileFailure;
         }
     }
-    return code.diagnostics.empty() ? kOk : kReported;
+    // An image the chip will not play as the program says is written, and said so: 1.
+    return checks::hasChipErrors(found) ? kReported : kOk;
 }

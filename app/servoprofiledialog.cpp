@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/servoprofiledialog.h"
 
+#include <algorithm>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -17,11 +18,18 @@ QString limitText(const std::optional<int>& limit)
     return limit ? QString::number(*limit) : QString();
 }
 
-QLineEdit* limitField(const QString& objectName, const std::optional<int>& limit, QWidget* parent)
+// A text the file holds is shown whole, longer than what can be typed if it must.
+void setShownText(QLineEdit* field, int maxLength, const QString& text)
 {
-    auto* field = new QLineEdit(limitText(limit), parent);
+    field->setMaxLength(std::max(maxLength, int(text.size())));
+    field->setText(text);
+}
+
+QLineEdit* limitField(const QString& objectName, const QString& text, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
     field->setObjectName(objectName);
-    field->setMaxLength(3);
+    setShownText(field, 3, text);
     field->setPlaceholderText(QStringLiteral("aucun"));
     field->setToolTip(QStringLiteral("De %1 à %2 ; vide : pas de limite")
                           .arg(common::kProfileMinPosition)
@@ -32,21 +40,26 @@ QLineEdit* limitField(const QString& objectName, const std::optional<int>& limit
 } // namespace
 
 ServoProfileDialog::ServoProfileDialog(int card, int servo, const common::ServoProfile& profile,
+                                       const common::ServoSettingFault* written, Store store,
                                        QWidget* parent)
-    : QDialog(parent), m_card(card), m_servo(servo)
+    : QDialog(parent), m_card(card), m_servo(servo), m_store(std::move(store))
 {
     setObjectName(QStringLiteral("ServoProfileDialog"));
     setWindowTitle(QStringLiteral("Nom et limites : carte %1, servo %2").arg(card).arg(servo));
-    m_name = new QLineEdit(profile.name, this);
+    m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("nom"));
-    m_name->setMaxLength(common::kProfileMaxNameLength);
+    setShownText(m_name, common::kProfileMaxNameLength, written ? written->name : profile.name);
     m_name->setPlaceholderText(QStringLiteral("aucun"));
-    m_min = limitField(QStringLiteral("minimum"), profile.min, this);
-    m_max = limitField(QStringLiteral("maximum"), profile.max, this);
+    m_min = limitField(QStringLiteral("minimum"), written ? written->min : limitText(profile.min),
+                       this);
+    m_max = limitField(QStringLiteral("maximum"), written ? written->max : limitText(profile.max),
+                       this);
     m_fault = new QLabel(this);
     m_fault->setObjectName(QStringLiteral("erreur"));
     m_fault->setWordWrap(true);
     m_fault->hide();
+    if (written)
+        say(QStringLiteral("Dans le fichier de réglages : %1.").arg(written->why));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Nom :"), m_name);
@@ -67,14 +80,25 @@ void ServoProfileDialog::accept()
 {
     const common::ProfileFields read =
         common::servoProfileOfFields(m_name->text(), m_min->text(), m_max->text());
+    // The dialog stays open with what was typed, and says why.
     if (!read.profile) {
-        // The dialog stays open with what was typed, and says why.
-        m_fault->setText(read.fault);
-        m_fault->show();
+        say(read.fault);
         return;
+    }
+    if (m_store) {
+        if (const QString refused = m_store(m_card, m_servo, *read.profile); !refused.isEmpty()) {
+            say(refused);
+            return;
+        }
     }
     m_profile = read.profile;
     QDialog::accept();
+}
+
+void ServoProfileDialog::say(const QString& fault)
+{
+    m_fault->setText(fault);
+    m_fault->show();
 }
 
 } // namespace movaldo::app

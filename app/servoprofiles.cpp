@@ -12,7 +12,7 @@ namespace movaldo::app {
 ServoProfiles::ServoProfiles(SettingsFile& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_watcher(new QFileSystemWatcher(this))
 {
-    m_table = storage::readServoTable(m_settings.path());
+    read();
     // A save replaces the file whole (a new file renamed over it): the folder tells of it
     // when the file's own watch is gone with the old one.
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &ServoProfiles::reload);
@@ -32,25 +32,43 @@ void ServoProfiles::watch()
         m_watcher->addPath(path);
 }
 
+void ServoProfiles::read()
+{
+    storage::ServoSettingsRead read = storage::readServoSettings(m_settings.path());
+    // A file that is there but cannot be read is no file without limits: said once.
+    if (!read.unreadable.isEmpty())
+        m_settings.noteUnreadable(read.unreadable);
+    m_table = std::move(read.table);
+}
+
 void ServoProfiles::reload()
 {
     watch();
-    common::ServoTable read = storage::readServoTable(m_settings.path());
-    if (read == m_table)
-        return;
-    m_table = std::move(read);
-    Q_EMIT changed();
+    const common::ServoTable before = m_table;
+    read();
+    if (m_table != before)
+        Q_EMIT changed();
 }
 
-bool ServoProfiles::store(int card, int servo, const common::ServoProfile& profile)
+QString ServoProfiles::store(int card, int servo, const common::ServoProfile& profile)
 {
-    const bool written =
-        m_settings.check(storage::writeServoProfile(m_settings.path(), card, servo, profile));
-    if (m_table.profile(card, servo) != profile) {
+    const common::ServoTable before = m_table;
+    switch (storage::writeServoProfile(m_settings.path(), card, servo, profile)) {
+    case storage::ServoWrite::Written:
+        // What the file now says, its other faults with it.
+        read();
+        break;
+    case storage::ServoWrite::NotWritten:
+        m_settings.check(false);
         m_table.setProfile(card, servo, profile);
-        Q_EMIT changed();
+        break;
+    case storage::ServoWrite::NotReadBack:
+        return QStringLiteral("Ce réglage ne peut pas être écrit tel quel dans le fichier de "
+                              "réglages : il n'y serait pas relu. Rien n'est changé.");
     }
-    return written;
+    if (m_table != before)
+        Q_EMIT changed();
+    return QString();
 }
 
 } // namespace movaldo::app

@@ -20,9 +20,11 @@ public:
     ServoProfiles(SettingsFile& settings, QObject* parent = nullptr);
 
     const common::ServoTable& table() const { return m_table; }
-    // Stores one servo's profile (an empty one removes it); false when the file could not be
-    // written, which the settings file's notice says. The table follows either way.
-    bool store(int card, int servo, const common::ServoProfile& profile);
+    // Stores one servo's profile (an empty one removes it). When the file could not be written
+    // the settings file's notice says so and the table follows all the same; "" then and when
+    // stored. When the file would not read back as that profile, nothing is written, the table
+    // stays and the French reason is returned.
+    QString store(int card, int servo, const common::ServoProfile& profile);
     // Reads the file again; `changed` when the table is not what it was.
     void reload();
 
@@ -31,6 +33,7 @@ Q_SIGNALS:
 
 private:
     void watch();
+    void read();
 
     SettingsFile& m_settings;
     common::ServoTable m_table;

@@ -36,7 +36,7 @@ std::vector<Diagnostic> withCompilerDiagnostics(const std::vector<compiler::Diag
     std::vector<Diagnostic> all;
     all.reserve(compiler.size() + checks.size());
     for (const compiler::Diagnostic& c : compiler) {
-        Diagnostic merged{c.line, Severity::Error, c.message, c.kind, QString()};
+        Diagnostic merged{c.line, Severity::Error, c.message, c.kind, QString(), true};
         const qint64 k = key(c.line, c.kind);
         if (const Diagnostic* check = checked.value(k); check && !check->hint.isEmpty())
             merged.message += QStringLiteral(" ; ") + check->hint;
@@ -64,6 +64,12 @@ bool hasWarnings(const std::vector<Diagnostic>& diagnostics)
 {
     return std::any_of(diagnostics.begin(), diagnostics.end(),
                        [](const Diagnostic& d) { return d.severity != Severity::Note; });
+}
+
+bool hasChipErrors(const std::vector<Diagnostic>& diagnostics)
+{
+    return std::any_of(diagnostics.begin(), diagnostics.end(),
+                       [](const Diagnostic& d) { return d.chip && d.severity == Severity::Error; });
 }
 
 } // namespace movaldo::checks

@@ -25,6 +25,9 @@ struct Diagnostic {
     // two make one finding, the compiler's words first, then `hint`.
     std::optional<compiler::Diagnostic::Kind> sameAs;
     QString hint; // what the checks add to the compiler's words; empty when they say it all
+    // About the image: the compiler's reports and what the chip will do of the code. An error
+    // there means the chip will not do what the program says.
+    bool chip = false;
 
     friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };
@@ -43,5 +46,9 @@ QString reportLine(const QString& programName, const Diagnostic& diagnostic);
 
 // Whether the list holds more than notes.
 bool hasWarnings(const std::vector<Diagnostic>& diagnostics);
+
+// Whether the list holds an error about the chip (see Diagnostic::chip): movaldo-compile's
+// exit status when it writes the image.
+bool hasChipErrors(const std::vector<Diagnostic>& diagnostics);
 
 } // namespace movaldo::checks

@@ -37,8 +37,8 @@ using editor::startsWithKeyword;
 // Far enough for any pass to repeat once (a pass of DELAYSEC 0 lasts 328 s on the chip).
 constexpr double kHorizonMs = 24.0 * 3600 * 1000;
 constexpr int kStackNoteFrom = 7;
-// The members of a group the PC moves together: 8 frames a step, 133 ms.
-constexpr int kMaxPcRampGroup = 8;
+// Beyond this many members (8 frames a step, 133 ms), a note gives the length of a step.
+constexpr int kPcRampGroupNoteFrom = 8;
 // Beyond this (ten times what RUN was made for, a hundred times what the chip holds) the
 // checks would hold the window up for a second or more and tell little: they say so alone.
 constexpr qsizetype kMaxCheckedLines = 20000; // levels: say so from here on, it is close to the 8
@@ -48,9 +48,20 @@ QString decimal(double value, int decimals)
     return QLocale(QLocale::French).toString(value, 'f', decimals);
 }
 
-const std::array<QString, 6> kKeywords = {QStringLiteral("DELAYSEC"), QStringLiteral("DELAYMS"),
+// A length in thirds of a millisecond: "150 ms", "66,7 ms".
+QString thirdsText(std::int64_t thirds)
+{
+    // Written as the program writes its own ms: no thousands separator.
+    QLocale french(QLocale::French);
+    french.setNumberOptions(QLocale::OmitGroupSeparator);
+    return french.toString(double(thirds) / 3, 'f', thirds % 3 == 0 ? 0 : 1) +
+           QStringLiteral(" ms");
+}
+
+const std::array<QString, 7> kKeywords = {QStringLiteral("DELAYSEC"), QStringLiteral("DELAYMS"),
                                           QStringLiteral("RETURN"),   QStringLiteral("GOTO"),
-                                          QStringLiteral("CALL"),     QStringLiteral("END")};
+                                          QStringLiteral("CALL"),     QStringLiteral("RAMP"),
+                                          QStringLiteral("END")};
 
 QString quoted(const QString& text)
 {
@@ -102,6 +113,7 @@ public:
 
     std::vector<Diagnostic> run()
     {
+        settingsFaults();
         if (m_tables.RunLineCount > kMaxCheckedLines) {
             add(1, Severity::Note,
                 QStringLiteral("programme de %1 lignes : les vérifications s'arrêtent à %2 "
@@ -117,7 +129,7 @@ public:
             rampGroup(group);
         for (const compiler::Diagnostic& d : m_code.diagnostics) {
             if (d.kind == Kind::ProgramTooLong)
-                add(d.line, Severity::Error, d.message, d.kind);
+                addChip(d.line, Severity::Error, d.message, d.kind);
         }
         limitsInTheImage();
         timelines();
@@ -134,6 +146,14 @@ private:
         // finding is one line, also where it quotes the program.
         m_found.push_back({std::max(line, 1), severity, editor::visibleOnOneLine(message), sameAs,
                            editor::visibleOnOneLine(hint)});
+    }
+
+    // What the chip will do of the image.
+    void addChip(int line, Severity severity, const QString& message,
+                 std::optional<Kind> sameAs = std::nullopt)
+    {
+        add(line, severity, message, sameAs);
+        m_found.back().chip = true;
     }
 
     // A line the compiler refuses too: the same words alone, or after the compiler's.
@@ -221,6 +241,19 @@ private:
             return;
         }
         passedOver(n, text);
+    }
+
+    // What the settings could not take as written: a limit lost or changed is never silent.
+    // It belongs to no line, so it goes with the first.
+    void settingsFaults()
+    {
+        for (const common::ServoSettingFault& fault : m_options.servos.faults()) {
+            const QString file = QDir::toNativeSeparators(fault.file);
+            add(1, Severity::Warning,
+                fault.key.isEmpty() ? QStringLiteral("%1 : %2").arg(file, fault.why)
+                                    : QStringLiteral("%1 dans [servos] de %2 : %3")
+                                          .arg(quoted(fault.key), file, fault.why));
+        }
     }
 
     // A position past one of the servo's limits: RUN sends the limit instead, and so does the
@@ -324,36 +357,30 @@ private:
     void rampGroup(const runner::RampGroup& group)
     {
         const int first = int(group.firstLine) + 1;
-        if (group.size() > kMaxPcRampGroup) {
-            add(first + kMaxPcRampGroup, Severity::Error,
-                QStringLiteral("groupe de %1 RAMP (lignes %2 à %3) : %4 au plus sur le PC")
+        // A step sends one frame a member: k x 16,67 ms on the line, however large the group.
+        const std::int64_t stepThirds = group.size() * editor::kRampFrameThirds;
+        if (group.size() > kPcRampGroupNoteFrom) {
+            add(first, Severity::Note,
+                QStringLiteral("groupe de %1 RAMP (lignes %2 à %3) : sur le PC, un pas dure %4 "
+                               "(%1 trames)")
                     .arg(group.size())
                     .arg(first)
                     .arg(first + group.size() - 1)
-                    .arg(kMaxPcRampGroup));
+                    .arg(thirdsText(stepThirds)));
         }
-        QHash<int, int> lineOf; // card x 8 + servo -> its first line in the group
+        const std::int64_t lasts = group.stepThirds(group.steps + 1);
+        const bool bySteps = lasts > 3 * std::int64_t(group.longestMs);
         for (int m = 0; m < group.size(); ++m) {
             const editor::RampLine& r = group.members[std::size_t(m)];
             const int n = first + m;
-            const auto [it, fresh] = [&] {
-                const auto found = lineOf.constFind(r.card * 8 + r.servo);
-                if (found != lineOf.constEnd())
-                    return std::pair{*found, false};
-                lineOf.insert(r.card * 8 + r.servo, n);
-                return std::pair{n, true};
-            }();
-            if (!fresh) {
-                add(n, Severity::Warning,
-                    QStringLiteral("servo %1 de la carte %2%3 déjà dans ce groupe ligne %4 : les "
-                                   "deux partent de la même position, la dernière trame "
-                                   "l'emporte")
-                        .arg(r.servo)
-                        .arg(r.card)
-                        .arg(nameAfter(r.card, r.servo))
-                        .arg(it));
-            }
-            if (r.ms != group.longestMs) {
+            if (bySteps) {
+                add(n, Severity::Note,
+                    QStringLiteral("RAMP de %1 ms étiré à %2 : le groupe dure %3 pas de %4")
+                        .arg(r.ms)
+                        .arg(thirdsText(lasts))
+                        .arg(group.steps)
+                        .arg(thirdsText(stepThirds)));
+            } else if (r.ms != group.longestMs) {
                 add(n, Severity::Note,
                     QStringLiteral("RAMP de %1 ms étiré à %2 ms, la plus longue durée du groupe")
                         .arg(r.ms)
@@ -453,10 +480,10 @@ private:
         if (pc.stoppedAtLine > 0)
             add(pc.stoppedAtLine, Severity::Note, pcStopText(pc));
         for (const PcRampStart& start : pc.unknownStarts) {
-            add(start.line, Severity::Note,
+            add(start.line, Severity::Warning,
                 QStringLiteral("RAMP sans position de départ connue (rien envoyé au servo, ou 0) "
-                               "sur un passage : le servo reçoit %1 à chaque pas ; envoyez "
-                               "d'abord une position")
+                               "sur un passage : le servo saute à %1 à pleine vitesse ; envoyez "
+                               "d'abord une position de départ")
                     .arg(start.position));
         }
         if (chip.stop.kind != ChipStopKind::Horizon && (!chipSilent || !pcSilent)) {
@@ -471,7 +498,7 @@ private:
                             .arg(compiler::kRampStackUse)
                             .arg(compiler::kStackLevels - compiler::kRampStackUse);
             }
-            add(chip.stop.line, severity, text);
+            addChip(chip.stop.line, severity, text);
         }
         if (chip.maxStackDepth >= kStackNoteFrom && chip.stop.kind != ChipStopKind::StackOverflow) {
             add(chip.maxStackLine, Severity::Note,

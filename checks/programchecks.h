@@ -23,8 +23,8 @@ struct CheckOptions {
     QString pauseText = QStringLiteral("200");
     QLocale locale = QLocale::system(); // DELAYSEC's decimal separator, as RUN reads it
     // The servos' names and limits of this machine: each servo line and RAMP that RUN brings
-    // within the limits is reported, and the messages about a named servo tell its name.
-    // None by default.
+    // within the limits is reported, the messages about a named servo tell its name, and what
+    // the settings could not take as written is a warning. None by default.
     common::ServoTable servos;
     // The settings file those limits come from: when they change what the image holds, one
     // finding says so and names it. None by default.
@@ -33,7 +33,7 @@ struct CheckOptions {
 
 // The findings, ordered by line, the compiler's own reports among them (see
 // withCompilerDiagnostics): the one list that RUN, the Compile window, the preview and both
-// tools show. Beyond 20,000 lines, the compiler's reports and a note alone.
+// tools show. Beyond 20,000 lines, the settings' faults, the compiler's reports and a note alone.
 std::vector<Diagnostic> checkProgram(QStringView programText, const CheckOptions& options = {});
 // The same with the code the compiler has just made of that text.
 std::vector<Diagnostic> checkProgram(QStringView programText, const compiler::GeneratedCode& code,

@@ -125,9 +125,12 @@ QString compileHelpText()
         "a fini d'arriver à la carte ; « movaldo-run --simulate » écrit de même celles\n"
         "du PC, depuis RUN. --compare les met côte à côte, trame par trame.\n"
         "Les temps s'écrivent en millisecondes avec une virgule décimale.\n"
-        "Code de sortie : 0 quand le compilateur accepte tout ; 1 s'il refuse une ligne\n"
-        "ou le programme (l'image est écrite quand même) ; 2 si le programme ne peut\n"
-        "être lu, la sortie écrite, ou la commande est mal formée.\n");
+        "Code de sortie : 0 sans erreur sur la puce ; 1 quand la puce ne fera pas ce\n"
+        "que dit le programme, chaque message « erreur » sur la puce : une ligne ou un\n"
+        "programme refusé, un groupe RAMP refusé, une pile qui déborde, la fin du\n"
+        "programme dépassée (« START: » puis « END » compris) ; l'image est écrite\n"
+        "quand même. Une erreur du PC seul (RUN s'arrête) ne compte pas. 2 si le\n"
+        "programme ne peut être lu, la sortie écrite, ou la commande est mal formée.\n");
     CommandLine line(kCompileProgram);
     addCompileOptions(line);
     return line.helpText(page);

@@ -5,6 +5,7 @@
 #include "storage/servosettings.h"
 #include "storage/settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace movaldo::cli {
@@ -39,11 +40,16 @@ std::variant<common::ServoTable, QString> servoTableFor(const SettingsChoice& ch
 {
     if (choice.none)
         return common::ServoTable{};
-    if (choice.file.isEmpty())
-        return storage::readServoTable(storage::settingsFilePath());
-    if (!QFileInfo(choice.file).isFile())
+    if (!choice.file.isEmpty() && !QFileInfo(choice.file).exists())
         return QStringLiteral("fichier de réglages introuvable : %1").arg(shownLine(choice.file));
-    return storage::readServoTable(choice.file);
+    const QString file = settingsFileFor(choice);
+    storage::ServoSettingsRead read = storage::readServoSettings(file);
+    // Going on would drop every limit the file may hold.
+    if (!read.unreadable.isEmpty())
+        return QStringLiteral("le fichier de réglages %1 %2 : ni les noms ni les limites des "
+                              "servos n'en sont lus (--no-settings pour s'en passer)")
+            .arg(shownLine(QDir::toNativeSeparators(file)), read.unreadable);
+    return std::move(read.table);
 }
 
 QString settingsFileFor(const SettingsChoice& choice)

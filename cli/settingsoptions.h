@@ -24,7 +24,8 @@ void addSettingsOptions(CommandLine& line);
 std::variant<SettingsChoice, UsageError> settingsChoice(const CommandLine& line);
 
 // The servos' table of the chosen file (empty with --no-settings or when the window's file is
-// missing); a French message when the file given with --settings is not there.
+// missing); a French message when the file given with --settings is not there, or when the
+// file is there but cannot be read (too large, no permission).
 std::variant<common::ServoTable, QString> servoTableFor(const SettingsChoice& choice);
 
 // The file that table comes from: the one given, the window's, or "" with --no-settings.

@@ -22,30 +22,28 @@ bool limitChanges(const ServoProfile& profile, int position)
     return sent != position && !(position >= 1 && position <= 3 && sent == 4);
 }
 
-namespace {
-
-// Empty is none; nullopt inside the result's optional marks a refusal.
-std::optional<std::optional<int>> limitOfField(const QString& field)
+std::optional<std::optional<int>> limitOfText(QStringView text)
 {
-    const QString f = field.trimmed();
+    const QStringView f = text.trimmed();
     if (f.isEmpty())
         return std::optional<int>();
-    bool ok = false;
-    const int value = f.toInt(&ok);
-    for (const QChar c : f)
-        ok = ok && c.isDigit() && c.unicode() < 128;
-    if (!ok || value < kProfileMinPosition || value > kProfileMaxPosition)
+    int value = 0;
+    for (const QChar c : f) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        // Leading zeros are fine; past three digits of value it is out of range anyway.
+        value = std::min(value * 10 + (c.unicode() - u'0'), 10000);
+    }
+    if (value < kProfileMinPosition || value > kProfileMaxPosition)
         return std::nullopt;
     return std::optional<int>(value);
 }
 
-} // namespace
-
 ProfileFields servoProfileOfFields(const QString& name, const QString& min, const QString& max)
 {
     ProfileFields result;
-    const auto low = limitOfField(min);
-    const auto high = limitOfField(max);
+    const auto low = limitOfText(min);
+    const auto high = limitOfText(max);
     if (!low || !high) {
         result.fault = QStringLiteral("Le minimum et le maximum vont de %1 à %2, ou restent vides.")
                            .arg(kProfileMinPosition)
@@ -90,6 +88,17 @@ void ServoTable::setProfile(int card, int servo, const ServoProfile& profile)
         m_profiles.erase({card, servo});
     else
         m_profiles[{card, servo}] = profile;
+    std::erase_if(m_faults, [card, servo](const ServoSettingFault& f) {
+        return f.card == card && f.servo == servo;
+    });
+}
+
+const ServoSettingFault* ServoTable::fault(int card, int servo) const
+{
+    const auto found = std::find_if(m_faults.begin(), m_faults.end(), [&](const auto& f) {
+        return f.card == card && f.servo == servo;
+    });
+    return found == m_faults.end() ? nullptr : &*found;
 }
 
 bool ServoTable::hasLimits() const

@@ -203,19 +203,8 @@ private:
                 continue;
             }
             bool playable = true;
-            std::vector<int> seen;
             for (const editor::RampLine& r : group.members) {
                 const int servo = r.card * 8 + r.servo;
-                if (std::find(seen.begin(), seen.end(), servo) != seen.end()) {
-                    report(Diagnostic::Kind::RampLimit, first,
-                           QStringLiteral("carte %1, servo %2 deux fois dans un groupe RAMP : la "
-                                          "puce ne le peut pas, le groupe n'est pas compilé")
-                               .arg(r.card)
-                               .arg(r.servo));
-                    playable = false;
-                    break;
-                }
-                seen.push_back(servo);
                 if (blockOf(servo) >= 0)
                     continue;
                 if (int(m_blockServo.size()) == kRampMaxServos) {

@@ -16,7 +16,7 @@ struct Diagnostic {
         MisplacedColon, // a label line whose ":" is not its last character
         NumberTooLarge, // an argument beyond the signed 16-bit range
         ProgramTooLong, // the code does not fit below the calibration word
-        RampLimit,      // a RAMP group the chip cannot play (too many servos, one twice)
+        RampLimit,      // a RAMP group the chip cannot play (too many servos)
     };
 
     Kind kind = Kind::UnknownForm;

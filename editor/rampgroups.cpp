@@ -14,7 +14,12 @@ RampGroups findRampGroups(const std::vector<ProgramLine>& lines)
         const RampReading reading = readRampLine(lines[k].text);
         if (!reading.ramp)
             continue;
-        if (k == 0 || found.groupOf[k - 1] < 0) {
+        const auto sameServo = [&](const RampLine& r) {
+            return r.card == reading.ramp->card && r.servo == reading.ramp->servo;
+        };
+        // A servo already in the group begins the next one: its lines follow each other.
+        if (k == 0 || found.groupOf[k - 1] < 0 ||
+            std::ranges::any_of(found.groups.back().members, sameServo)) {
             found.groups.emplace_back();
             found.groups.back().firstLine = qsizetype(k);
         }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The RAMP groups of a program: runs of consecutive well-formed RAMP lines that move together,
-// found once for the run tables, the checks and the code generator.
+// The RAMP groups of a program: runs of consecutive well-formed RAMP lines of distinct servos
+// that move together, found once for the run tables, the checks and the code generator.
 #pragma once
 
 #include "editor/programtext.h"
@@ -12,7 +12,8 @@
 namespace movaldo::editor {
 
 // Consecutive well-formed RAMP lines: every member is stretched to the longest duration. Any
-// other line (a label, a malformed RAMP) ends a group.
+// other line (a label, a malformed RAMP) ends a group, and so does a line whose servo (card and
+// servo) is already in it: that line begins the next group, so one servo's lines follow each other.
 struct RampGroup {
     qsizetype firstLine = 0;       // 0-based
     std::vector<RampLine> members; // in line order, one per line from firstLine

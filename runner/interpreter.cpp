@@ -164,8 +164,7 @@ std::optional<RunAction> Interpreter::testLine(const RunSettings& settings)
         return nothing;
     }
     if (const RampGroup* group = m_tables.rampGroup(m_state.RunCurrent)) {
-        // Every member starts from what was sent before the group, the same servo twice
-        // included.
+        // Every member starts from what was sent to its servo before the group.
         m_group = group;
         m_groupStarts.clear();
         for (const editor::RampLine& member : group->members)

@@ -21,13 +21,34 @@ struct SettingsText {
     QString text;
 };
 
-std::optional<SettingsText> readSettings(const QString& file)
+std::optional<SettingsText> readSettings(const QString& file,
+                                         SettingsRead::Status* status = nullptr)
 {
-    if (!entryInfo(file).isFile)
+    using Status = SettingsRead::Status;
+    const auto fail = [status](Status why) {
+        if (status)
+            *status = why;
         return std::nullopt;
+    };
+    const EntryInfo info = entryInfo(file);
+    if (!info.exists)
+        return fail(Status::Missing);
+    if (!info.isFile)
+        return fail(Status::NotAFile);
     const WholeFile read = readWholeFile(file, kMaxSettingsBytes);
-    if (read.status != WholeFile::Status::Read)
-        return std::nullopt;
+    switch (read.status) {
+    case WholeFile::Status::Read:
+        break;
+    case WholeFile::Status::TooLarge:
+        return fail(Status::TooLarge);
+    case WholeFile::Status::NoPermission:
+        return fail(Status::NoPermission);
+    case WholeFile::Status::CannotOpen:
+    case WholeFile::Status::ReadError:
+        return fail(Status::ReadError);
+    }
+    if (status)
+        *status = Status::Read;
     SettingsText out;
     QByteArrayView bytes = read.bytes;
     if (bytes.startsWith(kByteOrderMark)) {
@@ -88,6 +109,32 @@ std::optional<QString> readSettingsText(const QString& file)
     if (!read)
         return std::nullopt;
     return std::move(read->text);
+}
+
+SettingsRead readSettingsFile(const QString& file)
+{
+    SettingsRead out;
+    if (std::optional<SettingsText> read = readSettings(file, &out.status))
+        out.text = std::move(read->text);
+    return out;
+}
+
+QString settingsReadFault(SettingsRead::Status status)
+{
+    switch (status) {
+    case SettingsRead::Status::Read:
+    case SettingsRead::Status::Missing:
+        return QString();
+    case SettingsRead::Status::NotAFile:
+        return QStringLiteral("n'est pas un fichier");
+    case SettingsRead::Status::TooLarge:
+        return QStringLiteral("fait plus de %1 Mo").arg(kMaxSettingsBytes / (1024 * 1024));
+    case SettingsRead::Status::NoPermission:
+        return QStringLiteral("ne peut pas être lu (permission refusée)");
+    case SettingsRead::Status::ReadError:
+        return QStringLiteral("ne peut pas être lu");
+    }
+    return QString();
 }
 
 QString ReadIniKey(const QString& file, const QString& section, const QString& key)

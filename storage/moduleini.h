@@ -44,6 +44,17 @@ QString ScanIniText(QStringView text, QStringView section, QStringView key);
 // The settings file's text; nullopt when it is missing, unreadable or too large.
 std::optional<QString> readSettingsText(const QString& file);
 
+// The settings file's text, or why there is none.
+struct SettingsRead {
+    enum class Status { Read, Missing, NotAFile, TooLarge, NoPermission, ReadError };
+    Status status = Status::Missing;
+    QString text; // when Read
+};
+SettingsRead readSettingsFile(const QString& file);
+// Why a settings file that is there could not be read, in French after its name ("fait plus de
+// 4 Mo"); "" when it was read or is missing.
+QString settingsReadFault(SettingsRead::Status status);
+
 // A change of the whole text; nullopt refuses it.
 using SettingsChange = std::function<std::optional<QString>(const QString&)>;
 

@@ -184,6 +184,17 @@ QString profileValue(QStringView text, QStringView section, QStringView key)
     return QString();
 }
 
+qsizetype profileSectionCount(QStringView text, QStringView section)
+{
+    qsizetype count = 0;
+    for (const QString& line : profileLines(text)) {
+        const auto name = headerName(line);
+        if (name && sameName(*name, section))
+            ++count;
+    }
+    return count;
+}
+
 QList<ProfileEntry> profileEntries(QStringView text, QStringView section)
 {
     QList<ProfileEntry> entries;
@@ -199,8 +210,13 @@ QList<ProfileEntry> profileEntries(QStringView text, QStringView section)
     return entries;
 }
 
-std::optional<QString> withProfileKey(QStringView text, QStringView section, QStringView key,
-                                      const std::optional<QString>& value)
+namespace {
+
+enum class Later { Keep, Remove };
+
+std::optional<QString> withKeyLine(QStringView text, QStringView section, QStringView key,
+                                   const std::optional<QString>& value,
+                                   const ProfileKeyMatch& matches, Later later)
 {
     if (!isProfileSectionName(section) || !isProfileKeyName(key) ||
         (value && !isProfileValue(*value)))
@@ -217,19 +233,29 @@ std::optional<QString> withProfileKey(QStringView text, QStringView section, QSt
         return joined(lines);
     }
     qsizetype end = sectionEnd(names, header);
+    const auto isKey = [&](qsizetype i) {
+        const auto name = keyName(names[i]);
+        return name && matches(*name);
+    };
     if (!value) {
         for (qsizetype i = end - 1; i > header; --i) {
-            if (isKeyLine(names[i], key))
+            if (isKey(i))
                 lines.removeAt(i);
         }
         return joined(lines);
     }
     for (qsizetype i = header + 1; i < end; ++i) {
-        if (isKeyLine(names[i], key)) {
-            // The line keeps its own end.
-            lines[i].body = keyLine;
-            return joined(lines);
+        if (!isKey(i))
+            continue;
+        // The line keeps its own end.
+        lines[i].body = keyLine;
+        if (later == Later::Remove) {
+            for (qsizetype j = end - 1; j > i; --j) {
+                if (isKey(j))
+                    lines.removeAt(j);
+            }
         }
+        return joined(lines);
     }
     // After the section's last line that holds anything, so a blank separator line stays
     // between this section and the next.
@@ -237,6 +263,23 @@ std::optional<QString> withProfileKey(QStringView text, QStringView section, QSt
         --end;
     lines.insert(end, newLine(keyLine));
     return joined(lines);
+}
+
+} // namespace
+
+std::optional<QString> withProfileKey(QStringView text, QStringView section, QStringView key,
+                                      const std::optional<QString>& value)
+{
+    return withKeyLine(
+        text, section, key, value, [key](QStringView name) { return sameName(name, key); },
+        Later::Keep);
+}
+
+std::optional<QString> withProfileKey(QStringView text, QStringView section, QStringView key,
+                                      const std::optional<QString>& value,
+                                      const ProfileKeyMatch& matches)
+{
+    return withKeyLine(text, section, key, value, matches, Later::Remove);
 }
 
 std::optional<QString> withProfileSection(QStringView text, QStringView section, QStringView body)

@@ -3,6 +3,7 @@
 // matches names without regard to case and trims blanks; writing returns the new file text.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,9 @@ bool isProfileValue(QStringView value);
 // section or the key is missing.
 QString profileValue(QStringView text, QStringView section, QStringView key);
 
+// How many header lines name `section`: the reader and the writer only see the first.
+qsizetype profileSectionCount(QStringView text, QStringView section);
+
 struct ProfileEntry {
     QString key;
     QString value;
@@ -40,6 +44,16 @@ QList<ProfileEntry> profileEntries(QStringView text, QStringView section);
 // with CR LF, and a replaced line keeps its end. Nullopt when a name or the value is refused.
 std::optional<QString> withProfileKey(QStringView text, QStringView section, QStringView key,
                                       const std::optional<QString>& value);
+
+// Whether a key as written (blanks trimmed) is the one a write means.
+using ProfileKeyMatch = std::function<bool(QStringView key)>;
+
+// The same for a section whose keys are matched by a rule of their own (the rule its reader
+// uses): the first line whose key `matches` is replaced and the section's later ones are
+// removed, so that the key then has one line; a new line is written with `key`.
+std::optional<QString> withProfileKey(QStringView text, QStringView section, QStringView key,
+                                      const std::optional<QString>& value,
+                                      const ProfileKeyMatch& matches);
 
 // The text with the lines of `section` replaced by the lines of `body` (a section created at the
 // end when missing). Nullopt when the section name is refused or a body line is a header.

@@ -396,9 +396,11 @@ void TestCardWindow::servoNamesFromTheSettingsFile()
 {
     QVERIFY(storage::WriteIniKey(settingsFile(), QStringLiteral("ports"), QStringLiteral("COM1"),
                                  link::kSimulationDevice));
-    QVERIFY(storage::writeServoProfile(settingsFile(), 0, 3,
-                                       {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}));
-    QVERIFY(storage::writeServoProfile(settingsFile(), 1, 2, {QStringLiteral("porte"), 10, 200}));
+    QCOMPARE(storage::writeServoProfile(settingsFile(), 0, 3,
+                                        {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}),
+             storage::ServoWrite::Written);
+    QCOMPARE(storage::writeServoProfile(settingsFile(), 1, 2, {QStringLiteral("porte"), 10, 200}),
+             storage::ServoWrite::Written);
     testing::WindowFixture fixture;
     app::MainWindow& window =
         *fixture.start(testing::WindowFixture::Options().withSettingsFile(settingsFile()));
@@ -439,12 +441,14 @@ void TestCardWindow::servoNamesFromTheSettingsFile()
     QCOMPARE(ui.HScroll1_3->accessibleName(), QStringLiteral("Position du servo 3"));
 
     // A name given as « Nom et limites… » stores it shows at once, in the rows and the log.
-    QVERIFY(window.servoProfiles().store(1, 3, {QStringLiteral("paupière"), std::nullopt, 200}));
+    QVERIFY(window.servoProfiles()
+                .store(1, 3, {QStringLiteral("paupière"), std::nullopt, 200})
+                .isEmpty());
     QCOMPARE(ui.Label4_3->toolTip(), QStringLiteral("paupière"));
     QCOMPARE(ui.Check1_3->accessibleName(), QStringLiteral("Servo 3 « paupière » en marche"));
     QCOMPARE(cards->view().servoText(1, 3),
              QStringLiteral("Carte 1, servo 3 (« paupière ») : éteint"));
-    QVERIFY(window.servoProfiles().store(1, 3, {}));
+    QVERIFY(window.servoProfiles().store(1, 3, {}).isEmpty());
     QCOMPARE(ui.Label4_3->toolTip(), QString());
     QCOMPARE(ui.Check1_3->accessibleName(), QStringLiteral("Servo 3 en marche"));
 }

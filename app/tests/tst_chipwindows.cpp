@@ -92,6 +92,7 @@ private Q_SLOTS:
     void garbageGivesOneList();
     void aLaterCompileReplacesTheList();
     void notesOnRequest();
+    void oneMessagePerProblem_data();
     void oneMessagePerProblem();
     void runShowsTheChecksAndRunsAllTheSame();
     void previewShowsBothTimelines();
@@ -216,18 +217,60 @@ void TestChipWindows::notesOnRequest()
                  qPrintable(control->objectName()));
 }
 
+void TestChipWindows::oneMessagePerProblem_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("first"); // how the first row begins
+    QTest::newRow("a lower-case keyword")
+        << QStringList{"START:", "delayms 100", " 0  1  100", "GOTO START", "END"}
+        << QStringLiteral("Ligne 2 : erreur : fonction inconnu : ");
+    QTest::newRow("a lower-case RAMP")
+        << QStringList{"START:", "ramp 0 1 100 100", " 0  1  100", "GOTO START", "END"}
+        << QStringLiteral("Ligne 2 : erreur : fonction inconnu : \"ramp 0 1 100 100\" ; « ramp » "
+                          "n'est pas RAMP");
+    QTest::newRow("a RAMP with no start")
+        << QStringList{"START:", "RAMP 0 1 100 100", "GOTO START", "END"}
+        << QStringLiteral("Ligne 2 : avertissement : RAMP sans position de départ connue");
+    QTest::newRow("a group the chip refuses")
+        << QStringList{"START:",
+                       " 0  1  100",
+                       " 0  2  100",
+                       " 0  3  100",
+                       " 0  4  100",
+                       " 0  5  100",
+                       "RAMP 0 1 200 100",
+                       "RAMP 0 2 200 100",
+                       "RAMP 0 3 200 100",
+                       "RAMP 0 4 200 100",
+                       "RAMP 0 5 200 100",
+                       "GOTO START",
+                       "END"}
+        << QStringLiteral("Ligne 7 : erreur : groupe de 5 RAMP");
+    QTest::newRow("a stack that overflows under a RAMP")
+        << QStringList{"START:", " 0  1  100", "CALL P1", "GOTO START", "P1:", "CALL P2",
+                       "RETURN", "P2:",        "CALL P3", "RETURN",     "P3:", "CALL P4",
+                       "RETURN", "P4:",        "CALL P5", "RETURN",     "P5:", "RAMP 0 1 200 100",
+                       "RETURN", "END"}
+        << QStringLiteral("Ligne 18 : erreur : la pile de la puce déborde");
+    QTest::newRow("the start-up program")
+        << QStringList{"START:", "END"}
+        << QStringLiteral("Ligne 2 : erreur : la puce dépasse la fin du programme");
+}
+
 // The same mistake in the same words and severity at RUN, in the Compile list and the preview.
 void TestChipWindows::oneMessagePerProblem()
 {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, first);
     testing::WindowFixture fixture;
     MainWindow& main = *fixture.start();
-    const QString text = program({"START:", "delayms 100", " 0  1  100", "GOTO START", "END"});
+    const QString text = program(lines);
     main.programView().setText(text);
     QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
     const QString row = main.runWiring().checkWindow().list().rowTexts().value(0);
     QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
     QTRY_VERIFY(!main.runWiring().driver().isRunning());
-    QVERIFY(row.startsWith(QStringLiteral("Ligne 2 : erreur : fonction inconnu : ")));
+    QVERIFY2(row.startsWith(first), qPrintable(row));
 
     Source source;
     source.text = text;
@@ -434,8 +477,9 @@ void TestChipWindows::previewLanesTellServoNames()
 {
     QTemporaryDir dir;
     const QString settings = dir.filePath(QStringLiteral("Zaruz.ini"));
-    QVERIFY(storage::writeServoProfile(settings, 2, 5,
-                                       {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}));
+    QCOMPARE(storage::writeServoProfile(settings, 2, 5,
+                                        {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}),
+             storage::ServoWrite::Written);
     testing::WindowFixture fixture;
     MainWindow& main =
         *fixture.start(testing::WindowFixture::Options().withSettingsFile(settings).withoutBeep());

@@ -72,6 +72,8 @@ private Q_SLOTS:
     void standardOutput();
     void loadedAsTheLoadButtonDoes();
     void reports();
+    void exitStatus_data();
+    void exitStatus();
     void controlCharactersShownAsEscapes();
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
@@ -89,6 +91,9 @@ private Q_SLOTS:
     void timelineEnds_data();
     void timelineEnds();
     void imageHoldsToTheLimits();
+    void malformedLimitsAreSaid_data();
+    void malformedLimitsAreSaid();
+    void settingsTooLargeStopTheTool();
     void rampsPlayTheSameOnThePcAndTheChip_data();
     void rampsPlayTheSameOnThePcAndTheChip();
 
@@ -118,7 +123,8 @@ void TestCompileCli::goldenImages()
     const QString output = m_dir.filePath(image);
     const Run run =
         compileTool(QStringList{kGolden + u'/' + program, QStringLiteral("-o"), output} + options);
-    // The warnings and errors of --check, in its words; the exit status is the compiler's.
+    // The warnings and errors of --check, in its words; an error (here always about the chip:
+    // running past the end, mostly) makes the exit status 1.
     const Run check =
         compileTool(QStringList{kGolden + u'/' + program, QStringLiteral("--check")} + options);
     QStringList told;
@@ -127,7 +133,7 @@ void TestCompileCli::goldenImages()
             told << line;
     }
     QCOMPARE(run.err.split(u'\n', Qt::SkipEmptyParts), told);
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.exitCode, told.filter(QStringLiteral(": erreur : ")).isEmpty() ? 0 : 1);
     QCOMPARE(testing::readBytes(output), testing::readBytes(kGolden + u'/' + image));
     const QString complaint = movaldo::compiler::testing::toolsComplaint(output);
     QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
@@ -192,6 +198,56 @@ void TestCompileCli::reports()
     QVERIFY(warned.out.startsWith(":"));
     QCOMPARE(warned.err, slow + QStringLiteral(":3: avertissement : DELAYMS 300 : la puce attend "
                                                "44 fois 1,282 ms (56 ms), le PC 300 ms\n"));
+}
+
+void TestCompileCli::exitStatus_data()
+{
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("told"); // on standard error
+    QTest::newRow("the start-up program")
+        << QByteArray("START:\r\nEND\r\n") << 1
+        << QStringLiteral(":2: erreur : la puce dépasse la fin du programme");
+    QTest::newRow("a stack that overflows under a RAMP")
+        << QByteArray("START:\r\n 0  1  100\r\nCALL P1\r\nGOTO START\r\nP1:\r\nCALL P2\r\n"
+                      "RETURN\r\nP2:\r\nCALL P3\r\nRETURN\r\nP3:\r\nCALL P4\r\nRETURN\r\nP4:\r\n"
+                      "CALL P5\r\nRETURN\r\nP5:\r\nRAMP 0 1 200 100\r\nRETURN\r\nEND\r\n")
+        << 1 << QStringLiteral(":18: erreur : la pile de la puce déborde (9 niveaux pour 8)");
+    QTest::newRow("a group the chip refuses")
+        << QByteArray("START:\r\n 0  1  100\r\n 0  2  100\r\n 0  3  100\r\n 0  4  100\r\n"
+                      " 0  5  100\r\nRAMP 0 1 200 100\r\nRAMP 0 2 200 100\r\nRAMP 0 3 200 100\r\n"
+                      "RAMP 0 4 200 100\r\nRAMP 0 5 200 100\r\nGOTO START\r\nEND\r\n")
+        << 1 << QStringLiteral(":7: erreur : groupe de 5 RAMP : la puce en mène 4 au plus");
+    // What stops RUN alone leaves the chip as the program says.
+    QTest::newRow("an error of the PC alone")
+        << QByteArray("START:\r\n 0  1  100\r\nDELAYMS x\r\nGOTO START\r\nEND\r\n") << 0
+        << QStringLiteral(":3: erreur : DELAYMS sans nombre : RUN s'arrête sur cette ligne");
+    QTest::newRow("a warning") << QByteArray("START:\r\nRAMP 0 1 200 100\r\nGOTO START\r\nEND\r\n")
+                               << 0
+                               << QStringLiteral(
+                                      ":2: avertissement : RAMP sans position de départ connue");
+}
+
+// An error about the chip, and only that, makes the status 1; the image is written all the
+// same.
+void TestCompileCli::exitStatus()
+{
+    QFETCH(QByteArray, program);
+    QFETCH(int, exitCode);
+    QFETCH(QString, told);
+    const QString file = m_dir.filePath(QStringLiteral("status.aut"));
+    QVERIFY(testing::writeBytes(file, program));
+    const QString output = m_dir.filePath(QStringLiteral("status.hex"));
+    QFile::remove(output);
+    const Run run =
+        compileTool({file, QStringLiteral("--no-settings"), QStringLiteral("-o"), output});
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(file + told), qPrintable(run.err));
+    QVERIFY(testing::readBytes(output).endsWith(":00000001FF\r\n"));
+    // --check says the same and, with any warning, 1 as before.
+    const Run checked = compileTool({file, QStringLiteral("--no-settings"), QStringLiteral("-c")});
+    QVERIFY2(QString::fromUtf8(checked.out).contains(file + told), checked.out.constData());
+    QCOMPARE(checked.exitCode, 1);
 }
 
 // A line holding an escape sequence reaches the terminal as visible text, not as a command
@@ -640,6 +696,83 @@ void TestCompileCli::imageHoldsToTheLimits()
         both.out.constData());
 }
 
+// A limit of the settings file that is not valid is a warning of --check naming the file and
+// the key; a valid field beside it still holds, on the PC and in the image alike.
+void TestCompileCli::malformedLimitsAreSaid_data()
+{
+    QTest::addColumn<QByteArray>("entry"); // the servo's line in [servos]
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("held"); // what the checks then say of " 0  0  250" or " 0  0  5"
+    QTest::newRow("minimum above maximum")
+        << QByteArray("c0s0=200,100,\xc5\x93il")
+        << "le minimum 200 dépasse le maximum 100 : le servo est tenu de 100 à 200"
+        << "position 250 au-dessus du maximum 200";
+    QTest::newRow("minimum below 4")
+        << QByteArray("c0s0=3,100,\xc5\x93il")
+        << "le minimum « 3 » n'est pas un nombre de 4 à 255 : pas de minimum"
+        << "position 250 au-dessus du maximum 100";
+    QTest::newRow("maximum above 255")
+        << QByteArray("c0s0=10,256,\xc5\x93il")
+        << "le maximum « 256 » n'est pas un nombre de 4 à 255 : pas de maximum"
+        << "position 5 au-dessous du minimum 10";
+    QTest::newRow("negative") << QByteArray("c0s0=-1,200,x")
+                              << "le minimum « -1 » n'est pas un nombre de 4 à 255 : pas de minimum"
+                              << "position 250 au-dessus du maximum 200";
+    QTest::newRow("hexadecimal")
+        << QByteArray("c0s0=0x10,200,x")
+        << "le minimum « 0x10 » n'est pas un nombre de 4 à 255 : pas de minimum"
+        << "position 250 au-dessus du maximum 200";
+    QTest::newRow("exponent")
+        << QByteArray("c0s0=20,1e2,x")
+        << "le maximum « 1e2 » n'est pas un nombre de 4 à 255 : pas de maximum"
+        << "position 5 au-dessous du minimum 20";
+}
+
+void TestCompileCli::malformedLimitsAreSaid()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, why);
+    QFETCH(QString, held);
+    const QString program = m_dir.filePath(QStringLiteral("mal.aut"));
+    QVERIFY(testing::writeBytes(program, "START:\r\n 0  0  250\r\n 0  0  5\r\nEND\r\n"));
+    const QString settings = m_dir.filePath(QStringLiteral("mal.ini"));
+    QVERIFY(testing::writeBytes(settings, "[servos]\r\n" + entry + "\r\n"));
+    const Run check =
+        compileTool({program, QStringLiteral("--check"), QStringLiteral("--settings"), settings});
+    QCOMPARE(check.exitCode, 1);
+    const QString out = QString::fromUtf8(check.out);
+    QVERIFY2(out.contains(program +
+                          QStringLiteral(":1: avertissement : « c0s0 » dans [servos] de ") +
+                          settings + QStringLiteral(" : ") + why + u'\n'),
+             qPrintable(out));
+    QVERIFY2(out.contains(held), qPrintable(out));
+    // Writing the image says it on standard error.
+    const Run image = compileTool({program, QStringLiteral("-o"), QStringLiteral("-"),
+                                   QStringLiteral("--settings"), settings});
+    QVERIFY2(image.err.contains(why), qPrintable(image.err));
+}
+
+// A settings file too large to read is no file without limits: --check and the image stop.
+void TestCompileCli::settingsTooLargeStopTheTool()
+{
+    const QString program = m_dir.filePath(QStringLiteral("grand.aut"));
+    QVERIFY(testing::writeBytes(program, "START:\r\n 0  0  250\r\nEND\r\n"));
+    const QString settings = m_dir.filePath(QStringLiteral("grand.ini"));
+    QVERIFY(testing::writeBytes(settings, "[servos]\r\nc0s0=20,100,x\r\n" +
+                                              QByteArray(5 * 1024 * 1024, '\n')));
+    for (const QStringList& what : {QStringList{QStringLiteral("--check")},
+                                    QStringList{QStringLiteral("-o"), QStringLiteral("-")}}) {
+        const Run r =
+            compileTool(QStringList{program, QStringLiteral("--settings"), settings} + what);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err, QStringLiteral("movaldo-compile : le fichier de réglages ") + settings +
+                            QStringLiteral(" fait plus de 4 Mo : ni les noms ni les limites des "
+                                           "servos n'en sont lus (--no-settings pour s'en "
+                                           "passer)\n"));
+    }
+}
+
 // RAMP programs as movaldo-run --simulate and movaldo-compile --timeline play them: the same
 // frames in the same order, and each group as long on both, from its first frame to the first
 // frame of what follows it.
@@ -686,6 +819,11 @@ void TestCompileCli::rampsPlayTheSameOnThePcAndTheChip_data()
         << QByteArray("START:\r\n 0  1  100\r\nLOOP:\r\nRAMP 0 1 200 300\r\n 0  2  10\r\n"
                       "RAMP 0 1 50 200\r\n 0  2  20\r\nGOTO LOOP\r\n")
         << "1.5" << QList<int>{1, 18, 20, 12, 33, 18, 52, 12, 65, 18};
+    // One servo's lines follow each other, each move from the one before's target.
+    QTest::newRow("a nodding head")
+        << QByteArray("START:\r\n 2  4  100\r\nRAMP 2 4 160 300\r\nRAMP 2 4 80 450\r\n"
+                      "RAMP 2 4 120 200\r\n 0  3  10\r\nDELAYSEC 60\r\n")
+        << "1.1" << QList<int>{1, 18, 19, 27, 46, 12};
     QTest::newRow("256 steps, then 300 in a group of 2")
         << QByteArray("START:\r\n 0  1  10\r\n 0  2  250\r\nRAMP 0 1 250 4259\r\n"
                       " 0  3  10\r\nRAMP 0 1 10 10000\r\nRAMP 0 2 200 10000\r\n 0  3  20\r\n"

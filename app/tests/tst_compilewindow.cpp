@@ -289,7 +289,8 @@ void TestCompileWindow::compileRamps()
 {
     FakeSource source;
     source.text = QStringLiteral("START:\r\n 0  1  60\r\nRAMP 0 1 200 1000\r\nBACK:\r\n"
-                                 "RAMP 0 1 60 500\r\nRAMP 0 1 90 500\r\nGOTO START\r\nEND\r\n");
+                                 "RAMP 0 1 60 500\r\nRAMP 0 2 90 500\r\nRAMP 0 3 90 500\r\n"
+                                 "RAMP 0 4 90 500\r\nRAMP 0 5 90 500\r\nGOTO START\r\nEND\r\n");
     CompileWindow window(source);
     window.show();
     QTest::mouseClick(window.ui().Command1, Qt::LeftButton);
@@ -305,10 +306,9 @@ void TestCompileWindow::compileRamps()
     QCOMPARE(records.last(), QStringLiteral(":00000001FF"));
     const QStringList texts = window.diagnostics().list().rowTexts();
     QCOMPARE(texts.filter(QStringLiteral("fonction inconnu")), QStringList());
-    QCOMPARE(texts.filter(QStringLiteral("la puce ne le peut pas")),
-             QStringList{QStringLiteral("Ligne 5 : erreur : carte 0, servo 1 deux fois dans un "
-                                        "groupe RAMP : la puce ne le peut pas, le groupe n'est "
-                                        "pas compilé")});
+    QCOMPARE(texts.filter(QStringLiteral("n'est pas compilé")),
+             QStringList{QStringLiteral("Ligne 5 : erreur : groupe de 5 RAMP : la puce en mène 4 "
+                                        "au plus ensemble, le groupe n'est pas compilé")});
 }
 
 void TestCompileWindow::save()

@@ -303,7 +303,7 @@ void TestFileNames::toolHexNames()
         return storage::fileNameFromNative(QFile::encodeName(m_work->path()) + '/' + name);
     };
     QDir(m_work->path()).mkpath(QStringLiteral("v1.2/sub"));
-    const QByteArray source("START:\r\n 0  1  128\r\nEND\r\n");
+    const QByteArray source("START:\r\n 0  1  128\r\nGOTO START\r\nEND\r\n");
     const QByteArray other("not ours\r\n");
     if (!untouched.isEmpty() && untouched != program)
         QVERIFY(testing::writeBytes(raw(untouched), other));

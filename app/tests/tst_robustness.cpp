@@ -396,9 +396,13 @@ void TestRobustness::bigPrograms()
     const testing::ToolRun compiled =
         testing::runTool(QStringLiteral(MOVALDO_COMPILE_CLI),
                          {file, QStringLiteral("-o"), path(QStringLiteral("big.hex"))});
-    QCOMPARE(compiled.exitCode, compileMessage.isEmpty() ? 0 : 1);
-    if (!compileMessage.isEmpty())
-        QVERIFY2(compiled.err.contains(compileMessage), qPrintable(compiled.err));
+    // Each chip here will not do what the program says: the program is too long for it, or
+    // its stack overflows.
+    QCOMPARE(compiled.exitCode, 1);
+    QVERIFY2(compiled.err.contains(compileMessage.isEmpty()
+                                       ? QStringLiteral("erreur : la pile de la puce déborde")
+                                       : compileMessage),
+             qPrintable(compiled.err));
     QVERIFY(testing::readBytes(path(QStringLiteral("big.hex"))).endsWith(":00000001FF\r\n"));
     testing::PseudoTerminal toolPort; // the window keeps its own port open
     const testing::ToolRun ran =

@@ -117,6 +117,8 @@ private Q_SLOTS:
     void servoNamesAfterTheFrames_data();
     void servoNamesAfterTheFrames();
     void holdsToTheWindowsLimits();
+    void settingsThatCannotBeTakenAsWritten_data();
+    void settingsThatCannotBeTakenAsWritten();
 
 private:
     Result runTool(const QStringList& args, testing::PseudoTerminal* pty = nullptr,
@@ -723,11 +725,14 @@ void TestRunCli::servoNamesAfterTheFrames()
     QFETCH(int, exitCode);
     QTemporaryDir dir;
     const QString settings = dir.filePath(QStringLiteral("Zaruz.ini"));
-    QVERIFY(storage::writeServoProfile(settings, 0, 1,
-                                       {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}));
-    QVERIFY(storage::writeServoProfile(
-        settings, 0, 2, {QStringLiteral("porte\x1b[2J"), std::nullopt, std::nullopt}));
-    QVERIFY(storage::writeServoProfile(settings, 0, 3, {QString(), 10, 200}));
+    QCOMPARE(storage::writeServoProfile(settings, 0, 1,
+                                        {QStringLiteral("mâchoire"), std::nullopt, std::nullopt}),
+             storage::ServoWrite::Written);
+    QCOMPARE(storage::writeServoProfile(
+                 settings, 0, 2, {QStringLiteral("porte\x1b[2J"), std::nullopt, std::nullopt}),
+             storage::ServoWrite::Written);
+    QCOMPARE(storage::writeServoProfile(settings, 0, 3, {QString(), 10, 200}),
+             storage::ServoWrite::Written);
     options.replaceInStrings(QStringLiteral("SETTINGS"), settings);
     options.replaceInStrings(QStringLiteral("MISSING"), dir.filePath(QStringLiteral("x.ini")));
     const QString program =
@@ -794,6 +799,54 @@ void TestRunCli::holdsToTheWindowsLimits()
              qPrintable(simulated.err));
     QVERIFY2(played.exitCode == 0, qPrintable(played.err));
     QCOMPARE(line.left(12), QByteArray("\xFF\x00\x05\xE6\xFF\x00\x05\x00\xFF\x00\x04\xFF", 12));
+}
+
+// A limit of the settings that is not valid is said on stderr and the rest of it still holds; a
+// settings file too large to read stops the tool rather than run without its limits.
+void TestRunCli::settingsThatCannotBeTakenAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("frame"); // the frame printed for " 0  0  250"; "" for none
+    QTest::newRow("minimum above maximum")
+        << QByteArray("[servos]\r\nc0s0=200,100,\xc5\x93il\r\n") << 0
+        << "« c0s0 » dans [servos] de <file> : le minimum 200 dépasse le maximum 100 : le servo "
+           "est tenu de 100 à 200"
+        << "255, 0, 0, 200  œil";
+    QTest::newRow("non-breaking space after the key")
+        << QByteArray("[servos]\r\nc0s0\xc2\xa0=10,256,\xc5\x93il\r\n") << 0
+        << "le maximum « 256 » n'est pas un nombre de 4 à 255 : pas de maximum"
+        << "255, 0, 0, 250  œil";
+    QTest::newRow("too large to read")
+        << QByteArray("[servos]\r\nc0s0=20,100,x\r\n") + QByteArray(5 * 1024 * 1024, '\n') << 1
+        << "Erreur : le fichier de réglages <file> fait plus de 4 Mo : ni les noms ni les "
+           "limites des servos n'en sont lus (--no-settings pour s'en passer)"
+        << "";
+}
+
+void TestRunCli::settingsThatCannotBeTakenAsWritten()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QFETCH(QString, frame);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("mal.ini"));
+    QFile ini(file);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(settings);
+    ini.close();
+    const QString program = writeProgram(dir, " 0  0  250\nEND\n");
+    const Result r =
+        runTool({program, "--simulate", "--duration", "0.01", "--no-beep", "--settings", file});
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(said.replace(QStringLiteral("<file>"), file)), qPrintable(r.err));
+    QCOMPARE(r.err.count(QStringLiteral("dans [servos]")) + r.err.count(QStringLiteral("4 Mo")), 1);
+    if (frame.isEmpty())
+        QVERIFY2(!r.out.contains(QStringLiteral("255, ")), qPrintable(r.out));
+    else
+        QVERIFY2(r.out.contains(frame + u'\n'), qPrintable(r.out));
 }
 
 QTEST_GUILESS_MAIN(TestRunCli)

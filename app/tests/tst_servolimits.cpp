@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The servos' names and limits through the main window: « Nom et limites… » on a servo's
 // number, the settings file it writes, the sliders and boxes held to the limits, a save by
-// another window followed, RUN sending the nearest limit, and the Compile window writing it.
+// another window followed, RUN sending the nearest limit, and the Compile window writing it;
+// an entry of the file that cannot be taken as written shown as it stands, and said.
 #include "app/compilelauncher.h"
 #include "app/compilewindow.h"
 #include "app/diagnosticslist.h"
@@ -60,6 +61,11 @@ private Q_SLOTS:
     void anotherWindowsSaveIsFollowed();
     void runSendsTheNearestLimit();
     void compileWritesTheLimit();
+    void dialogShowsTheEntryAsItStands_data();
+    void dialogShowsTheEntryAsItStands();
+    void writeThatWouldNotReadBackStaysInTheDialog();
+    void settingsFaultsAreWarnings();
+    void settingsTooLargeAreSaid();
 
 private:
     // The window on a pseudo-terminal of the test's own (as --port names it), its settings
@@ -326,6 +332,137 @@ void TestServoLimits::compileWritesTheLimit()
         carried.front().contains(QDir::toNativeSeparators(m_window->settingsFile().path()) +
                                  QStringLiteral(" : carte 0, servo 5 (« mâchoire ») de 20 à 230")),
         qPrintable(carried.front()));
+}
+
+void TestServoLimits::dialogShowsTheEntryAsItStands_data()
+{
+    QTest::addColumn<QByteArray>("entry");  // the servo's line in [servos]
+    QTest::addColumn<QStringList>("shown"); // name, minimum, maximum
+    QTest::addColumn<QString>("why");       // what the dialog says on opening
+    QTest::newRow("minimum above maximum")
+        << QByteArray("c0s0=200,100,\xc5\x93il") << QStringList{"œil", "200", "100"}
+        << "Dans le fichier de réglages : le minimum 200 dépasse le maximum 100 : le servo est "
+           "tenu de 100 à 200.";
+    QTest::newRow("minimum below 4")
+        << QByteArray("c0s0=3,100,\xc5\x93il") << QStringList{"œil", "3", "100"}
+        << "Dans le fichier de réglages : le minimum « 3 » n'est pas "
+           "un nombre de 4 à 255 : pas de minimum.";
+    QTest::newRow("hexadecimal, longer than a limit typed")
+        << QByteArray("c0s0=0x10,1e2,x") << QStringList{"x", "0x10", "1e2"}
+        << "Dans le fichier de réglages : le minimum « 0x10 » n'est pas un nombre de 4 à 255 : pas "
+           "de minimum ; le maximum « 1e2 » n'est pas un nombre de 4 à 255 : pas de maximum.";
+    // Read by the reader, so found by the writer: mended in place, then removed.
+    QTest::newRow("non-breaking space after the key")
+        << QByteArray("c0s0\xc2\xa0=10,256,\xc5\x93il") << QStringList{"œil", "10", "256"}
+        << "Dans le fichier de réglages : le maximum « 256 » n'est pas un nombre de 4 à 255 : pas "
+           "de maximum.";
+    QTest::newRow("form feed before the key")
+        << QByteArray("\x0c"
+                      "c0s0=-1,,\xc5\x93il")
+        << QStringList{"œil", "-1", ""}
+        << "Dans le fichier de réglages : le minimum « -1 » n'est pas un nombre de 4 à 255 : pas "
+           "de minimum.";
+}
+
+// The dialog opens on the entry as the file holds it, says why it is not taken as written, and
+// OK with mended fields replaces that very line.
+void TestServoLimits::dialogShowsTheEntryAsItStands()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, why);
+    start("[servos]\r\n" + entry + "\r\nc1s1=,,autre\r\n");
+    app::ServoProfileDialog* dialog = openDialog(0);
+    QVERIFY(dialog);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("nom"));
+    auto* min = dialog->findChild<QLineEdit*>(QStringLiteral("minimum"));
+    auto* max = dialog->findChild<QLineEdit*>(QStringLiteral("maximum"));
+    QCOMPARE((QStringList{name->text(), min->text(), max->text()}), shown);
+    auto* fault = dialog->findChild<QLabel*>(QStringLiteral("erreur"));
+    QVERIFY(!fault->isHidden());
+    QCOMPARE(fault->text(), why);
+    name->setText(QStringLiteral("neuf"));
+    min->setText(QStringLiteral("20"));
+    max->setText(QStringLiteral("200"));
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
+    QTRY_VERIFY(!m_window->findChild<app::ServoProfileDialog*>());
+    QCOMPARE(fileBytes(m_fixture.iniPath()), QByteArray("[servos]\r\nc0s0=20,200,neuf\r\n"
+                                                        "c1s1=,,autre\r\n"));
+    QCOMPARE(m_window->servoProfiles().table().profile(0, 0),
+             (ServoProfile{QStringLiteral("neuf"), 20, 200}));
+    QVERIFY(m_window->servoProfiles().table().faults().empty());
+    // Emptied, the servo's line goes.
+    dialog = openDialog(0);
+    QVERIFY(dialog);
+    QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("erreur"))->isHidden());
+    for (auto* field : dialog->findChildren<QLineEdit*>())
+        field->clear();
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
+    QTRY_VERIFY(!m_window->findChild<app::ServoProfileDialog*>());
+    QCOMPARE(fileBytes(m_fixture.iniPath()), QByteArray("[servos]\r\nc1s1=,,autre\r\n"));
+}
+
+// A name the file would not give back as typed: the dialog stays open and says so, nothing is
+// written and the servo keeps what it had.
+void TestServoLimits::writeThatWouldNotReadBackStaysInTheDialog()
+{
+    start("[servos]\r\nc0s0=20,200,vieux\r\n");
+    const QByteArray before = fileBytes(m_fixture.iniPath());
+    app::ServoProfileDialog* dialog = openDialog(0);
+    QVERIFY(dialog);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("nom"));
+    name->setText(QStringLiteral("neuf") + QChar(0xD800));
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("erreur"))->text(),
+             QStringLiteral("Ce réglage ne peut pas être écrit tel quel dans le fichier de "
+                            "réglages : il n'y serait pas relu. Rien n'est changé."));
+    QCOMPARE(fileBytes(m_fixture.iniPath()), before);
+    QCOMPARE(m_window->servoProfiles().table().profile(0, 0).name, QStringLiteral("vieux"));
+    dialog->reject();
+}
+
+// What the settings cannot take as written is a warning in RUN's list and the Compile list,
+// and the limit the user wrote still guards the servo.
+void TestServoLimits::settingsFaultsAreWarnings()
+{
+    start("[servos]\r\nc0s0=200,100,\xc5\x93il\r\n");
+    m_window->programView().setText(QStringLiteral("START:\r\n 0  0  250\r\nEND\r\n"));
+    QTest::mouseClick(m_window->ui().Command8, Qt::LeftButton);
+    QCOMPARE(drain(4).left(4), frameBytes(0, 0, 200));
+    QTest::mouseClick(m_window->ui().Command9, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->runWiring().driver().isRunning(), 10000);
+    const QString said = QStringLiteral("« c0s0 » dans [servos] de ") +
+                         QDir::toNativeSeparators(m_fixture.iniPath()) +
+                         QStringLiteral(" : le minimum 200 dépasse le maximum 100 : le servo est "
+                                        "tenu de 100 à 200");
+    const QStringList run = m_window->runWiring().checkWindow().list().rowTexts();
+    QVERIFY2(run.filter(said).size() == 1, qPrintable(run.join(u'\n')));
+    QTest::mouseClick(m_window->ui().Command14, Qt::LeftButton);
+    app::CompileWindow* compile = m_window->compileLauncher().window();
+    QVERIFY(compile);
+    QTest::mouseClick(compile->ui().Command1, Qt::LeftButton);
+    const QStringList rows = compile->diagnostics().list().rowTexts();
+    QVERIFY2(rows.filter(QStringLiteral("Ligne 1 : avertissement : ") + said).size() == 1,
+             qPrintable(rows.join(u'\n')));
+}
+
+// A settings file too large to read is said once in the window, and in the checks, rather than
+// read as one without names or limits.
+void TestServoLimits::settingsTooLargeAreSaid()
+{
+    start("[servos]\r\nc0s0=20,100,x\r\n" + QByteArray(5 * 1024 * 1024, '\n'));
+    QCOMPARE(m_window->ui().LMess->text(), QStringLiteral("Réglages perdus"));
+    QVERIFY2(m_window->ui().LMess->toolTip().contains(QStringLiteral(
+                 "fait plus de 4 Mo : ni les fichiers récents, ni le port, ni les noms et limites "
+                 "des servos n'en sont lus")),
+             qPrintable(m_window->ui().LMess->toolTip()));
+    const auto& faults = m_window->servoProfiles().table().faults();
+    QCOMPARE(faults.size(), std::size_t(1));
+    QVERIFY(faults.front().why.startsWith(QStringLiteral("fait plus de 4 Mo")));
 }
 
 QTEST_MAIN(TestServoLimits)

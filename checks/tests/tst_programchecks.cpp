@@ -102,6 +102,14 @@ void TestProgramChecks::findings_data()
                "s'arrête pas ici",
                "10 erreur: la puce dépasse la fin du programme et exécute des mots vides : la "
                "suite est imprévisible"};
+    QTest::newRow("RAMP in lower or mixed case")
+        << QStringList{"START:", "ramp 0 1 100 100", "Ramp 0 1 100 100", "GOTO START", "END"}
+        << QStringList{
+               "2 erreur: fonction inconnu : \"ramp 0 1 100 100\" ; « ramp » n'est pas RAMP (les "
+               "mots du langage s'écrivent en majuscules) : RUN passe la ligne sans rien faire",
+               "3 erreur: fonction inconnu : \"Ramp 0 1 100 100\" ; « Ramp » n'est pas RAMP (les "
+               "mots du langage s'écrivent en majuscules) : RUN passe la ligne sans rien faire",
+               "4 note: boucle sans fin qui n'envoie rien, sur le PC comme sur la puce"};
     QTest::newRow("jumps to no label")
         << QStringList{"START:", " 0  1  100", "CALL PROC", "GOTO  START", "END"}
         << QStringList{
@@ -358,29 +366,55 @@ void TestProgramChecks::rampFindings_data()
         << nine
         << QStringList{"10 erreur: groupe de 9 RAMP : la puce en mène 4 au plus ensemble, le "
                        "groupe n'est pas compilé",
-                       "18 erreur: groupe de 9 RAMP (lignes 10 à 18) : 8 au plus sur le PC"};
-    QTest::newRow("the same servo twice, durations stretched")
-        << QStringList{" 0  0  100", " 0  1  100", "RAMP 0 0 150 500", "RAMP 0 1 150 800",
-                       "RAMP 0 0 200 800"}
-        << QStringList{"3 erreur: carte 0, servo 0 deux fois dans un groupe RAMP : la puce ne le "
-                       "peut pas, le groupe n'est pas compilé",
-                       "3 note: RAMP de 500 ms étiré à 800 ms, la plus longue durée du groupe",
-                       "5 avertissement: servo 0 de la carte 0 déjà dans ce groupe ligne 3 : les "
-                       "deux partent de la même position, la dernière trame l'emporte"};
+                       "10 note: groupe de 9 RAMP (lignes 10 à 18) : sur le PC, un pas dure 150 "
+                       "ms (9 trames)"};
+    // 4 x 50 / 3 ms a step: one step is longer than the 10 ms asked for.
+    QTest::newRow("four RAMP lines of 10 ms last 66,7 ms")
+        << QStringList{"START:",       " 0  0  100",    " 0  1  100",    " 0  2  100",
+                       " 0  3  100",   "RAMP 0 0 9 10", "RAMP 0 1 9 10", "RAMP 0 2 9 10",
+                       "RAMP 0 3 9 5", "GOTO START"}
+        << QStringList{"6 note: RAMP de 10 ms étiré à 66,7 ms : le groupe dure 1 pas de 66,7 ms",
+                       "7 note: RAMP de 10 ms étiré à 66,7 ms : le groupe dure 1 pas de 66,7 ms",
+                       "8 note: RAMP de 10 ms étiré à 66,7 ms : le groupe dure 1 pas de 66,7 ms",
+                       "9 note: RAMP de 5 ms étiré à 66,7 ms : le groupe dure 1 pas de 66,7 ms"};
+    // n = (3 x 1040 + 100) / 200 = 16 steps of 66,7 ms.
+    QTest::newRow("steps that round a group up")
+        << QStringList{"START:",        " 0  0  100",      " 0  1  100",    " 0  2  100",
+                       " 0  3  100",    "RAMP 0 0 9 1040", "RAMP 0 1 9 10", "RAMP 0 2 9 10",
+                       "RAMP 0 3 9 10", "GOTO START"}
+        << QStringList{
+               "6 note: RAMP de 1040 ms étiré à 1066,7 ms : le groupe dure 16 pas de 66,7 ms",
+               "7 note: RAMP de 10 ms étiré à 1066,7 ms : le groupe dure 16 pas de 66,7 ms",
+               "8 note: RAMP de 10 ms étiré à 1066,7 ms : le groupe dure 16 pas de 66,7 ms",
+               "9 note: RAMP de 10 ms étiré à 1066,7 ms : le groupe dure 16 pas de 66,7 ms"};
+    // A servo already in a group begins the next one: nothing wrong, only the stretch.
+    QTest::newRow("A, B, A: stretched in the first group only")
+        << QStringList{"START:",           " 0  0  100",       " 0  1  100", "RAMP 0 0 150 500",
+                       "RAMP 0 1 150 800", "RAMP 0 0 200 400", "GOTO START"}
+        << QStringList{"4 note: RAMP de 500 ms étiré à 800 ms, la plus longue durée du groupe"};
+    QTest::newRow("A, A, A: a nodding head, three moves in turn")
+        << QStringList{"START:",          " 2  4  100",       "RAMP 2 4 160 300",
+                       "RAMP 2 4 80 450", "RAMP 2 4 120 200", "GOTO START"}
+        << QStringList{};
+    QTest::newRow("A, A, B, B: the middle two together")
+        << QStringList{"START:",           " 0  1  100",      " 0  2  100",
+                       "RAMP 0 1 130 500", "RAMP 0 1 70 500", "RAMP 0 2 140 1000",
+                       "RAMP 0 2 80 100",  "GOTO START"}
+        << QStringList{"5 note: RAMP de 500 ms étiré à 1000 ms, la plus longue durée du groupe"};
     // The second pass of the loop knows the start, the first does not.
     QTest::newRow("a start unknown on the first pass")
         << QStringList{"START:", "RAMP 2 3 200 100", "RAMP 2 4 50 100", " 2  4  20", "GOTO START"}
-        << QStringList{"2 note: RAMP sans position de départ connue (rien envoyé au servo, ou 0) "
-                       "sur un passage : le servo reçoit 200 à chaque pas ; envoyez d'abord une "
-                       "position",
-                       "3 note: RAMP sans position de départ connue (rien envoyé au servo, ou 0) "
-                       "sur un passage : le servo reçoit 50 à chaque pas ; envoyez d'abord une "
-                       "position"};
+        << QStringList{"2 avertissement: RAMP sans position de départ connue (rien envoyé au "
+                       "servo, ou 0) sur un passage : le servo saute à 200 à pleine vitesse ; "
+                       "envoyez d'abord une position de départ",
+                       "3 avertissement: RAMP sans position de départ connue (rien envoyé au "
+                       "servo, ou 0) sur un passage : le servo saute à 50 à pleine vitesse ; "
+                       "envoyez d'abord une position de départ"};
     QTest::newRow("a servo turned off has no start")
         << QStringList{" 0  0  100", " 0  0  0", "RAMP 0 0 150 50", "DELAYSEC 1"}
-        << QStringList{"3 note: RAMP sans position de départ connue (rien envoyé au servo, ou 0) "
-                       "sur un passage : le servo reçoit 150 à chaque pas ; envoyez d'abord une "
-                       "position"};
+        << QStringList{"3 avertissement: RAMP sans position de départ connue (rien envoyé au "
+                       "servo, ou 0) sur un passage : le servo saute à 150 à pleine vitesse ; "
+                       "envoyez d'abord une position de départ"};
 }
 
 // What the checks say of RAMP lines alone (the compiler's own reports aside).
@@ -410,15 +444,11 @@ void TestProgramChecks::servoNamesInTheFindings_data()
         << QStringList{"2 avertissement: position 2 : le PC envoie 4, la puce envoie 2 "
                        "(« mâchoire »)",
                        "3 avertissement: position 2 : le PC envoie 4, la puce envoie 2"};
-    QTest::newRow("the same servo twice in a group")
-        << QStringList{" 0  1  100",       " 0  2  100",       "RAMP 0 1 150 500",
-                       "RAMP 0 2 150 500", "RAMP 0 1 200 500", "RAMP 0 2 100 500",
-                       "DELAYSEC 1"}
-        << QStringList{"5 avertissement: servo 1 de la carte 0 (« mâchoire ») déjà dans ce "
-                       "groupe ligne 3 : les deux partent de la même position, la dernière "
-                       "trame l'emporte",
-                       "6 avertissement: servo 2 de la carte 0 déjà dans ce groupe ligne 4 : les "
-                       "deux partent de la même position, la dernière trame l'emporte"};
+    QTest::newRow("one servo's RAMP lines in turn: nothing to say")
+        << QStringList{"START:",           " 0  1  100",       " 0  2  100",
+                       "RAMP 0 1 150 500", "RAMP 0 2 150 500", "RAMP 0 1 200 500",
+                       "RAMP 0 2 100 500", "DELAYSEC 1",       "GOTO START"}
+        << QStringList{};
 }
 
 void TestProgramChecks::servoNamesInTheFindings()
@@ -460,11 +490,16 @@ void TestProgramChecks::limitFindings_data()
                        "servo 5 (« mâchoire ») : RUN et la puce vont jusqu'à 230",
                        "5 avertissement: RAMP vers 4 au-dessous du minimum 20 de la carte 0, "
                        "servo 5 (« mâchoire ») : RUN et la puce vont jusqu'à 20"};
-    // The chip refuses a group that moves a servo twice: only RUN holds to the limit there.
+    // A group the chip refuses: only RUN holds to the limit there.
     QTest::newRow("a RAMP past a limit in a group the chip refuses")
-        << QStringList{"START:", "RAMP 0 5 255 100", "RAMP 0 5 100 100"}
+        << QStringList{"START:",       "RAMP 0 5 255 100", "RAMP 0 1 9 9",
+                       "RAMP 0 2 9 9", "RAMP 0 3 9 9",     "RAMP 0 4 9 9"}
         << QStringList{"2 avertissement: RAMP vers 255 au-dessus du maximum 230 de la carte 0, "
                        "servo 5 (« mâchoire ») : RUN va jusqu'à 230"};
+    QTest::newRow("the same servo again: the chip plays it and holds to the limit")
+        << QStringList{"START:", "RAMP 0 5 255 100", "RAMP 0 5 100 100"}
+        << QStringList{"2 avertissement: RAMP vers 255 au-dessus du maximum 230 de la carte 0, "
+                       "servo 5 (« mâchoire ») : RUN et la puce vont jusqu'à 230"};
 }
 
 void TestProgramChecks::limitFindings()

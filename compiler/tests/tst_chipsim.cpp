@@ -8,6 +8,8 @@
 #include "compiler/heximage.h"
 #include "compiler/picinstructions.h"
 #include "firmwaresim.h"
+#include "runner/interpreter.h"
+#include "runner/runsettings.h"
 #include "testing/testfiles.h"
 #include "testing/testhelpers.h"
 
@@ -43,6 +45,26 @@ QStringList nested(int depth, const QString& inner)
     lines << "END";
     return lines;
 }
+
+// One servo's RAMP lines in turn: A, A, A (a nodding head), then A, B, A and A, A, B, B, which
+// make [A, B], [A], [A], [A, B], [B]; every group follows the one before at once.
+const QStringList kServoAgain{"START:",
+                              " 0  1  100",
+                              " 0  2  200",
+                              "RAMP 0 1 160 300",
+                              "RAMP 0 1 80 450",
+                              "RAMP 0 1 120 200",
+                              "RAMP 0 1 150 200",
+                              "RAMP 0 2 100 200",
+                              "RAMP 0 1 100 100",
+                              "RAMP 0 1 130 100",
+                              "RAMP 0 1 90 200",
+                              "RAMP 0 2 150 200",
+                              "RAMP 0 2 180 100",
+                              " 0  3  10",
+                              "FOREVER:",
+                              "GOTO FOREVER",
+                              "END"};
 
 std::vector<Case> corpus()
 {
@@ -98,6 +120,7 @@ std::vector<Case> corpus()
                      {"START:", " 0  0  10", "CALL P1", "GOTO START", "P1:", "CALL P2", "RETURN",
                       "P2:", "RAMP 0 0 250 100", "RETURN", "END"},
                      400000});
+    cases.push_back({"one servo's RAMP lines in turn", kServoAgain, 1800000});
     cases.push_back({"more than 256 steps",
                      {"START:", " 0  3  4", "RAMP 0 3 255 4300", "FOREVER:", "GOTO FOREVER", "END"},
                      4500000});
@@ -163,6 +186,7 @@ private Q_SLOTS:
     void initTestCase();
     void framesAsOnGp0_data();
     void framesAsOnGp0();
+    void servoAgainPlaysAsOnThePc();
     void tableAsGpdasmReadsIt_data();
     void tableAsGpdasmReadsIt();
 
@@ -261,6 +285,64 @@ void TestChipSim::framesAsOnGp0()
     QCOMPARE(!run.bytes.front().edge, timeline.firstStartBitWithoutEdge());
     if (timeline.stop.kind == ChipStopKind::SilentLoop) // nothing ever comes after it
         QCOMPARE(run.bytes.size(), 4 * timeline.frames.size());
+}
+
+// A program that moves one servo twice in what used to be one group: on GP0, the PC's frames
+// in the PC's order, and each group lasting what it lasts on the PC.
+void TestChipSim::servoAgainPlaysAsOnThePc()
+{
+    // The PC's frames and when each goes, in thirds of a ms from the first.
+    struct PcFrame {
+        QString text;
+        qint64 thirds = 0;
+        bool groupStart = false;
+    };
+    std::vector<PcFrame> pc;
+    movaldo::runner::Interpreter interpreter(movaldo::runner::buildRunTables(program(kServoAgain)),
+                                             QLocale::c());
+    movaldo::runner::FixedRunSettings settings;
+    settings.beep = false;
+    qint64 now = 0;
+    qint64 groupStart = 0;
+    for (int i = 0; i < 2000 && pc.size() < 102; ++i) {
+        using Kind = movaldo::runner::RunAction::Kind;
+        const movaldo::runner::RunAction a = interpreter.next(settings);
+        if (a.groupStart)
+            groupStart = now;
+        if (a.kind == Kind::Frame)
+            pc.push_back({QStringLiteral("%1 %2 %3").arg(a.card).arg(a.servo).arg(a.position), now,
+                          a.groupStart});
+        else if (a.kind == Kind::Wait)
+            now = a.groupThirds >= 0 ? std::max(now, groupStart + a.groupThirds) : now + a.ms * 3;
+    }
+    // 2 servo lines, 99 steps of one or two frames, the line after the last group.
+    QCOMPARE(pc.size(), std::size_t(102));
+    for (const bool sortieInversee : {true, false}) {
+        const ChipRun& run =
+            m_runs.at(key(QStringLiteral("one servo's RAMP lines in turn"), sortieInversee, true));
+        QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
+        QCOMPARE(run.bytes.size(), 4 * pc.size());
+        std::optional<std::size_t> previous;
+        for (std::size_t f = 0; f < pc.size(); ++f) {
+            const SerialByte* b = &run.bytes[4 * f];
+            QCOMPARE(QStringLiteral("%1 %2 %3").arg(b[1].value).arg(b[2].value).arg(b[3].value),
+                     pc[f].text);
+            if (!pc[f].groupStart && f + 1 != pc.size())
+                continue;
+            // From one group's first frame to the next one's (or to the line after the last).
+            if (previous) {
+                const double pcMs = double(pc[f].thirds - pc[*previous].thirds) / 3;
+                const double chipMs =
+                    double(b[0].startCycle - run.bytes[4 * *previous].startCycle) / 1000;
+                QVERIFY2(std::abs(chipMs - pcMs) <= pcMs / 100,
+                         qPrintable(QStringLiteral("frame %1: %2 ms on the PC, %3 on the chip")
+                                        .arg(f)
+                                        .arg(pcMs)
+                                        .arg(chipMs)));
+            }
+            previous = f;
+        }
+    }
 }
 
 void TestChipSim::tableAsGpdasmReadsIt_data()

@@ -365,18 +365,39 @@ void TestCodeGenerator::rampWords_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("words");
     QTest::addColumn<int>("powerUpWords");
+    QTest::addColumn<QList<int>>("steps"); // of each group, in line order
     // Power-up words count as line 1's: 4 a ramped servo. A group's first line 8 words, the
     // others 4; a servo line to a ramped servo 6 (7 for 1 to 3, stored as 4).
     QTest::newRow("one ramp") << QStringList{"START:", " 0  1  100", "RAMP 0 1 200 500",
                                              "GOTO START", "END"}
-                              << QStringList{"1:4", "2:6", "3:8", "4:1"} << 4;
+                              << QStringList{"1:4", "2:6", "3:8", "4:1"} << 4 << QList<int>{30};
+    // A servo already in a group begins the next one.
+    QTest::newRow("A, A, A: a nodding head, three groups")
+        << QStringList{"START:",           "RAMP 2 4 160 300", "RAMP 2 4 80 450",
+                       "RAMP 2 4 120 200", "GOTO START",       "END"}
+        << QStringList{"1:4", "2:8", "3:8", "4:8", "5:1"} << 4 << QList<int>{18, 27, 12};
+    QTest::newRow("A, B, A") << QStringList{"START:",           "RAMP 0 1 10 500",
+                                            "RAMP 0 2 20 1000", "RAMP 0 1 30 500",
+                                            "GOTO START",       "END"}
+                             << QStringList{"1:8", "2:8", "3:4", "4:8", "5:1"} << 8
+                             << QList<int>{30, 30};
+    QTest::newRow("A, A, B, B") << QStringList{"START:",
+                                               "RAMP 0 1 10 500",
+                                               "RAMP 0 1 20 500",
+                                               "RAMP 0 2 30 1000",
+                                               "RAMP 0 2 40 100",
+                                               "GOTO START",
+                                               "END"}
+                                << QStringList{"1:8", "2:8", "3:8", "4:4", "5:8", "6:1"} << 8
+                                << QList<int>{30, 30, 6};
     QTest::newRow("a group of four and other servos")
         << QStringList{"START:",           " 0  1  2",
                        " 0  7  100",       "RAMP 0 1 200 500",
                        "RAMP 0 2 9 500",   "RAMP 1 0 4 500",
                        "RAMP 7 7 255 500", "DELAYMS 5",
                        "GOTO START",       "END"}
-        << QStringList{"1:16", "2:7", "3:4", "4:8", "5:4", "6:4", "7:4", "8:2", "9:1"} << 16;
+        << QStringList{"1:16", "2:7", "3:4", "4:8", "5:4", "6:4", "7:4", "8:2", "9:1"} << 16
+        << QList<int>{8};
 }
 
 // The words of RAMP lines, and the first label after the power-up words: GOTO START does not
@@ -386,6 +407,7 @@ void TestCodeGenerator::rampWords()
     QFETCH(QStringList, lines);
     QFETCH(QStringList, words);
     QFETCH(int, powerUpWords);
+    QFETCH(QList<int>, steps);
     const GeneratedCode code = GenerateCode(crlfLines(lines));
     QVERIFY(code.diagnostics.empty());
     QVERIFY(code.ramps);
@@ -397,6 +419,16 @@ void TestCodeGenerator::rampWords()
             QVERIFY(w.section(u':', 1).toInt() <= 8);
     }
     const std::vector<std::uint16_t> memory = codeWords(code.records);
+    // A group's first line loads 65536 - n, low byte first.
+    QList<int> written;
+    for (std::size_t i = 0; i < code.wordLines.size(); ++i) {
+        const int line = code.wordLines[i];
+        const bool first = i == 0 || code.wordLines[i - 1] != line;
+        const bool longest = i + 8 <= code.wordLines.size() && code.wordLines[i + 7] == line;
+        if (first && longest && lines[line - 1].startsWith(u"RAMP"))
+            written << 65536 - ((memory[i] & 0xFF) | (memory[i + 2] & 0xFF) << 8);
+    }
+    QCOMPARE(written, steps);
     QCOMPARE(memory[code.wordLines.size() - 1], encode(kGoto, kCodeStartWord + powerUpWords));
     QCOMPARE(code.codeLimitWord, rampRoutine().tailStart);
     // The routine's records come before and after the code's.
@@ -424,9 +456,6 @@ void TestCodeGenerator::rampLimits_data()
         << QStringList{"START:",       "RAMP 0 0 9 9", "RAMP 0 1 9 9", "RAMP 0 2 9 9",
                        "RAMP 0 3 9 9", "RAMP 0 4 9 9", "END"}
         << QStringList{"2 RampLimit"};
-    QTest::newRow("the same servo twice in a group")
-        << QStringList{"START:", "RAMP 0 0 9 9", "RAMP 0 0 19 9", "END"}
-        << QStringList{"2 RampLimit"};
     QTest::newRow("a malformed RAMP") << QStringList{"START:", "RAMP 0 0 9", "RAMP 0 0 9 9 ", "END"}
                                       << QStringList{"2 UnknownForm", "3 UnknownForm"};
 }
@@ -440,8 +469,7 @@ void TestCodeGenerator::rampLimits()
     QCOMPARE(summary(code), expected);
     for (const Diagnostic& d : code.diagnostics) {
         if (d.kind == Diagnostic::Kind::RampLimit)
-            QVERIFY2(d.message.contains(u'4') || d.message.contains(u"deux fois"),
-                     qPrintable(d.message));
+            QVERIFY2(d.message.contains(u'4'), qPrintable(d.message));
         QVERIFY(std::find(code.wordLines.begin(), code.wordLines.end(), d.line) ==
                 code.wordLines.end());
     }

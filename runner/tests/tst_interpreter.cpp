@@ -125,6 +125,8 @@ private Q_SLOTS:
     void endedStaysEnded();
     void ramps_data();
     void ramps();
+    void rampGroupShapes_data();
+    void rampGroupShapes();
     void startsFromThePanel();
     void limits_data();
     void limits();
@@ -548,17 +550,29 @@ void TestInterpreter::ramps_data()
         << false << QStringList{}
         << QStringList{"@0 select 0 14",     "@0 pump",    "@0 frame 3 4 200",
                        "@0 step until 50/3", "@16.7 pump", "@16.7 select 0 14"};
-    QTest::newRow("the same servo twice: both start from before the group")
-        << " 1  1  10\r\nRAMP 1 1 20 100\r\nRAMP 1 1 30 100\r\n"
-        << false << QStringList{} << QStringList{"@0 select 0 10",         "@0 pump",
-                                                 "@0 frame 1 1 10",        "@0 pump",
-                                                 "@0 select 11 32",        "@0 pump",
-                                                 "@0 frame 1 1 13",        "@0 frame 1 1 16",
-                                                 "@0 step until 100/3",    "@33.3 frame 1 1 16",
-                                                 "@33.3 frame 1 1 23",     "@33.3 step until 200/3",
-                                                 "@66.7 frame 1 1 20",     "@66.7 frame 1 1 30",
-                                                 "@66.7 step until 300/3", "@100 pump",
-                                                 "@100 select 0 10"};
+    // Two groups of one: n = (99 + 25) / 50 = 2 steps each.
+    QTest::newRow("the same servo again: the next group, from where the last one ended")
+        << " 1  1  10\r\nRAMP 1 1 20 33\r\nRAMP 1 1 30 33\r\n"
+        << false << QStringList{}
+        << QStringList{"@0 select 0 10",
+                       "@0 pump",
+                       "@0 frame 1 1 10",
+                       "@0 pump",
+                       "@0 select 11 15",
+                       "@0 pump",
+                       "@0 frame 1 1 15",
+                       "@0 step until 50/3",
+                       "@16.7 frame 1 1 20",
+                       "@16.7 step until 100/3",
+                       "@33.3 pump",
+                       "@33.3 select 27 14",
+                       "@33.3 pump",
+                       "@33.3 frame 1 1 25",
+                       "@33.3 step until 50/3",
+                       "@50 frame 1 1 30",
+                       "@50 step until 100/3",
+                       "@66.7 pump",
+                       "@66.7 select 0 10"};
     // k = 2, t = 50: 2 steps; then k = 1: 3 steps.
     QTest::newRow("a ramp starts from the last ramp's target; 0 sent is no start, 2 counts as 4")
         << " 0  0  2\r\n 0  1  0\r\nRAMP 0 0 10 50\r\nRAMP 0 1 9 50\r\nL:\r\n"
@@ -628,6 +642,84 @@ void TestInterpreter::ramps_data()
 void TestInterpreter::ramps()
 {
     compareTimedRow(false);
+}
+
+void TestInterpreter::rampGroupShapes_data()
+{
+    QTest::addColumn<QString>("program");
+    // Per group: "@start ms: first step's frames .. last step's frames, @end ms".
+    QTest::addColumn<QStringList>("expected");
+    // A nodding head: 18, 27 and 12 steps, each move from the last one's target.
+    QTest::newRow("A, A, A")
+        << " 2  4  100\r\nRAMP 2 4 160 300\r\nRAMP 2 4 80 450\r\nRAMP 2 4 120 200\r\n"
+        << QStringList{"@0: 2 4 103 .. 2 4 160, @300", "@300: 2 4 158 .. 2 4 80, @750",
+                       "@750: 2 4 83 .. 2 4 120, @950"};
+    QTest::newRow("A, B, A")
+        << " 0  1  100\r\n 0  2  200\r\nRAMP 0 1 130 500\r\nRAMP 0 2 140 1000\r\n"
+           "RAMP 0 1 70 500\r\n"
+        << QStringList{"@0: 0 1 101 0 2 198 .. 0 1 130 0 2 140, @1000",
+                       "@1000: 0 1 128 .. 0 1 70, @1500"};
+    QTest::newRow("A, A, B, B")
+        << " 0  1  100\r\n 0  2  200\r\nRAMP 0 1 130 500\r\nRAMP 0 1 70 500\r\n"
+           "RAMP 0 2 140 1000\r\nRAMP 0 2 80 100\r\n"
+        << QStringList{"@0: 0 1 101 .. 0 1 130, @500",
+                       "@500: 0 1 128 0 2 198 .. 0 1 70 0 2 140, @1500",
+                       "@1500: 0 2 130 .. 0 2 80, @1600"};
+    // Nine together on the PC: a step of 9 frames, 150 ms; n = (900 + 225) / 450 = 2.
+    QString nine;
+    QStringList firstStep;
+    QStringList lastStep;
+    for (int s = 0; s < 9; ++s)
+        nine += QStringLiteral(" %1  %2  100\r\n").arg(s / 8).arg(s % 8);
+    for (int s = 0; s < 9; ++s) {
+        nine += QStringLiteral("RAMP %1 %2 160 300\r\n").arg(s / 8).arg(s % 8);
+        firstStep << QStringLiteral("%1 %2 130").arg(s / 8).arg(s % 8);
+        lastStep << QStringLiteral("%1 %2 160").arg(s / 8).arg(s % 8);
+    }
+    QTest::newRow("a group of nine")
+        << nine
+        << QStringList{
+               QStringLiteral("@0: %1 .. %2, @300").arg(firstStep.join(u' '), lastStep.join(u' '))};
+}
+
+// One servo's RAMP lines follow each other: a servo already in a group begins the next one.
+void TestInterpreter::rampGroupShapes()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, expected);
+    Scenario s;
+    s.program = program;
+    s.settings = settings(false);
+    s.timed = true;
+    const QStringList events = simulate(s, 400);
+    QStringList found;
+    QStringList step;  // frames of the step under way
+    QString first;     // frames of the group's first step
+    QString previous;  // frames of its last step so far
+    QString groupTime; // when the group's first frame went
+    for (const QString& e : events) {
+        const QString time = e.section(u' ', 0, 0).sliced(1);
+        const QString what = e.section(u' ', 1);
+        if (what.startsWith(u"frame ")) {
+            if (step.isEmpty() && first.isEmpty())
+                groupTime = time;
+            step << what.sliced(6);
+        } else if (what.startsWith(u"step until ")) {
+            previous = step.join(u' ');
+            if (first.isEmpty())
+                first = previous;
+            step.clear();
+        } else if (what == u"pump" && !first.isEmpty()) {
+            found << QStringLiteral("@%1: %2 .. %3, @%4").arg(groupTime, first, previous, time);
+            first.clear();
+            step.clear();
+        } else {
+            step.clear();
+        }
+        if (what == u"end" || found.size() == expected.size())
+            break;
+    }
+    QCOMPARE(found, expected);
 }
 
 // The panel's frames during a run set where the next RAMP starts from.

@@ -113,8 +113,20 @@ void TestRunTables::rampGroups_data()
         << QStringList{"1:2:1000:30"} << QList<int>{1, 19};
     QTest::newRow("a label, a malformed RAMP and any other line end a group")
         << "RAMP 0 0 4 1\r\nL:\r\nRAMP 0 0 5 1\r\nRAMP 0 0 5\r\nRAMP 7 7 255 65535\r\n"
-           "RAMP 7 7 255 65535\r\n"
-        << QStringList{"1:1:1:1", "3:1:1:1", "5:2:65535:1966"} << QList<int>{0, 63};
+           "RAMP 6 7 255 65535\r\n"
+        << QStringList{"1:1:1:1", "3:1:1:1", "5:2:65535:1966"} << QList<int>{0, 55, 63};
+    // A servo already in the group begins the next one.
+    QTest::newRow("A, A, A: three moves in turn")
+        << "RAMP 2 4 160 300\r\nRAMP 2 4 80 450\r\nRAMP 2 4 120 200\r\n"
+        << QStringList{"1:1:300:18", "2:1:450:27", "3:1:200:12"} << QList<int>{20};
+    QTest::newRow("A, B, A") << "RAMP 0 1 10 500\r\nRAMP 0 2 20 1000\r\nRAMP 0 1 30 500\r\n"
+                             << QStringList{"1:2:1000:30", "3:1:500:30"} << QList<int>{1, 2};
+    QTest::newRow("A, A, B, B")
+        << "RAMP 0 1 10 500\r\nRAMP 0 1 20 500\r\nRAMP 0 2 30 1000\r\nRAMP 0 2 40 100\r\n"
+        << QStringList{"1:1:500:30", "2:2:1000:30", "4:1:100:6"} << QList<int>{1, 2};
+    QTest::newRow("the same servo of another card is another servo")
+        << "RAMP 0 4 10 500\r\nRAMP 1 4 20 500\r\nRAMP 7 7 255 65535\r\nRAMP 7 7 255 65535\r\n"
+        << QStringList{"1:3:65535:1311", "4:1:65535:3932"} << QList<int>{4, 12, 63};
 }
 
 void TestRunTables::rampGroups()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The profile layer on random file text and random key and section writes: no crash, a value
-// written reads back, nothing else in the file changes meaning, the line scanner survives.
+// written reads back, nothing else in the file changes meaning, the line scanner survives; a
+// servo's profile written reads back as written, or the write is refused.
 #include "storage/localnames.h"
 #include "storage/moduleini.h"
 #include "storage/profiletext.h"
@@ -135,6 +136,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         check(!profile.min || !profile.max || *profile.min <= *profile.max);
         check(parseServoValue(servoValue(profile)) == profile);
         check(servoOfKey(servoKey(servo.first, servo.second)) == servo);
+    }
+    // What is not taken as written is said, on one line; an entry's fault names its servo once.
+    for (const movaldo::common::ServoSettingFault& fault : servos.faults()) {
+        check(!fault.why.isEmpty() && !fault.why.contains(u'\n') && !fault.why.contains(u'\r'));
+        if (fault.card >= 0)
+            check(servos.fault(fault.card, fault.servo) == &fault);
+    }
+    // A servo's profile stored: the reader then sees exactly it, and no other servo changes.
+    if (data.remaining_bytes() > 0) {
+        const int card = data.ConsumeIntegralInRange(0, 7);
+        const int servo = data.ConsumeIntegralInRange(0, 7);
+        movaldo::common::ServoProfile profile;
+        profile.name = takeString(data, 20);
+        if (data.ConsumeBool())
+            profile.min = data.ConsumeIntegralInRange(4, 255);
+        if (data.ConsumeBool())
+            profile.max = data.ConsumeIntegralInRange(4, 255);
+        if (profile.min && profile.max && *profile.min > *profile.max)
+            std::swap(profile.min, profile.max);
+        const std::optional<QString> out = withServoProfile(text, card, servo, profile);
+        // Only a name the file would change is refused: blanks around, a line break, a
+        // character without bytes of its own.
+        const bool sound = profile.name == profile.name.trimmed() &&
+                           !profile.name.contains(u'\r') && !profile.name.contains(u'\n') &&
+                           stored(profile.name) == profile.name;
+        check(out.has_value() == sound);
+        if (out) {
+            const movaldo::common::ServoTable after = servoTableOfText(stored(*out));
+            check(after.profile(card, servo) == profile && !after.fault(card, servo));
+            for (int c = 0; c < 8; ++c) {
+                for (int s = 0; s < 8; ++s) {
+                    if (c != card || s != servo)
+                        check(after.profile(c, s) == servos.profile(c, s));
+                }
+            }
+        }
     }
     return 0;
 }
