@@ -35,7 +35,7 @@ enum class ChipStopKind {
     Horizon,           // the timeline reached the time asked for; the chip goes on
     StackOverflow,     // a ninth level on the 8-level stack overwrites the oldest return
     ReturnWithoutCall, // RETURN with no pending CALL pops a stale return address
-    PastEnd,           // the chip runs on past the last generated word into blank words
+    PastEnd,           // the chip runs on past the last generated word (see ChipPastEnd)
     SilentLoop,        // a loop that sends nothing and never ends: nothing more will come
     UnknownWord,       // a word the generator does not write between statements
     WorkLimit,         // the analysis gave up: too many instructions, states or frames
