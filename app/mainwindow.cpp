@@ -279,7 +279,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 storage::WriteOutcome MainWindow::endOnSignal(int signal)
 {
-    const storage::WriteOutcome kept = m_recovery->keepUnsaved();
+    const storage::WriteOutcome kept = m_recovery->keepAtSignal();
     // The status a shell gives a program ended by that signal.
     QApplication::exit(128 + signal);
     return kept;

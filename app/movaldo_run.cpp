@@ -10,6 +10,7 @@
 #include "cli/startupnoise.h"
 #include "cli/terminaltext.h"
 #include "link/frame.h"
+#include "link/porttexts.h"
 #include "link/switchingline.h"
 #include "runner/rundriver.h"
 #include "runner/runmessages.h"
@@ -380,6 +381,8 @@ int main(int argc, char* argv[])
     if (options.simulate)
         return simulate(options, loaded.text, *servos);
     link::SwitchingLine line;
+    // No Com button here: the port is given again on the command line.
+    line.serialPort().setAdvice(link::PortAdvice::CommandLine);
     if (!line.open(options.port)) {
         cli::printError(QStringLiteral("Erreur : ") + line.statusText());
         return kFailed;

@@ -25,6 +25,23 @@ QString noSlotReason()
                           "seule, ou trop de fenêtres Movaldo ouvertes).");
 }
 
+// A name of any length on one line of a box of readable width: its start and its end, the
+// middle given as "…".
+QString middleElided(const QString& name)
+{
+    constexpr qsizetype kShown = 60;
+    if (name.size() <= kShown)
+        return name;
+    qsizetype head = kShown / 2;
+    qsizetype tail = kShown - head - 1;
+    // Never half a character outside the basic plane.
+    if (name[head - 1].isHighSurrogate())
+        --head;
+    if (name[name.size() - tail].isLowSurrogate())
+        --tail;
+    return name.left(head) + u'\u2026' + name.right(tail);
+}
+
 // Which program's work it is and from when, as far as the file says.
 QString offerText(const storage::KeptWork& work)
 {
@@ -35,7 +52,8 @@ QString offerText(const storage::KeptWork& work)
             : QStringLiteral("Un programme non enregistré a été gardé à la dernière "
                              "fermeture de Movaldo.");
     if (!work.name.isEmpty())
-        text += QStringLiteral("\nProgramme : ") + QDir::toNativeSeparators(work.name);
+        text +=
+            QStringLiteral("\nProgramme : ") + middleElided(QDir::toNativeSeparators(work.name));
     return text + QStringLiteral("\n\nLe remettre dans l'éditeur ?\n\nNon : il est effacé.");
 }
 
@@ -73,32 +91,47 @@ storage::KeptWork RecoveryWiring::current() const
     return {.text = m_view.text(), .name = m_Text4->text(), .keptAt = QDateTime::currentDateTime()};
 }
 
+void RecoveryWiring::forgetWritten()
+{
+    if (m_hasWritten && m_slot && m_slot->removeKept())
+        m_hasWritten = false;
+}
+
 void RecoveryWiring::markStored()
 {
     m_stored = m_view.text();
-    if (m_hasWritten && storage::removeRecoveryFile(m_path))
-        m_hasWritten = false;
+    forgetWritten();
 }
 
 void RecoveryWiring::writeIfChanged()
 {
     const storage::KeptWork work = current();
+    // An empty text is nothing to offer back.
+    if (work.text.isEmpty()) {
+        forgetWritten();
+        return;
+    }
     if (work.text == m_stored ||
         (m_hasWritten && work.text == m_written.text && work.name == m_written.name))
+        return;
+    // Too large to keep: tried again once it changes, not every few seconds (Quit says it).
+    if (work.text == m_tooLarge)
         return;
     if (storage::writeRecoveryFile(m_path, work).ok) {
         m_written = work;
         m_hasWritten = true;
+        m_tooLarge.clear();
+    } else if (!storage::recoveryFileBytes(work)) {
+        m_tooLarge = work.text;
     }
 }
 
 storage::WriteOutcome RecoveryWiring::keepUnsaved()
 {
     const storage::KeptWork work = current();
-    if (work.text == m_stored) {
-        // Saved since: a file kept earlier would offer old work.
-        if (m_hasWritten && storage::removeRecoveryFile(m_path))
-            m_hasWritten = false;
+    if (work.text == m_stored || work.text.isEmpty()) {
+        // Saved since, or nothing left: a file kept earlier would offer old work.
+        forgetWritten();
         return {.ok = true, .reason = {}};
     }
     if (m_path.isEmpty())
@@ -112,6 +145,27 @@ storage::WriteOutcome RecoveryWiring::keepUnsaved()
                              .arg(QDir::toNativeSeparators(m_path), written.reason);
     }
     return written;
+}
+
+storage::WriteOutcome RecoveryWiring::keepAtSignal()
+{
+    storage::WriteOutcome kept = keepUnsaved();
+    const storage::KeptWork work = current();
+    // Too large is too large anywhere.
+    if (kept.ok || !m_slot || storage::recoveryBytes(work).size() > storage::kMaxRecoveryBytes)
+        return kept;
+    // No one to ask: whatever place takes it keeps it until the next start looks there.
+    for (const QString& place : m_slot->fallbackPaths()) {
+        const storage::WriteOutcome written = storage::writeRecoveryFile(place, work, true);
+        if (written.ok) {
+            m_written = work;
+            m_hasWritten = true;
+            return written;
+        }
+        kept.reason +=
+            QStringLiteral(" Ni %1 : %2").arg(QDir::toNativeSeparators(place), written.reason);
+    }
+    return kept;
 }
 
 bool RecoveryWiring::keepBeforeEnd()
@@ -148,16 +202,38 @@ bool RecoveryWiring::keepBeforeEnd()
     return false;
 }
 
+void RecoveryWiring::tellSetAside(const QList<storage::SetAsideFile>& files)
+{
+    if (files.isEmpty())
+        return;
+    QString text;
+    for (const storage::SetAsideFile& file : files) {
+        text += QStringLiteral("Le fichier de récupération %1 ne peut pas être lu (%2) : il est "
+                               "mis de côté sous le nom %3, où rien ne l'écrase.\n")
+                    .arg(middleElided(QDir::toNativeSeparators(file.from)), file.reason,
+                         middleElided(QDir::toNativeSeparators(file.to)));
+    }
+    text.chop(1);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, kTitle, text, QMessageBox::Ok, m_window);
+    box->setObjectName(QStringLiteral("recoveryAside"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
 void RecoveryWiring::offerKept()
 {
-    if (m_path.isEmpty())
+    if (!m_slot)
         return;
-    std::optional<storage::KeptWork> kept = storage::readRecoveryFile(m_path);
+    tellSetAside(m_slot->setAside());
+    std::optional<storage::KeptWork> kept = m_slot->kept();
     if (!kept) {
         // None of its own: the work of a window that ended while another was open.
         m_kept = storage::RecoverySlot::claimKept(m_settingsFile);
-        if (m_kept)
-            kept = storage::readRecoveryFile(m_kept->path());
+        if (m_kept) {
+            tellSetAside(m_kept->setAside());
+            kept = m_kept->kept();
+        }
         if (!kept) {
             m_kept.reset();
             return;
@@ -177,25 +253,30 @@ void RecoveryWiring::offerKept()
 void RecoveryWiring::onOfferClosed(int button)
 {
     const std::unique_ptr<storage::RecoverySlot> kept = std::move(m_kept);
+    storage::RecoverySlot& source = kept ? *kept : *m_slot;
     if (button == QMessageBox::Yes) {
         m_view.setText(m_offered.text);
         // The name too, so that "save" writes it where it belongs, not over the default file.
         if (!m_offered.name.isEmpty())
             m_Text4->setText(m_offered.name);
         panel::setBackground(m_Label9, common::kRed);
-        // Kept on disk until it is saved: the timer's next write would only write it again.
-        // Another window's text moves into this one's file, never lost on the way.
-        if (!kept) {
+        // Kept on disk until it is saved, in this window's own file: another window's text,
+        // or one kept at a signal in another folder, moves there, never lost on the way.
+        if (storage::writeRecoveryFile(m_path, m_offered).ok) {
             m_written = m_offered;
             m_hasWritten = true;
-        } else if (storage::writeRecoveryFile(m_path, m_offered).ok) {
-            m_written = m_offered;
-            m_hasWritten = true;
-            storage::removeRecoveryFile(kept->path());
+            if (kept) {
+                kept->removeKept();
+            } else {
+                for (const QString& place : m_slot->fallbackPaths())
+                    storage::removeRecoveryFile(place);
+            }
+        } else if (!kept) {
+            m_hasWritten = true; // still where it was found, removed once saved
         }
         return;
     }
-    storage::removeRecoveryFile(kept ? kept->path() : m_path);
+    source.removeKept();
     if (!kept)
         m_hasWritten = false;
 }

@@ -34,9 +34,12 @@ public:
     QString path() const { return m_path; }
     // The text is what the file holds now (start-up, save, Load, recent): nothing to keep.
     void markStored();
-    // Signals that end the program: the unsaved work kept, or the recovery file removed.
-    // Returns why nothing could be kept when the work is lost.
+    // The unsaved work kept, or the recovery file removed. Returns why nothing could be kept
+    // when the work is lost.
     storage::WriteOutcome keepUnsaved();
+    // Signals that end the program: as keepUnsaved, and when the settings folder takes no
+    // file, the slot's other places (the temporary and runtime folders) are tried in turn.
+    storage::WriteOutcome keepAtSignal();
     // Quit and the close box: as keepUnsaved, but when the work cannot be kept the user is told
     // and the window stays open (to save it, or to end anyway through `endAnyway`). True when
     // the program may end now.
@@ -56,6 +59,8 @@ private:
     void writeIfChanged();
     void onOfferClosed(int button);
     void noteNotKept(const QString& why);
+    void tellSetAside(const QList<storage::SetAsideFile>& files);
+    void forgetWritten();
 
     ProgramView& m_view;
     QLabel* m_Label9 = nullptr;
@@ -69,6 +74,7 @@ private:
     QString m_stored;                              // the text as last saved or loaded
     storage::KeptWork m_written; // what this window last wrote to its recovery file
     bool m_hasWritten = false;   // its file holds m_written
+    QString m_tooLarge;          // the text last refused as too large to keep
     storage::KeptWork m_offered; // the work offered back at start-up
     QPointer<QMessageBox> m_lossBox;
     QTimer m_timer;

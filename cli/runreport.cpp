@@ -20,9 +20,21 @@ QString frameLine(double milliseconds, int card, int servo, int position)
         .arg(position);
 }
 
+QString shortServoName(const QString& name)
+{
+    if (name.size() <= kShownNameLength)
+        return name;
+    qsizetype kept = kShownNameLength - 1;
+    // Never half a character outside the basic plane.
+    if (name[kept - 1].isHighSurrogate())
+        --kept;
+    return name.left(kept) + u'\u2026';
+}
+
 QString namedFrameLine(const QString& frameLine, const QString& name)
 {
-    return name.isEmpty() ? frameLine : frameLine + QStringLiteral("  ") + shownLine(name);
+    return name.isEmpty() ? frameLine
+                          : frameLine + QStringLiteral("  ") + shownLine(shortServoName(name));
 }
 
 qint64 drainLimitMs(qint64 bytesWaiting)

@@ -10,8 +10,12 @@ namespace movaldo::cli {
 
 // "    12,5 ms  255, 2, 5, 200": the time in ms, then the frame's four bytes.
 QString frameLine(double milliseconds, int card, int servo, int position);
-// frameLine() followed by the servo's name, escaped for the terminal, when it has one:
-// "    12,5 ms  255, 0, 5, 200  mâchoire".
+// How many characters of a servo's name a frame line shows; a longer one ends in "…" (its
+// whole text stays in the settings file and the dialog).
+inline constexpr qsizetype kShownNameLength = 40;
+QString shortServoName(const QString& name);
+// frameLine() followed by the servo's name, shortened and escaped for the terminal, when it
+// has one: "    12,5 ms  255, 0, 5, 200  mâchoire".
 QString namedFrameLine(const QString& frameLine, const QString& name);
 
 // At the end of a run, the wait for the bytes still queued for the line: their line time at

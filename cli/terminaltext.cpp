@@ -13,6 +13,18 @@ QString oneLine(const QString& message)
     return message.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).join(QStringLiteral(" : "));
 }
 
+namespace {
+
+// Characters that reorder the rest of the line (the bidirectional controls) or end it without
+// being a control character: shown, they would make a line read as another one.
+bool reordersOrBreaks(char16_t u)
+{
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069) || u == 0x2028 || u == 0x2029;
+}
+
+} // namespace
+
 QString visibleControls(const QString& text)
 {
     QString out;
@@ -24,6 +36,8 @@ QString visibleControls(const QString& text)
         const int byte = storage::undecodedByteAt(text, i);
         if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
             out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else if (reordersOrBreaks(u))
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
         else if (byte >= 0)
             out += QStringLiteral("\\x%1").arg(uint(byte), 2, 16, QLatin1Char('0'));
         else

@@ -14,7 +14,8 @@ namespace movaldo::cli {
 QString oneLine(const QString& message);
 
 // Control characters (C0, DEL and C1) as visible escapes, "\x1b": program text that holds an
-// ESC sequence can neither retitle nor clear the terminal it is shown on.
+// ESC sequence can neither retitle nor clear the terminal it is shown on. The characters that
+// reorder a line or break it (bidirectional controls, U+2028, U+2029) as "\u202e".
 QString visibleControls(const QString& text);
 
 // A message as the terminal shows it: oneLine(), then visibleControls().

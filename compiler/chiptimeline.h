@@ -55,6 +55,7 @@ enum class ChipLimit { Steps, States, Frames };
 enum class ChipPastEnd {
     BlankWords,      // words the image leaves unwritten
     RampRoutine,     // the code fills its room: the ramp routine's second half follows
+    ChainRoutine,    // the same in an image with a RAMP chain: the chain routine follows
     CalibrationWord, // the code fills its room: the calibration RETLW at 0x3FF follows
 };
 

@@ -130,7 +130,7 @@ void Link::checkProgress()
     }
     if (!m_stuck && now - m_lastProgress >= kStuckAfter) {
         m_stuck = true;
-        setStatus(State::Failed, portTexts(PortCondition::Stuck, m_device));
+        setStatus(State::Failed, portTexts(PortCondition::Stuck, m_device, QString(), m_advice));
     }
 }
 
@@ -161,7 +161,7 @@ void Link::fail(QSerialPort::SerialPortError error, const QString& detail)
     if (m_port->isOpen())
         m_port->close();
     m_port->clearError();
-    setStatus(State::Failed, portTexts(conditionForError(error), m_device, detail));
+    setStatus(State::Failed, portTexts(conditionForError(error), m_device, detail, m_advice));
 }
 
 void Link::setStatus(State state, const PortTexts& texts)

@@ -15,6 +15,7 @@ class QTimer;
 namespace movaldo::link {
 
 struct PortTexts;
+enum class PortAdvice;
 
 class Link : public Line {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     // /dev/ttyUSB0) at 2400,N,8,1 without handshaking. False when it cannot be opened.
     bool open(const QString& device) override;
     void close() override;
+
+    // Where the status texts tell the user to act on the port (the Com buttons by default).
+    void setAdvice(PortAdvice advice) { m_advice = advice; }
 
     State state() const override { return m_state; }
     QString deviceName() const override { return m_device; }
@@ -62,6 +66,7 @@ private:
 
     QSerialPort* m_port = nullptr;
     QString m_device;
+    PortAdvice m_advice{};
     State m_state = State::Closed;
     QString m_status;
     QString m_short;

@@ -20,6 +20,9 @@ enum class PortCondition {
     Unusable,         // opened but not a serial port, or any other failure
 };
 
+// Where the user acts on the port: the window's Com buttons, or movaldo-run's command line.
+enum class PortAdvice { ComButton, CommandLine };
+
 struct PortTexts {
     QString text;
     QString shortText;
@@ -29,8 +32,8 @@ struct PortTexts {
 PortCondition conditionForError(QSerialPort::SerialPortError error);
 
 // The texts for `device` in `condition`; `detail` is the system's own wording, shown where
-// no better explanation exists.
+// no better explanation exists; the fix is worded for where the user acts on the port.
 PortTexts portTexts(PortCondition condition, const QString& device,
-                    const QString& detail = QString());
+                    const QString& detail = QString(), PortAdvice advice = PortAdvice::ComButton);
 
 } // namespace movaldo::link

@@ -39,6 +39,10 @@ double LineSaturation::demandBytesPerSecond() const
 
 QString saturationMessage(const LineSaturation& saturation)
 {
+    if (!std::isfinite(saturation.slowdown()) && saturation.paced)
+        return QStringLiteral("Ligne saturée : les trames attendent que la ligne à 2400 bauds "
+                              "les prenne, avant que les attentes du programme aient pu courir. "
+                              "Aucune trame n'est sautée, mais le programme est retenu.");
     if (!std::isfinite(saturation.slowdown()))
         return QStringLiteral("Ligne saturée : le programme envoie ses trames sans attendre, plus "
                               "vite que les %1 octets par seconde de la ligne à 2400 bauds. Aucune "

@@ -32,6 +32,10 @@ struct LineSaturation {
     // time, which the processor's speed does not change
     common::Time waited{0};
     qint64 bytes = 0; // the run's frame bytes written meanwhile
+    // The program has waits of its own (any of the above, or a RAMP's steps), run or not: a
+    // line that takes nothing holds it before they can run, yet it does not send "sans
+    // attendre".
+    bool paced = false;
 
     // How many times longer the program takes than its own waits say: 1 when never held,
     // infinite when it never waited itself (the line alone sets its pace).

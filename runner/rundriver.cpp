@@ -166,10 +166,17 @@ void RunDriver::advance()
         case RunAction::Kind::Wait: {
             m_waitIsPause = !m_interpreter->pauseFollows();
             common::Time length = std::chrono::milliseconds(a.ms);
+            const common::Time nominal = length;
             if (a.groupThirds >= 0) {
                 length = std::max(common::Time(0), m_groupStart + thirdsOfMs(a.groupThirds) -
                                                        m_scheduler->clock().now());
+                // A step that the line made late is still the program's own time: the part
+                // the line ate counts as waited, the rest when the wait ends.
+                if (m_saturatedSince && nominal > length)
+                    m_saturation.waited += nominal - length;
             }
+            if (nominal > common::Time(0))
+                m_saturation.paced = true;
             m_scheduler->startWait(length);
             if (length > common::Time(0)) {
                 m_ownWaitSince = m_scheduler->clock().now();
@@ -178,6 +185,7 @@ void RunDriver::advance()
             break;
         }
         case RunAction::Kind::Beep:
+            m_saturation.paced = true;
             m_ownWaitSince = m_scheduler->clock().now();
             m_scheduler->startBeep();
             Q_EMIT waitStarted(kBeepDurationMs);

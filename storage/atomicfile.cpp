@@ -73,14 +73,16 @@ QString reasonForErrno(int error, bool opening)
 }
 
 // Writes the temporary file whole and to the disk; its name is in `temporary`.
-WriteOutcome writeTemporary(const fs::path& target, const QByteArray& bytes, QString& temporary)
+WriteOutcome writeTemporary(const fs::path& target, const QByteArray& bytes, QString& temporary,
+                            bool ownerOnly)
 {
     struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    const bool replacing = !ownerOnly && ::stat(target.c_str(), &old) == 0;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = temporaryName(target);
-        fd = ::open(nativePath(temporary).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(nativePath(temporary).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    ownerOnly ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             return failure(reasonForErrno(errno, true));
     }
@@ -111,7 +113,8 @@ WriteOutcome writeTemporary(const fs::path& target, const QByteArray& bytes, QSt
     return WriteOutcome{true, QString()};
 }
 #else
-WriteOutcome writeTemporary(const fs::path& target, const QByteArray& bytes, QString& temporary)
+WriteOutcome writeTemporary(const fs::path& target, const QByteArray& bytes, QString& temporary,
+                            bool)
 {
     QFile file;
     for (int attempt = 0; attempt < 16 && !file.isOpen(); ++attempt) {
@@ -156,15 +159,18 @@ WriteOutcome checkReplaceable(const QString& path)
     return WriteOutcome{true, QString()};
 }
 
-WriteOutcome writeFileAtomically(const QString& path, const QByteArray& bytes)
+WriteOutcome writeFileAtomically(const QString& path, const QByteArray& bytes, bool ownerOnly)
 {
+    std::error_code linkError;
+    if (ownerOnly && fs::is_symlink(fs::symlink_status(nativePath(path), linkError)))
+        return failure(QStringLiteral("Un lien porte déjà ce nom."));
     WriteOutcome check = checkReplaceable(path);
     if (!check.ok)
         return check;
-    const fs::path target = finalTarget(nativePath(path));
+    const fs::path target = ownerOnly ? nativePath(path) : finalTarget(nativePath(path));
     removeStaleTemporaries(nameOfPath(target));
     QString temporary;
-    const WriteOutcome written = writeTemporary(target, bytes, temporary);
+    const WriteOutcome written = writeTemporary(target, bytes, temporary, ownerOnly);
     std::error_code error;
     if (!written.ok) {
         if (!temporary.isEmpty())

@@ -21,8 +21,11 @@ struct WriteOutcome {
 // otherwise replace it).
 WriteOutcome checkReplaceable(const QString& path);
 
-// Writes through links to the file they lead to, keeping its permissions.
-WriteOutcome writeFileAtomically(const QString& path, const QByteArray& bytes);
+// Writes through links to the file they lead to, keeping its permissions. `ownerOnly`: in a
+// folder that others write to, a link is refused, not followed, and the file is readable and
+// writable by its owner alone from its first byte.
+WriteOutcome writeFileAtomically(const QString& path, const QByteArray& bytes,
+                                 bool ownerOnly = false);
 
 // True when `entry` (a name in the folder) is a temporary file of ours for `fileName`.
 bool isTemporaryFor(QStringView entry, QStringView fileName);

@@ -66,6 +66,13 @@ private Q_SLOTS:
     void signalKeepsTypedText();
     void signalEndsTheRealProgram_data();
     void signalEndsTheRealProgram();
+    void signalTriesTheOtherPlaces_data();
+    void signalTriesTheOtherPlaces();
+    void textTooLargeToKeep();
+    void unreadableRecoverySetAside();
+    void emptyTextIsNotOffered_data();
+    void emptyTextIsNotOffered();
+    void offerOfALongName();
 
 private:
     QString path(const QString& name) const { return m_work.filePath(name); }
@@ -350,6 +357,165 @@ void TestRecoveryWindow::signalEndsTheRealProgram()
     const auto slot = storage::RecoverySlot::claimFree(ini);
     QVERIFY(slot);
     QCOMPARE(slot->path(), storage::recoveryFilePath(ini));
+}
+
+// The settings folder takes nothing at a signal (its disk full while the window is open):
+// the temporary folder, else the runtime folder, keeps the work and the next start offers
+// it; where no place takes it, the window says why for each place.
+void TestRecoveryWindow::signalTriesTheOtherPlaces_data()
+{
+    QTest::addColumn<bool>("temporary");
+    QTest::addColumn<bool>("runtime");
+    QTest::newRow("temporary folder") << true << false;
+    QTest::newRow("runtime folder") << false << true;
+    QTest::newRow("no place") << false << false;
+}
+
+void TestRecoveryWindow::signalTriesTheOtherPlaces()
+{
+    QFETCH(bool, temporary);
+    QFETCH(bool, runtime);
+    testing::TestDisk runtimeFolder;
+    testing::TestDisk temporaryFolder;
+    testing::TestDisk settingsFolder;
+    runtimeFolder.setReadOnly(!runtime);
+    temporaryFolder.setReadOnly(!temporary);
+    const ScopedVariable xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder.path()));
+    const ScopedVariable tmp("TMPDIR", QFile::encodeName(temporaryFolder.path()));
+    const auto options = testing::WindowFixture::Options().withoutBeep().withSettingsFile(
+        settingsFolder.filePath(QStringLiteral("Zaruz.ini")));
+    m_window = m_fixture.start(options);
+    app::EndSignals endSignals;
+    storage::WriteOutcome kept;
+    connect(&endSignals, &app::EndSignals::received, m_window,
+            [&](int received) { kept = m_window->endOnSignal(received); });
+    type(QStringLiteral(" 0  7  70"));
+    settingsFolder.fill();
+    QTimer::singleShot(0, m_window, [] { ::kill(::getpid(), SIGTERM); });
+    QCOMPARE(runEventLoop(), 128 + SIGTERM);
+    QCOMPARE(kept.ok, temporary || runtime);
+    if (!kept.ok) {
+        // The settings folder's file and each other place, with the system's reason.
+        QVERIFY2(kept.reason.contains(QStringLiteral("Plus de place sur le disque.")),
+                 qPrintable(kept.reason));
+        QCOMPARE(kept.reason.count(QStringLiteral("Accès en écriture refusé.")), 2);
+        QVERIFY2(kept.reason.contains(temporaryFolder.path()), qPrintable(kept.reason));
+        QVERIFY2(kept.reason.contains(runtimeFolder.path()), qPrintable(kept.reason));
+        return;
+    }
+    m_window = m_fixture.start(testing::WindowFixture::Options(options).withRecovery());
+    QMessageBox* offer = nullptr;
+    QTRY_VERIFY((offer = box("recoveryOffer")));
+    offer->button(QMessageBox::Yes)->click();
+    QCOMPARE(m_window->programView().text(), QStringLiteral("START: 0  7  70\r\nEND\r\n"));
+}
+
+// A text larger than a recovery file holds is said at Quit as any work that cannot be kept;
+// the work kept before stays as it was.
+void TestRecoveryWindow::textTooLargeToKeep()
+{
+    m_window = m_fixture.start(testing::WindowFixture::Options().withoutBeep());
+    const QString recovery = m_window->recovery().path();
+    type(QStringLiteral(" 0  1  1"));
+    QVERIFY(m_window->recovery().keepUnsaved().ok);
+    const QByteArray before = testing::readBytes(recovery);
+    m_window->programView().setText(QString(storage::kMaxRecoveryBytes, u'A') +
+                                    QStringLiteral("\r\n"));
+    QTimer::singleShot(0, m_window, [&] {
+        QTest::mouseClick(m_window->ui().Command1, Qt::LeftButton);
+        QTimer::singleShot(200, m_window, [] { QApplication::exit(7); });
+    });
+    QCOMPARE(runEventLoop(), 7);
+    QMessageBox* loss = box("recoveryLoss");
+    QVERIFY(loss);
+    QVERIFY2(loss->text().contains(QStringLiteral("trop grand pour être gardé (plus de 16 Mo)")),
+             qPrintable(loss->text()));
+    loss->findChild<QPushButton*>(QStringLiteral("endAnyway"))->click();
+    QCOMPARE(testing::readBytes(recovery), before);
+}
+
+// A recovery file the window cannot read (50 MB, written before the bound) is moved aside and
+// said at start, and the window's own writes go to a new file beside it.
+void TestRecoveryWindow::unreadableRecoverySetAside()
+{
+    const QString recovery = storage::recoveryFilePath(m_fixture.iniPath());
+    {
+        QFile big(recovery);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(50 * 1024 * 1024)); // sparse: costs no disk
+    }
+    m_window = m_fixture.start(testing::WindowFixture::Options().withoutBeep().withRecovery());
+    QMessageBox* aside = nullptr;
+    QTRY_VERIFY((aside = box("recoveryAside")));
+    QVERIFY(!box("recoveryOffer"));
+    QVERIFY2(aside->text().contains(QStringLiteral("il dépasse 16 Mo")), qPrintable(aside->text()));
+    const QStringList moved = QDir(QFileInfo(recovery).absolutePath())
+                                  .entryList({QStringLiteral("Zaruz-recuperation-illisible-*")});
+    QCOMPARE(moved.size(), 1);
+    QVERIFY2(aside->text().contains(moved.first().right(20)), qPrintable(aside->text()));
+    aside->button(QMessageBox::Ok)->click();
+    type(QStringLiteral(" 0  2  2"));
+    QVERIFY(m_window->recovery().keepUnsaved().ok);
+    QCOMPARE(storage::readRecoveryFile(recovery)->text,
+             QStringLiteral("START: 0  2  2\r\nEND\r\n"));
+    QCOMPARE(QFileInfo(QFileInfo(recovery).absolutePath() + u'/' + moved.first()).size(),
+             50 * 1024 * 1024);
+}
+
+// A text erased to nothing is not kept, and an empty kept text is not offered back.
+void TestRecoveryWindow::emptyTextIsNotOffered_data()
+{
+    QTest::addColumn<bool>("erased"); // else a file of an empty text is there at start
+    QTest::newRow("text erased, then Quit") << true;
+    QTest::newRow("empty text kept") << false;
+}
+
+void TestRecoveryWindow::emptyTextIsNotOffered()
+{
+    QFETCH(bool, erased);
+    const QString recovery = storage::recoveryFilePath(m_fixture.iniPath());
+    if (erased) {
+        m_window = m_fixture.start(testing::WindowFixture::Options().withoutBeep());
+        type(QStringLiteral(" 0  3  3"));
+        QVERIFY(m_window->recovery().keepUnsaved().ok);
+        QVERIFY(QFileInfo::exists(recovery));
+        m_window->programView().setText(QString());
+        QTest::mouseClick(m_window->ui().Command1, Qt::LeftButton);
+        QVERIFY(!box("recoveryLoss"));
+        QVERIFY(!QFileInfo::exists(recovery));
+    } else {
+        QVERIFY(storage::writeRecoveryFile(recovery, {.text = QString(),
+                                                      .name = path(QStringLiteral("vide.aut")),
+                                                      .keptAt = QDateTime::currentDateTime()})
+                    .ok);
+    }
+    m_window = m_fixture.start(testing::WindowFixture::Options().withoutBeep().withRecovery());
+    QTest::qWait(50);
+    QVERIFY(!box("recoveryOffer"));
+    QVERIFY(!QFileInfo::exists(recovery));
+}
+
+// A program's name of any length: the offer shows its start and its end, at a width that
+// stays readable.
+void TestRecoveryWindow::offerOfALongName()
+{
+    const QString name =
+        QStringLiteral("/home/u/") + QString(2000, u'n') + QStringLiteral("/fin-du-nom.aut");
+    QVERIFY(storage::writeRecoveryFile(
+                storage::recoveryFilePath(m_fixture.iniPath()),
+                {.text = kStartText, .name = name, .keptAt = QDateTime::currentDateTime()})
+                .ok);
+    m_window = m_fixture.start(testing::WindowFixture::Options().withoutBeep().withRecovery());
+    QMessageBox* offer = nullptr;
+    QTRY_VERIFY((offer = box("recoveryOffer")));
+    QVERIFY2(offer->sizeHint().width() < 800,
+             qPrintable(QString::number(offer->sizeHint().width())));
+    QVERIFY2(offer->text().contains(QStringLiteral("/home/u/nnn")), qPrintable(offer->text()));
+    QVERIFY2(offer->text().contains(QStringLiteral("nnn…nnn")) &&
+                 offer->text().contains(QStringLiteral("nnn/fin-du-nom.aut")),
+             qPrintable(offer->text()));
+    offer->button(QMessageBox::Yes)->click();
+    QCOMPARE(m_window->ui().Text4->text(), name); // the whole name, where "save" writes
 }
 
 QTEST_MAIN(TestRecoveryWindow)

@@ -107,6 +107,8 @@ private Q_SLOTS:
     void saturatedRunOnA2400BaudReader();
     void unreadLineIsNotTakenForDelivery();
     void lineThatTakesNothingIsStuck();
+    void blockedPortWithWaitsOfItsOwn_data();
+    void blockedPortWithWaitsOfItsOwn();
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
     void simulatedCardAsPort();
@@ -523,6 +525,36 @@ void TestRunCli::lineThatTakesNothingIsStuck()
              qPrintable(r.err));
     QVERIFY2(r.err.contains(QStringLiteral("n'ont pas atteint la ligne")), qPrintable(r.err));
     QVERIFY2(!r.err.contains(QStringLiteral("remises au port")), qPrintable(r.err));
+}
+
+// A port that takes nothing, under a program paced by its own waits or ramps: the port's
+// message gives the terminal's way out (no Com button here), and the notice does not claim
+// that the program sends without waiting.
+void TestRunCli::blockedPortWithWaitsOfItsOwn_data()
+{
+    QTest::addColumn<QByteArray>("program");
+    QTest::newRow("DELAYMS 20") << QByteArray(
+        "START:\r\n 1  1  100\r\nDELAYMS 20\r\nGOTO START\r\n");
+    QTest::newRow("RAMP") << QByteArray("START:\r\nRAMP 1 1 200 1000\r\nRAMP 1 2 10 1000\r\n"
+                                        "GOTO START\r\n");
+}
+
+void TestRunCli::blockedPortWithWaitsOfItsOwn()
+{
+    QFETCH(QByteArray, program);
+    QTemporaryDir dir;
+    const QString name = writeProgram(dir, program);
+    testing::PseudoTerminal pty;
+    HeldLine held(pty.deviceName());
+    QVERIFY(held.isHeld());
+    const Result r = runTool({name, "--port", pty.deviceName(), "-n", "-d", "60"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("Erreur : Port %1 bloqué").arg(pty.deviceName())),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("Relancez movaldo-run pour le rouvrir.")),
+             qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("bouton Com")), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("sans attendre")), qPrintable(r.err));
 }
 
 // Standard output that cannot be written: said in French, status 1; a run with nowhere to

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The three command lines on any arguments: parsed or refused with a French sentence, never
 // undefined behaviour; what is refused or accepted keeps to the rules the programs rely on,
-// and nothing the user typed reaches the terminal as a control character.
+// and nothing the user typed reaches the terminal as a control character, nor as a character
+// that reorders or breaks the line.
 #include "cli/compileoptions.h"
 #include "cli/programinput.h"
 #include "cli/runoptions.h"
@@ -19,12 +20,16 @@ namespace {
 
 using namespace movaldo;
 
-// Nothing below 0x20, no DEL and no C1 control: the terminal takes none as a command.
+// Nothing below 0x20, no DEL and no C1 control: the terminal takes none as a command. No
+// bidirectional control and no line or paragraph separator: the line reads as it is.
 void requireShowable(const QString& text)
 {
     for (const QChar c : cli::shownLine(text)) {
         const char16_t u = c.unicode();
         if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            std::abort();
+        if (u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+            (u >= 0x2066 && u <= 0x2069) || u == 0x2028 || u == 0x2029)
             std::abort();
     }
 }

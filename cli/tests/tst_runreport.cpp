@@ -11,6 +11,8 @@ class TestRunReport : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void frameLineFormat();
+    void namedLine_data();
+    void namedLine();
     void drainLimit_data();
     void drainLimit();
     void undelivered_data();
@@ -23,6 +25,33 @@ void TestRunReport::frameLineFormat()
 {
     QCOMPARE(frameLine(0.44, 2, 5, 200), QStringLiteral("    0,4 ms  255, 2, 5, 200"));
     QCOMPARE(frameLine(600016.66, 7, 0, 0), QStringLiteral("600016,7 ms  255, 7, 0, 0"));
+}
+
+// The name after the frame: whole up to its limit, else shortened with "…", then escaped.
+void TestRunReport::namedLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    const QString forty = QString(39, u'a') + u'b';
+    QTest::newRow("no name") << QString() << QString();
+    QTest::newRow("short") << QStringLiteral("mâchoire") << QStringLiteral("  mâchoire");
+    QTest::newRow("at the limit") << forty << QStringLiteral("  ") + forty;
+    QTest::newRow("one more") << forty + u'c' << QStringLiteral("  ") + QString(39, u'a') + u'…';
+    QTest::newRow("ten thousand characters")
+        << QString(10000, u'x') << QStringLiteral("  ") + QString(39, u'x') + u'…';
+    QTest::newRow("cut inside a pair") << QString(38, u'a') + QStringLiteral("\U0001F600\U0001F600")
+                                       << QStringLiteral("  ") + QString(38, u'a') + u'…';
+    QTest::newRow("escaped after shortening")
+        << QStringLiteral("\u202e") + QString(50, u'z')
+        << QStringLiteral("  \\u202e") + QString(38, u'z') + u'…';
+}
+
+void TestRunReport::namedLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    const QString frame = frameLine(12.5, 0, 5, 200);
+    QCOMPARE(namedFrameLine(frame, name), frame + shown);
 }
 
 void TestRunReport::drainLimit_data()

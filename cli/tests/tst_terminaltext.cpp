@@ -58,6 +58,17 @@ void TestTerminalText::visibleControls_data()
                                     << "\\x7f\\x9b1m\\x85";
     QTest::newRow("Latin-1 letters stay")
         << QString::fromLatin1("\xa0\xe9\xff") << QString::fromLatin1("\xa0\xe9\xff");
+    // A servo name that would show "300 ,5 ,0 ,255" reversed, or start a line of its own.
+    QTest::newRow("right-to-left override")
+        << QString::fromUtf8("mâchoire\u202e002 ,5") << QString::fromUtf8("mâchoire\\u202e002 ,5");
+    QTest::newRow("every bidirectional control")
+        << QString::fromUtf8("\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069")
+        << "\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069";
+    QTest::newRow("line and paragraph separators")
+        << QString::fromUtf8("œil\u2028 0  1  2\u2029")
+        << QString::fromUtf8("œil\\u2028 0  1  2\\u2029");
+    QTest::newRow("other format characters stay")
+        << QString::fromUtf8("a\u200bb\u200dc\u2060") << QString::fromUtf8("a\u200bb\u200dc\u2060");
     QTest::newRow("backslash stays") << "c:\\myprog.aut"
                                      << "c:\\myprog.aut";
 #ifndef Q_OS_WIN

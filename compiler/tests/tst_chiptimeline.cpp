@@ -53,6 +53,8 @@ QString stopName(const ChipStop& stop)
 {
     if (stop.kind == ChipStopKind::PastEnd && stop.pastEnd == ChipPastEnd::RampRoutine)
         return QStringLiteral("PastEnd into the ramp routine");
+    if (stop.kind == ChipStopKind::PastEnd && stop.pastEnd == ChipPastEnd::ChainRoutine)
+        return QStringLiteral("PastEnd into the chain routine");
     if (stop.kind == ChipStopKind::PastEnd && stop.pastEnd == ChipPastEnd::CalibrationWord)
         return QStringLiteral("PastEnd into the calibration word");
     return kindName(stop.kind);
@@ -93,6 +95,8 @@ private Q_SLOTS:
     void givesUpWithinItsBounds();
     void codeWordsReadTheRecords();
     void rampStartsArePartOfTheLoop();
+    void chainPlaysAsItsGroups_data();
+    void chainPlaysAsItsGroups();
 };
 
 void TestChipTimeline::firstFrame_data()
@@ -244,7 +248,7 @@ void TestChipTimeline::stops_data()
     QTest::newRow("a GOTO to a label just before END")
         << QStringList{"START:", " 0  1  100", "GOTO L", "L:", "END"} << "PastEnd" << 5 << 1;
     // Code up to the last word of its room: what follows is the ramp routine's second half,
-    // or the calibration word, never a word of the program.
+    // the chain routine or the calibration word, never a word of the program.
     using movaldo::compiler::testing::fullChipProgram;
     const QStringList rampHead{"START:", " 0  1  20", "RAMP 0 1 200 100", " 0  2  100"};
     const QStringList fullRamp = fullChipProgram(rampHead);
@@ -258,6 +262,10 @@ void TestChipTimeline::stops_data()
     longRamp.insert(longRamp.size() - 1, "DELAYMS 1");
     QTest::newRow("a RAMP program too long for the chip runs into the routine")
         << longRamp << "PastEnd into the ramp routine" << int(longRamp.size()) << 8;
+    const QStringList fullChain =
+        fullChipProgram({"START:", " 0  1  20", "RAMP 0 1 200 100", "RAMP 0 1 50 50"});
+    QTest::newRow("a RAMP chain program that fills the chip runs into the chain routine")
+        << fullChain << "PastEnd into the chain routine" << int(fullChain.size()) << 10;
     const QStringList full = fullChipProgram({"START:", " 0  1  100"});
     QTest::newRow("a program that fills the chip runs into the calibration word")
         << full << "PastEnd into the calibration word" << int(full.size()) << 1;
@@ -395,6 +403,78 @@ void TestChipTimeline::rampStartsArePartOfTheLoop()
                                                   "100 116 133 150 166 183 200 184 167 150 134 "
                                                   "117 100"));
     QCOMPARE(t.maxStackDepth, kRampStackUse);
+}
+
+void TestChipTimeline::chainPlaysAsItsGroups_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("a jaw in a loop, a servo line after it") << QStringList{
+        "START:",          " 0  1  100",     "LOOP:",     "RAMP 0 1 200 100", "RAMP 0 1 50 200",
+        "RAMP 0 1 120 20", "RAMP 0 1 90 10", " 0  2  10", "GOTO LOOP",        "END"};
+    QTest::newRow("split by a line of more than 255 steps, in a procedure")
+        << QStringList{"START:",
+                       " 0  3  50",
+                       "CALL P",
+                       "DELAYMS 2",
+                       "GOTO START",
+                       "P:",
+                       "RAMP 0 3 100 50",
+                       "RAMP 0 3 200 40",
+                       "RAMP 0 3 255 4300",
+                       "RAMP 0 3 10 50",
+                       "RAMP 0 3 60 30",
+                       "RETURN",
+                       "END"};
+}
+
+// The same lines with a label between each two, which costs no word and no time: plain
+// groups. The chain sends the same frames, a line's first frame 36 cycles later, its others 6
+// later, and the code after the chain 33 later, whatever the line: nothing adds up along it.
+void TestChipTimeline::chainPlaysAsItsGroups()
+{
+    QFETCH(QStringList, lines);
+    QStringList apart;
+    for (int i = 0; i < lines.size(); ++i) {
+        apart << lines[i];
+        if (lines[i].startsWith(u"RAMP") && i + 1 < lines.size() &&
+            lines[i + 1].startsWith(u"RAMP"))
+            apart << QStringLiteral("APART%1:").arg(i);
+    }
+    const GeneratedCode chained = GenerateCode(program(lines));
+    const GeneratedCode groups = GenerateCode(program(apart));
+    QVERIFY(!chained.chains.empty());
+    QVERIFY(groups.chains.empty());
+    QVERIFY(chained.diagnostics.empty());
+    constexpr qint64 kHorizon = 12000000;
+    const ChipTimeline a = chipTimeline(chained, true, kHorizon);
+    const ChipTimeline b = chipTimeline(groups, true, kHorizon);
+    QCOMPARE(a.maxStackDepth, b.maxStackDepth);
+    const std::size_t n = std::min(a.frames.size(), b.frames.size());
+    QVERIFY(n > 200);
+    // What the chains passed so far have added: each 33 cycles, once.
+    qint64 before = 0;
+    bool wasInChain = false;
+    int previousLine = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const ChipFrame& f = a.frames[i];
+        const ChipFrame& g = b.frames[i];
+        QCOMPARE(f.bytes, g.bytes);
+        const bool inChain =
+            std::any_of(chained.chains.begin(), chained.chains.end(), [&](const auto& c) {
+                return f.line >= c.firstLine && f.line <= c.lastLine;
+            });
+        if (wasInChain && !inChain)
+            before += 33;
+        const qint64 expected = !inChain ? before : before + (f.line != previousLine ? 36 : 6);
+        QVERIFY2(f.startCycle - g.startCycle == expected,
+                 qPrintable(QStringLiteral("frame %1, line %2: %3 cycles later, not %4")
+                                .arg(i)
+                                .arg(f.line)
+                                .arg(f.startCycle - g.startCycle)
+                                .arg(expected)));
+        previousLine = f.line;
+        wasInChain = inChain;
+    }
 }
 
 QTEST_GUILESS_MAIN(TestChipTimeline)

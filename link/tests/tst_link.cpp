@@ -28,6 +28,8 @@ private Q_SLOTS:
     void bytesWaitingFollowTheLinePace();
     void stateTexts_data();
     void stateTexts();
+    void commandLineTexts_data();
+    void commandLineTexts();
     void realStates_data();
     void realStates();
 };
@@ -274,6 +276,46 @@ void TestLink::stateTexts()
         link::portTexts(condition, QStringLiteral("/dev/ttyUSB0"), detail);
     QCOMPARE(texts.text, text);
     QCOMPARE(texts.shortText, shortText);
+}
+
+// movaldo-run has no Com button: its user gives the port again on the command line.
+void TestLink::commandLineTexts_data()
+{
+    QTest::addColumn<link::PortCondition>("condition");
+    QTest::addColumn<QString>("text");
+    using C = link::PortCondition;
+    QTest::newRow("not found") << C::NotFound
+                               << "Port /dev/ttyUSB0 introuvable : branchez l'adaptateur série "
+                                  "ou donnez un autre port avec --port.";
+    QTest::newRow("lost") << C::Lost
+                          << "Port /dev/ttyUSB0 perdu (adaptateur débranché ?) : rebranchez-le "
+                             "puis relancez movaldo-run.";
+    QTest::newRow("write failed")
+        << C::WriteFailed
+        << "Écriture impossible sur le port /dev/ttyUSB0 : les trames n'atteignent pas la ligne. "
+           "Relancez movaldo-run pour le rouvrir.";
+    QTest::newRow("stuck") << C::Stuck
+                           << "Port /dev/ttyUSB0 bloqué : les trames ne partent plus sur la "
+                              "ligne (câble ou adaptateur ?). Relancez movaldo-run pour le "
+                              "rouvrir.";
+}
+
+void TestLink::commandLineTexts()
+{
+    QFETCH(link::PortCondition, condition);
+    QFETCH(QString, text);
+    QCOMPARE(link::portTexts(condition, QStringLiteral("/dev/ttyUSB0"), QString(),
+                             link::PortAdvice::CommandLine)
+                 .text,
+             text);
+    using C = link::PortCondition;
+    for (const link::PortCondition any :
+         {C::NoDevice, C::Open, C::Closed, C::NotFound, C::PermissionDenied, C::Lost,
+          C::WriteFailed, C::Stuck, C::Unusable}) {
+        QVERIFY(
+            !link::portTexts(any, QStringLiteral("COM1"), QString(), link::PortAdvice::CommandLine)
+                 .text.contains(QStringLiteral("Com")));
+    }
 }
 
 void TestLink::realStates_data()

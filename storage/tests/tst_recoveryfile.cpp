@@ -3,6 +3,7 @@
 // replacement and its removal, and where the slots' locks stand.
 #include "storage/filelock.h"
 #include "storage/localnames.h"
+#include "storage/nativefile.h"
 #include "storage/recoveryfile.h"
 #include "testing/scopedvariable.h"
 #include "testing/testdisk.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +21,7 @@ using namespace movaldo::storage;
 namespace testing = movaldo::testing;
 
 Q_DECLARE_METATYPE(KeptWork)
+Q_DECLARE_METATYPE(RecoveryRead::Status)
 Q_DECLARE_METATYPE(FileLock::State)
 
 namespace {
@@ -44,6 +47,13 @@ private Q_SLOTS:
     void readBack();
     void replacedThenRemoved();
     void unwritableFolder();
+    void sizeKeptAndOffered_data();
+    void sizeKeptAndOffered();
+    void unreadableFileSetAside_data();
+    void unreadableFileSetAside();
+    void unreadableFileThatCannotMove();
+    void emptyTextIsNotOffered();
+    void placesAtASignal();
     void slotsOfWindowsOpenAtOnce();
     void lockPlaces_data();
     void lockPlaces();
@@ -89,7 +99,6 @@ void TestRecoveryFile::roundTrip_data()
         << work("Movaldo-recuperation 2\nnom=x\n\nB", "y.aut", at);
     QTest::newRow("lone LF and no final line end") << work("A\nB\r\nC", "c:\\myprog.aut", at);
     QTest::newRow("no name, no time") << work("START:\r\n");
-    QTest::newRow("empty") << work("", "", at);
 }
 
 void TestRecoveryFile::roundTrip()
@@ -262,6 +271,172 @@ void TestRecoveryFile::unwritableFolder()
     QVERIFY(!written.ok);
     QVERIFY(!written.reason.isEmpty());
     QCOMPARE(readRecoveryFile(path), std::nullopt);
+}
+
+// The writer keeps what the reader offers back, to the byte: a text that would pass the bound
+// is refused with its reason, and the work kept before stays as it was.
+void TestRecoveryFile::sizeKeptAndOffered_data()
+{
+    QTest::addColumn<qint64>("over"); // bytes beyond the bound, the head included
+    QTest::newRow("at the bound") << qint64(0);
+    QTest::newRow("one byte over") << qint64(1);
+    QTest::newRow("50 MB, once written then replaced by 135 bytes")
+        << qint64(50 * 1024 * 1024) - kMaxRecoveryBytes;
+}
+
+void TestRecoveryFile::sizeKeptAndOffered()
+{
+    QFETCH(qint64, over);
+    const QDateTime at(QDate(2027, 1, 4), QTime(10, 0), Qt::UTC);
+    const KeptWork old = work("START:\r\nOLD\r\n", "old.aut", at);
+    QVERIFY(writeRecoveryFile(m_path, old).ok);
+    const qsizetype head = recoveryBytes(work("", "big.aut", at)).size();
+    const KeptWork big = work(QString(kMaxRecoveryBytes + over - head, u'A'), "big.aut", at);
+    const WriteOutcome written = writeRecoveryFile(m_path, big);
+    QCOMPARE(written.ok, over <= 0);
+    if (written.ok) {
+        QCOMPARE(QFileInfo(m_path).size(), kMaxRecoveryBytes);
+        QVERIFY(readRecoveryFile(m_path) == std::optional(big));
+        return;
+    }
+    QCOMPARE(written.reason, QStringLiteral("Le programme est trop grand pour être gardé (plus de "
+                                            "16 Mo) : enregistrez-le."));
+    QCOMPARE(readRecoveryFile(m_path), std::optional(old));
+}
+
+// A file the reader cannot take (written larger by an earlier version, a folder in its place)
+// is moved aside when its slot is claimed, said, and never written over.
+void TestRecoveryFile::unreadableFileSetAside_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("50 MB") << "large"
+                           << "il dépasse 16 Mo";
+    QTest::newRow("a folder") << "folder"
+                              << "ce n'est pas un fichier ordinaire";
+}
+
+void TestRecoveryFile::unreadableFileSetAside()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    const QString ini = m_dir.filePath(QStringLiteral("Zaruz.ini"));
+    if (what == u"large") {
+        QFile big(m_path);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(50 * 1024 * 1024)); // sparse: costs no disk
+    } else {
+        QVERIFY(QDir().mkdir(m_path));
+    }
+    QCOMPARE(readRecovery(m_path).status, RecoveryRead::Status::Unreadable);
+    QCOMPARE(readRecovery(m_path).reason, reason);
+    {
+        const auto slot = RecoverySlot::claimFree(ini);
+        QVERIFY(slot);
+        QCOMPARE(slot->path(), m_path);
+        QCOMPARE(slot->kept(), std::nullopt);
+        QCOMPARE(slot->setAside().size(), 1);
+        const SetAsideFile aside = slot->setAside().first();
+        QCOMPARE(aside.from, m_path);
+        QCOMPARE(aside.reason, reason);
+        QVERIFY2(QFileInfo(aside.to).fileName().startsWith(
+                     QStringLiteral("Zaruz-recuperation-illisible-")),
+                 qPrintable(aside.to));
+        QVERIFY(aside.to.endsWith(QStringLiteral(".txt")));
+        QVERIFY(writeRecoveryFile(slot->path(), work("START:\r\n")).ok);
+        if (what == u"large")
+            QCOMPARE(QFileInfo(aside.to).size(), 50 * 1024 * 1024);
+        else
+            QVERIFY(QFileInfo(aside.to).isDir());
+        QVERIFY(QFile::remove(aside.to) || QDir(aside.to).removeRecursively());
+    }
+}
+
+// Where it cannot be moved (a folder made read-only), the slot is left to it: the window
+// takes the next one.
+void TestRecoveryFile::unreadableFileThatCannotMove()
+{
+    testing::TestDisk disk;
+    const QString ini = disk.filePath(QStringLiteral("Zaruz.ini"));
+    const QString path = recoveryFilePath(ini);
+    {
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(kMaxRecoveryBytes + 1));
+    }
+    disk.setReadOnly(true);
+    const auto slot = RecoverySlot::claimFree(ini);
+    QVERIFY(slot);
+    QCOMPARE(slot->path(), recoveryFilePath(ini, 2));
+    QVERIFY(slot->setAside().isEmpty());
+    QCOMPARE(QFileInfo(path).size(), kMaxRecoveryBytes + 1);
+}
+
+// An empty text, with or without its head, is nothing to offer: its file goes, and the next
+// slot's work is the one offered.
+void TestRecoveryFile::emptyTextIsNotOffered()
+{
+    const QString ini = m_dir.filePath(QStringLiteral("Zaruz.ini"));
+    const QDateTime at(QDate(2027, 1, 4), QTime(10, 0), Qt::UTC);
+    QVERIFY(writeRecoveryFile(m_path, work("", "vide.aut", at)).ok);
+    QCOMPARE(readRecovery(m_path).status, RecoveryRead::Status::Empty);
+    QCOMPARE(readRecoveryFile(m_path), std::nullopt);
+    QVERIFY(testing::writeBytes(recoveryFilePath(ini, 2), ""));
+    QVERIFY(writeRecoveryFile(recoveryFilePath(ini, 3), work("C\r\n", "c.aut", at)).ok);
+    const auto kept = RecoverySlot::claimKept(ini);
+    QVERIFY(kept);
+    QCOMPARE(kept->path(), recoveryFilePath(ini, 3));
+    QCOMPARE(kept->kept(), std::optional(work("C\r\n", "c.aut", at)));
+    QVERIFY(!QFileInfo::exists(m_path));
+    QVERIFY(!QFileInfo::exists(recoveryFilePath(ini, 2)));
+    QVERIFY(kept->removeKept());
+}
+
+// At a signal the work may go to the temporary folder: there it is the user's alone, never
+// written through a link, and the slot's next claim offers the newest of its places.
+void TestRecoveryFile::placesAtASignal()
+{
+    testing::TestDisk temporary;
+    const ScopedVariable tmp("TMPDIR", QFile::encodeName(temporary.path()));
+    const ScopedVariable xdg("XDG_RUNTIME_DIR", "");
+    const QString ini = m_dir.filePath(QStringLiteral("Zaruz.ini"));
+    const QDateTime at(QDate(2027, 1, 4), QTime(10, 0), Qt::UTC);
+    const KeptWork older = work("START:\r\nA\r\n", "a.aut", at);
+    const KeptWork newer = work("START:\r\nAB\r\n", "a.aut", at.addSecs(3));
+    QString fallback;
+    {
+        const auto slot = RecoverySlot::claimFree(ini);
+        QVERIFY(slot);
+        QCOMPARE(slot->fallbackPaths().size(), 1);
+        fallback = slot->fallbackPaths().first();
+        QCOMPARE(QFileInfo(fallback).absolutePath(),
+                 QFileInfo(temporary.path()).absoluteFilePath());
+        QVERIFY(writeRecoveryFile(slot->path(), older).ok);
+        QVERIFY(writeRecoveryFile(fallback, newer, true).ok);
+        QCOMPARE(QFileInfo(fallback).permissions() &
+                     ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFileDevice::Permissions());
+    }
+    {
+        const auto again = RecoverySlot::claimFree(ini);
+        QVERIFY(again);
+        QCOMPARE(again->kept(), std::optional(newer));
+    }
+    QVERIFY(removeEntry(m_path));
+    {
+        const auto kept = RecoverySlot::claimKept(ini); // only the temporary folder's
+        QVERIFY(kept);
+        QCOMPARE(kept->kept(), std::optional(newer));
+        QVERIFY(kept->removeKept());
+        QVERIFY(!QFileInfo::exists(fallback));
+    }
+    // A link planted at that name is not followed.
+    const QString victim = m_dir.filePath(QStringLiteral("victime.txt"));
+    QVERIFY(testing::writeBytes(victim, "intact"));
+    QVERIFY(QFile::link(victim, fallback));
+    QVERIFY(!writeRecoveryFile(fallback, newer, true).ok);
+    QCOMPARE(testing::readBytes(victim), QByteArray("intact"));
+    QCOMPARE(readRecovery(fallback, true).status, RecoveryRead::Status::None);
 }
 
 QTEST_GUILESS_MAIN(TestRecoveryFile)
