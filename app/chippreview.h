@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Aperçu de la puce": each servo's position over time as the PC's RUN sends it and as the
-// chip will, one above the other on one time axis, with the loop durations and the checks'
-// findings; "Jouer comme la puce" sends the chip's frames at the chip's times to the line.
+// chip will, one above the other on one time axis, with the loop durations; "Jouer comme la
+// puce" sends the chip's frames at the chip's times to the line.
 #pragma once
 
+#include "app/previewdata.h"
 #include "checks/diagnostic.h"
 #include "checks/framecomparison.h"
 #include "checks/servotracks.h"
@@ -22,7 +23,6 @@ class QPushButton;
 
 namespace movaldo::app {
 
-class DiagnosticsList;
 class ProgramSource;
 
 // The chart: one lane per servo, the PC's positions in its upper half and the chip's in its
@@ -41,8 +41,8 @@ public:
     int laneCount() const { return int(m_lanes.size()); }
     // Ordered by card, then servo; each track's points in time order.
     const std::vector<checks::ServoTrack>& pcTracks() const { return m_pc; }
-    // What the pointer at `at` is told: the time, and in a lane its servo and both positions;
-    // empty over the labels.
+    // What the pointer at `at` is told: the time, and in a lane its servo and both positions
+    // with the times they were sent; empty over the labels.
     QString pointerText(const QPointF& at) const;
     // Where playing has got to, drawn as a line; negative for none.
     void setPlayhead(double ms);
@@ -54,6 +54,12 @@ public:
     QString laneTitle(int card, int servo) const;
     // That tooltip's text at `x`, in the chart's pixels.
     QString comparisonAt(double x) const;
+    // What hovering at `at` tells: pointerText(), then comparisonAt(); kept inside the window.
+    QString hoverText(const QPointF& at) const;
+    // Where the first frame that differs is drawn, on the PC's side and the chip's (ms).
+    std::vector<double> differenceMarks() const;
+    // The chart's x for a time in view.
+    double xAt(double ms) const;
 
 protected:
     bool event(QEvent* event) override;
@@ -89,15 +95,21 @@ private:
     QPixmap m_labels; // the label column: lane names, track names and scales
 };
 
+// The preview itself: a pane of the findings window, whose list tells the findings of the
+// same text.
 class ChipPreviewWindow : public QWidget {
     Q_OBJECT
 public:
-    // Works out both timelines of the program at once; the source must outlive the window.
+    // Empty until setData; the source must outlive the window.
+    explicit ChipPreviewWindow(ProgramSource& source, QWidget* parent = nullptr);
+    // Works out both timelines of the program at once.
     ChipPreviewWindow(const QString& programText, const compiler::HexChoices& choices,
                       ProgramSource& source, QWidget* parent = nullptr);
 
+    // Shows what was worked out of a text; playing stops, its frames being another text's.
+    void setData(PreviewData data);
+
     ChipChart& chart() { return *m_chart; }
-    DiagnosticsList& diagnostics() { return *m_list; }
     const compiler::ChipTimeline& chipTimeline() const { return m_chip; }
     QString summary() const;
     bool isPlaying() const { return m_playing; }
@@ -111,7 +123,6 @@ private:
     ProgramSource& m_source;
     compiler::ChipTimeline m_chip;
     ChipChart* m_chart = nullptr;
-    DiagnosticsList* m_list = nullptr;
     QLabel* m_summary = nullptr;
     QPushButton* m_play = nullptr;
     QPushButton* m_stop = nullptr;

@@ -33,6 +33,7 @@ public:
     QString programText() const override;
     QString programFileName() const override;
     void selectLine(int line) override;
+    void fixLine(int line, const QString& from, const QString& to) override;
     link::Line* cardLine() override { return m_line; }
     runner::RunDriver* runDriver() override { return m_runDriver; }
     void setRunDriver(runner::RunDriver* driver) { m_runDriver = driver; }
@@ -40,11 +41,17 @@ public:
     void setServoTable(const common::ServoTable& table) { m_servoTable = table; }
     QString settingsFileName() const override { return m_settingsFile; }
     void setSettingsFileName(const QString& file) { m_settingsFile = file; }
+    ProgramFindings* findings() override { return m_findings; }
+    void setFindings(ProgramFindings* findings) { m_findings = findings; }
 
     // Command14: loads the window if it is not loaded, then shows it and gives it the focus.
     void Command14_Click();
     // The open window, or null once its close box has discarded it.
     CompileWindow* window() const;
+
+Q_SIGNALS:
+    // Asked by a list of the Compile window or the preview; the editor does it.
+    void lineFixAsked(int line, const QString& from, const QString& to);
 
 private:
     ProgramView& m_view;
@@ -54,6 +61,7 @@ private:
     runner::RunDriver* m_runDriver = nullptr;
     common::ServoTable m_servoTable;
     QString m_settingsFile;
+    ProgramFindings* m_findings = nullptr;
     QPointer<CompileWindow> m_compileWindow;
 };
 

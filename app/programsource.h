@@ -18,6 +18,8 @@ class RunDriver;
 
 namespace movaldo::app {
 
+class ProgramFindings;
+
 class ProgramSource {
 public:
     virtual ~ProgramSource() = default;
@@ -25,6 +27,8 @@ public:
     virtual QString programFileName() const = 0; // the file name box of the main window
     // Selects the 1-based line in the editor, as RUN shows the running line.
     virtual void selectLine(int /*line*/) {}
+    // « Corriger » of a finding: the line becomes `to` if it still reads `from`.
+    virtual void fixLine(int /*line*/, const QString& /*from*/, const QString& /*to*/) {}
     // The line the main window sends its frames on; null when it has none.
     virtual link::Line* cardLine() { return nullptr; }
     // RUN's driver, which shares that line; null when there is none.
@@ -33,6 +37,8 @@ public:
     // from.
     virtual common::ServoTable servoTable() const { return {}; }
     virtual QString settingsFileName() const { return {}; }
+    // The findings window RUN and the Compile window share; null when there is none.
+    virtual ProgramFindings* findings() { return nullptr; }
 };
 
 } // namespace movaldo::app

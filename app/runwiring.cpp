@@ -4,6 +4,7 @@
 #include "app/diagnosticslist.h"
 #include "app/framesender.h"
 #include "app/messagebox.h"
+#include "app/programfindings.h"
 #include "app/programview.h"
 #include "app/runninglinepainter.h"
 #include "app/soundlatencydialog.h"
@@ -16,6 +17,7 @@
 #include "runner/runtables.h"
 #include "storage/soundlatency.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -35,14 +37,8 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
       m_Text4(controls.Text4), m_Check3(controls.Check3), m_view(view), m_frames(frames),
       m_line(line), m_window(window), m_driver(new runner::RunDriver(*this, this)),
       m_painter(
-          new RunningLinePainter({controls.Text1->viewport(), controls.LMess}, *m_driver, this)),
-      m_checkWindow(new DiagnosticsWindow(QStringLiteral("Vérification du programme"), window))
+          new RunningLinePainter({controls.Text1->viewport(), controls.LMess}, *m_driver, this))
 {
-    connect(&m_checkWindow->list(), &DiagnosticsList::lineChosen, this, [this](int n) {
-        const runner::RunTables tables = runner::buildRunTables(m_view.text());
-        if (n >= 1 && n <= tables.RunLineCount)
-            m_view.setSelection(tables.selectionStart(n - 1), tables.selectionLength(n - 1));
-    });
     connect(controls.Command8, &QPushButton::clicked, this, &RunWiring::Command8_Click);
     connect(controls.Command9, &QPushButton::clicked, this, &RunWiring::Command9_Click);
     // The running line is shown by a selection alone: the editor's line selection does not
@@ -73,8 +69,12 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
     connect(m_driver, &runner::RunDriver::stopDeferred, this, &RunWiring::showStopPending);
     connect(m_driver, &runner::RunDriver::runRefused, this, &RunWiring::showRunRefused);
     connect(m_driver, &runner::RunDriver::runningChanged, this, [this](bool running) {
-        if (!running)
-            clearStopPending();
+        if (running)
+            return;
+        clearStopPending();
+        // The list follows the editor again.
+        if (m_findings)
+            m_findings->runEnded();
     });
     // What RUN says of its sound (readied, not ready, no output, failed) is seen in the echo.
     connect(m_driver, &runner::RunDriver::soundNotice, this, [this](const QString& text) {
@@ -108,14 +108,19 @@ void RunWiring::showStopPending()
     const QString text = runner::stopDeferredMessage(left);
     if (!m_stopCountdown.isActive()) {
         m_LMessTip = m_LMess->toolTip();
-        m_windowTitle = m_window->windowTitle();
+        m_LPortText = m_LPort->text();
         m_stopCountdown.start();
     }
     m_stopText = text;
     m_Label5->setToolTip(text);
     m_LMess->setToolTip(text);
-    // Seen without hovering, and the window's layout left as it is.
-    m_window->setWindowTitle(m_windowTitle + QStringLiteral(" — ") + text);
+    // Seen without hovering, in the port label of our own: the window's caption and layout
+    // stay as they are.
+    const QString shortText =
+        QStringLiteral("STOP : fin dans %1 s").arg((std::max<qint64>(left, 0) + 999) / 1000);
+    m_shownStop = m_LPortText + u'\n' + shortText;
+    m_LPort->setText(m_shownStop);
+    Q_EMIT stopPending(shortText);
 }
 
 void RunWiring::clearStopPending()
@@ -123,12 +128,16 @@ void RunWiring::clearStopPending()
     if (!m_stopCountdown.isActive())
         return;
     m_stopCountdown.stop();
-    m_window->setWindowTitle(m_windowTitle);
+    // The line's own status comes back, unless the line has told a new one meanwhile.
+    if (m_LPort->text() == m_shownStop)
+        m_LPort->setText(m_LPortText);
+    m_shownStop.clear();
     m_Label5->setToolTip(QString());
     // The echo's own tooltip comes back, unless something else has replaced ours meanwhile.
     if (m_LMess->toolTip() == m_stopText)
         m_LMess->setToolTip(m_LMessTip);
     m_stopText.clear();
+    Q_EMIT stopPending(QString());
 }
 
 void RunWiring::showRunRefused(const QString& reason)
@@ -139,26 +148,44 @@ void RunWiring::showRunRefused(const QString& reason)
     QToolTip::showText(m_Command8->mapToGlobal(QPoint(0, m_Command8->height())), text, m_Command8);
 }
 
+void RunWiring::setFindings(ProgramFindings* findings)
+{
+    m_findings = findings;
+    m_findings->setRunOptions([this] { return checkOptions(); });
+}
+
+DiagnosticsWindow& RunWiring::checkWindow()
+{
+    return m_findings->window();
+}
+
+checks::CheckOptions RunWiring::checkOptions() const
+{
+    checks::CheckOptions options;
+    options.startBeep = startBeep();
+    options.delayExec = delayExec();
+    options.pauseText = pauseText();
+    if (m_servos)
+        options.servos = *m_servos;
+    // The sounds that SON lines name are looked for beside the program file.
+    options.programFile = m_Text4 ? m_Text4->text() : QString();
+    options.homeFolder = QDir::homePath();
+    return options;
+}
+
 void RunWiring::Command8_Click()
 {
     const QString text = m_view.text();
     if (!m_driver->isRunning()) {
-        // What the checks find shows beside the window; the run starts all the same.
-        checks::CheckOptions options;
-        options.startBeep = startBeep();
-        options.delayExec = delayExec();
-        options.pauseText = pauseText();
-        const QString programFile = m_Text4 ? m_Text4->text() : QString();
-        options.programFile = programFile;
-        options.homeFolder = QDir::homePath();
-        m_driver->setProgramFile(programFile, QDir::homePath());
-        if (m_servos) {
-            options.servos = *m_servos;
+        m_driver->setProgramFile(m_Text4 ? m_Text4->text() : QString(), QDir::homePath());
+        if (m_servos)
             m_driver->setServoTable(*m_servos);
+        // What the checks find of the text run shows beside the window while it runs; the run
+        // starts all the same.
+        if (m_findings) {
+            const checks::CheckOptions options = m_findings->currentOptions();
+            m_findings->showRun(text, checks::checkProgram(text, options));
         }
-        const std::vector<checks::Diagnostic> found = checks::checkProgram(text, options);
-        m_checkWindow->showDiagnostics(
-            checks::hasWarnings(found) ? found : std::vector<checks::Diagnostic>());
     }
     if (!m_driver->isRunning() && !m_settingsFile.isEmpty())
         m_driver->setSoundLatency(storage::readSoundLatency(m_settingsFile));

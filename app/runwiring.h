@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/form1controls.h"
+#include "checks/programchecks.h"
 #include "common/servoprofile.h"
 #include "runner/rundriver.h"
 #include "runner/runsettings.h"
@@ -22,6 +23,7 @@ namespace movaldo::app {
 
 class DiagnosticsWindow;
 class FrameSender;
+class ProgramFindings;
 class ProgramView;
 class RunningLinePainter;
 
@@ -40,8 +42,13 @@ public:
     // The settings file « Latence du son » is read from at each RUN and written to from the
     // port label's menu.
     void setSettingsFile(const QString& path) { m_settingsFile = path; }
-    // "Vérification du programme": what the checks found at the last RUN, beside the window.
-    DiagnosticsWindow& checkWindow() { return *m_checkWindow; }
+    // Where RUN shows what the checks find of the text it runs ("Vérification du programme");
+    // must be set before the first RUN and outlive this.
+    void setFindings(ProgramFindings* findings);
+    DiagnosticsWindow& checkWindow();
+    // What the checks are made with: the run settings and the servos' limits, as RUN holds to
+    // them now.
+    checks::CheckOptions checkOptions() const;
 
     // RUN: ignored while a run goes on (runs never nest).
     void Command8_Click();
@@ -55,6 +62,11 @@ public:
     bool delayExec() const override;
     QString pauseText() const override;
     bool startBeep() const override;
+
+Q_SIGNALS:
+    // STOP waits for the end of a long wait: when the run will end, counting down ("STOP : fin
+    // dans 4 s"); empty once it has ended.
+    void stopPending(const QString& text);
 
 private:
     void showMessage(const QString& text);
@@ -80,9 +92,10 @@ private:
     RunningLinePainter* m_painter = nullptr; // paints the running line and its echo as it waits
     QTimer m_stopCountdown; // refreshes the stop text while a stopped run finishes its wait
     QString m_stopText;
-    QString m_LMessTip;    // LMess's tooltip before the stop text took its place
-    QString m_windowTitle; // the main window's title before the stop text was added to it
-    DiagnosticsWindow* m_checkWindow = nullptr;
+    QString m_LMessTip;  // LMess's tooltip before the stop text took its place
+    QString m_LPortText; // LPort's text before the stop text was added to it
+    QString m_shownStop; // what LPort shows meanwhile
+    ProgramFindings* m_findings = nullptr;
 };
 
 } // namespace movaldo::app

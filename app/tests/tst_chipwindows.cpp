@@ -7,6 +7,7 @@
 #include "app/compilewindow.h"
 #include "app/diagnosticslist.h"
 #include "app/mainwindow.h"
+#include "app/programfindings.h"
 #include "app/programsource.h"
 #include "app/programview.h"
 #include "app/runwiring.h"
@@ -73,6 +74,14 @@ struct Source : ProgramSource {
     void selectLine(int n) override { selected << n; }
     link::Line* cardLine() override { return &line; }
 };
+
+// The preview, once made off the window's thread.
+ChipPreviewWindow* madePreview(CompileWindow& window)
+{
+    if (!QTest::qWaitFor([&] { return !window.findings().isMaking(); }, 20000))
+        return nullptr;
+    return window.preview();
+}
 
 int visibleMessageBoxes()
 {
@@ -279,10 +288,11 @@ void TestChipWindows::oneMessagePerProblem()
     window.Command1_Click();
     QVERIFY(window.diagnostics().isVisible());
     QCOMPARE(window.diagnostics().list().rowTexts().value(0), row);
+    // The preview joins the same window, over the same list.
     window.ChipPreview_Click();
-    auto* list = window.preview()->findChild<DiagnosticsList*>();
-    QVERIFY(list);
-    QCOMPARE(list->rowTexts().value(0), row);
+    QVERIFY(madePreview(window));
+    QCOMPARE(window.preview()->window(), &window.diagnostics());
+    QCOMPARE(window.diagnostics().list().rowTexts().value(0), row);
 }
 
 void TestChipWindows::runShowsTheChecksAndRunsAllTheSame()
@@ -327,7 +337,7 @@ void TestChipWindows::previewShowsBothTimelines()
     CompileWindow window(source);
     window.show();
     QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
-    ChipPreviewWindow* preview = window.preview();
+    ChipPreviewWindow* preview = madePreview(window);
     QVERIFY(preview);
     QVERIFY(preview->isVisible());
     QCOMPARE(preview->windowTitle(), QStringLiteral("Aperçu de la puce"));
@@ -335,7 +345,8 @@ void TestChipWindows::previewShowsBothTimelines()
     QVERIFY2(preview->summary().contains(
                  QStringLiteral("Ligne 6 : une boucle : 1,20 s sur le PC, 1,44 s sur la puce")),
              qPrintable(preview->summary()));
-    QVERIFY(preview->diagnostics().rowTexts().contains(
+    QCOMPARE(window.diagnostics().windowTitle(), QStringLiteral("Aperçu de la puce"));
+    QVERIFY(window.diagnostics().list().rowTexts().contains(
         QStringLiteral("Ligne 4 : avertissement : position 2 : le PC envoie 4, la puce envoie 2")));
     // The frame under the pointer in the words of movaldo-compile --compare: both times as
     // the frame reaches the card, and how far apart.
@@ -347,6 +358,7 @@ void TestChipWindows::previewShowsBothTimelines()
     QHelpEvent hover(QEvent::ToolTip, QPoint(1, 40), chart.mapToGlobal(QPoint(1, 40)));
     QCoreApplication::sendEvent(&chart, &hover);
     QTRY_COMPARE(QToolTip::text(), chart.comparisonAt(1));
+    QCOMPARE(chart.hoverText(QPointF(1, 40)), chart.comparisonAt(1));
     QToolTip::hideText();
     // The second frame differs in its bytes: the tooltip says how.
     chart.setView(0, 300);
@@ -356,15 +368,67 @@ void TestChipWindows::previewShowsBothTimelines()
     // The wheel zooms in about the pointer.
     chart.setView(shownFrom, shownTo);
     // The pointer is told the time and, in a lane, its servo and both positions (position 2
-    // as the PC sends it, 4, and as the chip does); nothing over the labels.
+    // as the PC sends it, 4, and as the chip does) with the times they were sent; nothing over
+    // the labels.
     const double lane = double(chart.height() - 22) / 2;
-    const QString upper = chart.pointerText(QPointF(chart.width() / 2.0, 2));
-    QVERIFY2(upper.endsWith(QStringLiteral(" s — carte 2 servo 5 — PC : 130, puce : 130")),
-             qPrintable(upper));
-    const QString lower = chart.pointerText(QPointF(chart.width() / 2.0, lane + 2));
-    QVERIFY2(lower.endsWith(QStringLiteral(" s — carte 2 servo 6 — PC : 4, puce : 2")),
-             qPrintable(lower));
+    QVERIFY(lane >= 80);
+    chart.setView(0, 1000);
+    const double at = chart.xAt(500);
+    QCOMPARE(chart.pointerText(QPointF(at, 2)),
+             QStringLiteral("0,500 s — carte 2 servo 5\nPC : 130 depuis 0,100 s\npuce : 130 "
+                            "depuis 0,000 s"));
+    QCOMPARE(chart.pointerText(QPointF(at, lane + 2)),
+             QStringLiteral("0,500 s — carte 2 servo 6\nPC : 4 depuis 0,200 s\npuce : 2 depuis "
+                            "0,145 s"));
+    QCOMPARE(chart.hoverText(QPointF(at, 2)),
+             chart.pointerText(QPointF(at, 2)) + u'\n' + chart.comparisonAt(at));
     QVERIFY(chart.pointerText(QPointF(3, 2)).isEmpty());
+    // The second frame is the first that differs, as --compare says: marked where each side
+    // sends it, where the lane draws its step.
+    const std::vector<double> marks = chart.differenceMarks();
+    QCOMPARE(marks.size(), std::size_t(2));
+    QVERIFY2(std::abs(marks[0] - 200) < 0.1 && std::abs(marks[1] - 145) < 0.5,
+             qPrintable(QStringLiteral("%1 %2").arg(marks[0]).arg(marks[1])));
+    {
+        // A dashed line: red along much of the column.
+        const QImage drawn = chart.grab().toImage();
+        const qreal ratio = drawn.devicePixelRatio();
+        int red = 0;
+        for (int y = 0; y < int(2 * lane); ++y) {
+            bool found = false;
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor mark = drawn.pixelColor(
+                    QPoint(int(chart.xAt(marks[0]) * ratio) + dx, qRound(y * ratio)));
+                found = found || (mark.red() > 150 && mark.green() < 100);
+            }
+            red += found ? 1 : 0;
+        }
+        QVERIFY2(red > lane / 2, qPrintable(QString::number(red)));
+    }
+    // Hovering near the right edge of the window: the tip stays inside it.
+    chart.window()->resize(700, 500);
+    const QPoint edge(chart.width() - 3, 20);
+    QHelpEvent nearEdge(QEvent::ToolTip, edge, chart.mapToGlobal(edge));
+    QCoreApplication::sendEvent(&chart, &nearEdge);
+    QWidget* tip = nullptr;
+    QTRY_VERIFY((tip = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    }()));
+    QVERIFY2(chart.window()->geometry().contains(tip->geometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8")
+                            .arg(tip->x())
+                            .arg(tip->y())
+                            .arg(tip->width())
+                            .arg(tip->height())
+                            .arg(chart.window()->x())
+                            .arg(chart.window()->y())
+                            .arg(chart.window()->width())
+                            .arg(chart.window()->height())));
+    QToolTip::hideText();
+    chart.setView(shownFrom, shownTo);
     const double before = preview->chart().viewTo() - preview->chart().viewFrom();
     QWheelEvent wheel(QPointF(300, 40), preview->chart().mapToGlobal(QPointF(300, 40)), QPoint(),
                       QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -382,7 +446,7 @@ void TestChipWindows::playAsTheChip()
     CompileWindow window(source);
     window.show();
     window.ChipPreview_Click();
-    ChipPreviewWindow* preview = window.preview();
+    ChipPreviewWindow* preview = madePreview(window);
     QVERIFY(preview);
     auto* play = preview->findChild<QPushButton*>(QStringLiteral("playAsChip"));
     QVERIFY(play);
@@ -415,7 +479,7 @@ void TestChipWindows::previewPacesThePcByTheLine()
     CompileWindow window(source);
     window.show();
     QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
-    ChipPreviewWindow* preview = window.preview();
+    ChipPreviewWindow* preview = madePreview(window);
     QVERIFY(preview);
     const std::vector<checks::ServoTrack>& tracks = preview->chart().pcTracks();
     QCOMPARE(tracks.size(), std::size_t(2));
@@ -463,7 +527,7 @@ void TestChipWindows::nestedProceduresAnswerAtOnce()
     QCOMPARE(startingWith(rows, QStringLiteral("Ligne 774 : note : analyse arrêtée après ")), 1);
 
     QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
-    ChipPreviewWindow* preview = window.preview();
+    ChipPreviewWindow* preview = madePreview(window);
     QVERIFY(preview);
     QVERIFY(preview->isVisible());
     const QStringList summary = preview->summary().split(u'\n');
@@ -488,17 +552,17 @@ void TestChipWindows::previewLanesTellServoNames()
     QTest::mouseClick(main.ui().Command14, Qt::LeftButton);
     CompileWindow& compile = *main.compileLauncher().window();
     compile.ChipPreview_Click();
-    ChipChart& chart = compile.preview()->chart();
+    ChipChart& chart = madePreview(compile)->chart();
     QCOMPARE(chart.laneCount(), 2);
     QCOMPARE(chart.laneTitle(2, 5), QStringLiteral("mâchoire\ncarte 2\nservo 5"));
     QCOMPARE(chart.laneTitle(2, 6), QStringLiteral("carte 2\nservo 6"));
     const double lane = double(chart.height() - 22) / 2;
     const QString upper = chart.pointerText(QPointF(chart.width() / 2.0, 2));
-    QVERIFY2(upper.endsWith(QStringLiteral(" s — carte 2 servo 5 (« mâchoire ») — PC : 130, "
-                                           "puce : 130")),
-             qPrintable(upper));
+    QVERIFY2(
+        upper.contains(QStringLiteral(" s — carte 2 servo 5 (« mâchoire »)\nPC : 130 depuis ")),
+        qPrintable(upper));
     const QString lower = chart.pointerText(QPointF(chart.width() / 2.0, lane + 2));
-    QVERIFY2(lower.endsWith(QStringLiteral(" s — carte 2 servo 6 — PC : 20, puce : 20")),
+    QVERIFY2(lower.contains(QStringLiteral(" s — carte 2 servo 6\nPC : 20 depuis ")),
              qPrintable(lower));
 }
 
@@ -514,7 +578,7 @@ void TestChipWindows::playAndRunExcludeEachOther()
     QTest::mouseClick(main.ui().Command14, Qt::LeftButton);
     CompileWindow& compile = *main.compileLauncher().window();
     compile.ChipPreview_Click();
-    ChipPreviewWindow& preview = *compile.preview();
+    ChipPreviewWindow& preview = *madePreview(compile);
 
     // Playing ends the run at once, not at the end of its 8 s wait as STOP would.
     QTest::mouseClick(preview.findChild<QPushButton*>(QStringLiteral("playAsChip")),

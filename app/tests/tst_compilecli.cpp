@@ -4,6 +4,7 @@
 #include "firmwaresim.h"
 #include "testing/nestedprocedures.h"
 #include "testing/testfiles.h"
+#include "testing/testhelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,8 +86,11 @@ private Q_SLOTS:
     void checkOnly();
     void timeline();
     void timelineTellsServoNames();
+    void timelineEvents();
     void givesUpOnNestedProcedures();
     void compareWithThePc();
+    void timelineEnds_data();
+    void timelineEnds();
     void imageHoldsToTheLimits();
     void malformedLimitsAreSaid_data();
     void malformedLimitsAreSaid();
@@ -280,6 +284,14 @@ void TestCompileCli::outputThatCannotBeWritten_data()
     QTest::newRow("the image") << QStringList{program, QStringLiteral("-o"), QStringLiteral("-")};
     QTest::newRow("--check") << QStringList{program, QStringLiteral("-c")};
     QTest::newRow("--timeline") << QStringList{program, QStringLiteral("-t")};
+    QTest::newRow("--compare") << QStringList{program, QStringLiteral("-t"),
+                                              QStringLiteral("--compare")};
+    // Written as they are made, the frames fail after the first block, the rest not tried.
+    QTest::newRow("--timeline, a long one")
+        << QStringList{program, QStringLiteral("-t"), QStringLiteral("-d"), QStringLiteral("600")};
+    QTest::newRow("--compare, a long one")
+        << QStringList{program, QStringLiteral("-t"), QStringLiteral("--compare"),
+                       QStringLiteral("-d"), QStringLiteral("600")};
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")};
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")};
 }
@@ -453,6 +465,58 @@ void TestCompileCli::timeline()
     QCOMPARE(compileTool({past, QStringLiteral("-d"), QStringLiteral("3")}).exitCode, 2);
 }
 
+// --timeline --events: each SON where the chip passes it, among the frames; --check says the
+// chip plays no sound and which file is missing, never that the machine has no audio output.
+void TestCompileCli::timelineEvents()
+{
+    const QString program = m_dir.filePath(QStringLiteral("sons.aut"));
+    QVERIFY(testing::writeBytes(program, "START:\r\n 2  5  130\r\nSON porte.wav\r\nDELAYMS 100\r\n"
+                                         "SON\r\n 2  5  60\r\nGOTO START\r\n"));
+    const QStringList timeline{program, QStringLiteral("--timeline"), QStringLiteral("-d"),
+                               QStringLiteral("0.4"), QStringLiteral("--rs232")};
+    const Run plain = compileTool(timeline);
+    QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(QString::fromLatin1(plain.out), QStringLiteral("   16,5 ms  255, 2, 5, 130\n"
+                                                            "  161,2 ms  255, 2, 5, 60\n"
+                                                            "  177,6 ms  255, 2, 5, 130\n"
+                                                            "  322,3 ms  255, 2, 5, 60\n"
+                                                            "  338,7 ms  255, 2, 5, 130\n"));
+    // The SON takes no time: it comes when the DELAYMS after it begins, 16,546 cycles after
+    // power-up, a little before the frame's last stop bit has reached the card.
+    const Run events = compileTool(timeline + QStringList{QStringLiteral("--events")});
+    QCOMPARE(events.exitCode, 0);
+    QCOMPARE(events.err, QString());
+    QCOMPARE(QString::fromUtf8(events.out), QStringLiteral("   16,5 ms  # son : porte.wav\n"
+                                                           "   16,5 ms  255, 2, 5, 130\n"
+                                                           "  144,7 ms  # son arrêté\n"
+                                                           "  161,2 ms  255, 2, 5, 60\n"
+                                                           "  177,6 ms  # son : porte.wav\n"
+                                                           "  177,6 ms  255, 2, 5, 130\n"
+                                                           "  305,8 ms  # son arrêté\n"
+                                                           "  322,3 ms  255, 2, 5, 60\n"
+                                                           "  338,7 ms  # son : porte.wav\n"
+                                                           "  338,7 ms  255, 2, 5, 130\n"));
+    const Run check = compileTool({program, QStringLiteral("--check")});
+    QCOMPARE(check.exitCode, 1);
+    const QString out = QString::fromUtf8(check.out);
+    QVERIFY2(out.contains(program + QStringLiteral(":3: note : la puce ne joue pas de son")),
+             qPrintable(out));
+    QVERIFY2(out.contains(program + QStringLiteral(":3: avertissement : le fichier son « ") +
+                          QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("porte.wav"))) +
+                          QStringLiteral(" » est introuvable")),
+             qPrintable(out));
+    QVERIFY(!out.contains(QStringLiteral("audio")) && !out.contains(QStringLiteral("sortie son")));
+    // The file there, nothing is said of it.
+    QByteArray wav("RIFF\x2c\x03\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0"
+                   "\x01\0\x08\0data\x08\x03\0\0",
+                   44);
+    wav += QByteArray(0x308, '\x80'); // 0.1 s of silence, 8-bit mono at 8 kHz
+    QVERIFY(testing::writeBytes(m_dir.filePath(QStringLiteral("porte.wav")), wav));
+    const Run found = compileTool({program, QStringLiteral("--check")});
+    QVERIFY2(!QString::fromUtf8(found.out).contains(QStringLiteral("introuvable")),
+             found.out.constData());
+}
+
 // Procedures nested to the stack's depth, with a GOTO inside the innermost: the tool answers
 // at once, each analysis saying where it gave up, instead of filling the memory.
 // --timeline names a named servo after its frame, its control characters made visible; the
@@ -573,6 +637,53 @@ void TestCompileCli::compareWithThePc()
         QCOMPARE(row.mid(4).join(u' '), onPc.mid(2).join(u' '));
     }
     QCOMPARE(rows[1], QStringLiteral("     1    116,7       16,5      -100,2  255, 2, 5, 130"));
+}
+
+// Where the chip's frames end: a stop on the line it comes from; an analysis that gives up
+// compares only what it foretold, however many frames the PC sends after.
+void TestCompileCli::timelineEnds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("lastOut"); // the last line on standard output
+    QTest::addColumn<QString>("err");     // stderr after "<program>:"
+
+    const QStringList fullRamp = movaldo::compiler::testing::fullChipProgram(
+        {"START:", " 0  1  20", "RAMP 0 1 200 100", " 0  2  100"});
+    QTest::newRow("a RAMP program that fills the chip")
+        << testing::crlfLines(fullRamp) << QStringList{QStringLiteral("--timeline")}
+        << QStringLiteral("  133,1 ms  255, 0, 2, 100")
+        << QStringLiteral("%1: la puce s'arrête : la puce dépasse la fin du programme et exécute "
+                          "la routine des rampes : la suite est imprévisible")
+               .arg(fullRamp.size());
+    // 100,000 pending CALLs of the innermost line, each with its frame, before any comes back.
+    testing::NestedProcedures states;
+    states.depth = 5;
+    states.callsPerLevel = 11;
+    states.gotoInside = true;
+    states.innermost = QStringLiteral(" 0  1  100");
+    QTest::newRow("the chip's analysis gives up")
+        << testing::nestedProcedures(states)
+        << QStringList{QStringLiteral("--timeline"), QStringLiteral("--compare"),
+                       QStringLiteral("-d"), QStringLiteral("2000")}
+        << QStringLiteral("Les 99999 trames sont les mêmes sur le PC et sur la puce.")
+        << QStringLiteral("67: note : analyse arrêtée après 100\u202F000 états (ligne et CALL en "
+                          "attente) sans retour au même, à 1\u202F646,4 s de marche de la puce : "
+                          "la suite n'est pas prévue");
+}
+
+void TestCompileCli::timelineEnds()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, options);
+    QFETCH(QString, lastOut);
+    QFETCH(QString, err);
+    const QString program = m_dir.filePath(QStringLiteral("fin-de-puce.aut"));
+    QVERIFY(testing::writeBytes(program, text.toLatin1()));
+    const Run run = compileTool(QStringList{program} + options);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts).last(), lastOut);
+    QCOMPARE(run.err, program + u':' + err + u'\n');
 }
 
 // With a settings file that limits a servo, the image writes the limit for each servo line past

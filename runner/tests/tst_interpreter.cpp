@@ -685,14 +685,14 @@ void TestInterpreter::sounds_data()
     QTest::newRow("SON alone, or with blanks after it, stops the sound and takes no time")
         << "SON\r\nSON  \r\nDELAYMS 5\r\n"
         << false << QStringList{}
-        << QStringList{"@0 select 0 4",   "@0 pump", "@0 sound ", "@0 pump",
-                       "@0 select 5 6",   "@0 pump", "@0 sound ", "@0 pump",
+        << QStringList{"@0 select 0 4",  "@0 pump", "@0 sound ", "@0 pump",
+                       "@0 select 5 6",  "@0 pump", "@0 sound ", "@0 pump",
                        "@0 select 12 9", "@0 pump", "@0 wait 5"};
     QTest::newRow("a label that begins with SON, SONNERIE and lower case play nothing")
         << "SON c:\\a.wav\r\nSONNERIE\r\nson a.wav\r\nDELAYMS 5\r\n"
         << false << QStringList{}
-        << QStringList{"@0 select 0 13",  "@0 pump",         "@0 select 14 9", "@0 pump",
-                       "@0 pump",         "@0 select 24 10", "@0 pump",        "@0 pump",
+        << QStringList{"@0 select 0 13", "@0 pump",         "@0 select 14 9", "@0 pump",
+                       "@0 pump",        "@0 select 24 10", "@0 pump",        "@0 pump",
                        "@0 select 35 9", "@0 pump",         "@0 wait 5"};
     QTest::newRow(
         "STOP after a SON: the run ends after the line's pause, with no action of its own")
