@@ -7,6 +7,7 @@
 
 #include "checks/pctimeline.h"
 #include "common/leadingnumber.h"
+#include "compiler/chainroutine.h"
 #include "compiler/chiptimeline.h"
 #include "compiler/codegenerator.h"
 #include "compiler/firmware.h"
@@ -492,7 +493,17 @@ private:
                                       : chipSilent                              ? Severity::Warning
                                                                                 : Severity::Error;
             QString text = compiler::chipStopText(chip.stop);
-            if (chip.stop.kind == ChipStopKind::StackOverflow && rampSteps(chip.stop.line) > 0) {
+            const bool chain =
+                std::any_of(m_code.chains.begin(), m_code.chains.end(),
+                            [&](const auto& c) { return c.firstLine == chip.stop.line; });
+            if (chip.stop.kind == ChipStopKind::StackOverflow && chain) {
+                text += QStringLiteral(" ; une chaîne de RAMP prend %1 niveaux (l'appel de "
+                                       "ses pas et les 3 de la routine de trame) : au plus %2 "
+                                       "CALL en attente")
+                            .arg(compiler::kChainStackUse)
+                            .arg(compiler::kStackLevels - compiler::kChainStackUse);
+            } else if (chip.stop.kind == ChipStopKind::StackOverflow &&
+                       rampSteps(chip.stop.line) > 0) {
                 text += QStringLiteral(" ; un groupe RAMP prend %1 niveaux (son appel et les 3 "
                                        "de la routine de trame) : au plus %2 CALL en attente")
                             .arg(compiler::kRampStackUse)

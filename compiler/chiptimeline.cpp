@@ -3,6 +3,7 @@
 // one step of known length, and the repeating part of the run found and laid out to the end.
 #include "compiler/chiptimeline.h"
 
+#include "compiler/chainroutine.h"
 #include "compiler/crc.h"
 #include "compiler/firmware.h"
 #include "compiler/picinstructions.h"
@@ -60,7 +61,8 @@ class ChipRun {
 public:
     ChipRun(const GeneratedCode& code, bool sortieInversee, qint64 horizon, bool stopAtLoop)
         : m_words(codeWords(code.records)), m_lines(code.wordLines), m_endLine(code.endLine),
-          m_stopAtLoop(stopAtLoop), m_ramps(code.ramps), m_routine(rampRoutine())
+          m_stopAtLoop(stopAtLoop), m_ramps(code.ramps), m_chains(!code.chains.empty()),
+          m_routine(rampRoutine())
     {
         m_timeline.sortieInversee = sortieInversee;
         m_timeline.horizonCycles = horizon;
@@ -106,6 +108,8 @@ private:
             m_ram[std::size_t(operand & 0x7F)] = 0;
         } else if (instruction == &kCall) {
             return call(operand, line);
+        } else if (instruction == &kGoto && m_chains && operand == chainRoutine().entry) {
+            return chain(line);
         } else if (instruction == &kGoto) {
             m_cycle += kGoto.cycles;
             m_pc = operand;
@@ -225,13 +229,76 @@ private:
         m_cycle = call + (steps == 1 ? t.lastFrameToReturnFirstStep : t.lastFrameToReturn);
         for (int m = 0; m < k; ++m) {
             const RampMember& member = m_members[std::size_t(m)];
-            // The block as the routine leaves it: the target, mirrored for a move down.
-            const int s = starts[std::size_t(m)].value_or(member.target);
-            const int sign = s >= member.target ? 0xFF : 0;
-            m_ram[std::size_t(member.block + kBlockSign)] = std::uint8_t(sign);
-            m_ram[std::size_t(member.block + kBlockPosition)] = std::uint8_t(member.target ^ sign);
+            leaveBlock(member.block, starts[std::size_t(m)], member.target);
         }
         m_members.clear();
+        return true;
+    }
+
+    // The block as the routine leaves it: the target, mirrored for a move down.
+    void leaveBlock(int block, std::optional<int> start, int target)
+    {
+        const int sign = start.value_or(target) >= target ? 0xFF : 0;
+        m_ram[std::size_t(block + kBlockSign)] = std::uint8_t(sign);
+        m_ram[std::size_t(block + kBlockPosition)] = std::uint8_t(target ^ sign);
+    }
+
+    // The chain routine, entered by the GOTO that ends a chain's first words (W = the block,
+    // the table's address in its registers): each line of the table as a one-member group,
+    // then on to the word after the table.
+    bool chain(int line)
+    {
+        if (!useStack(kChainStackUse, line))
+            return false;
+        const int block = m_w & 0xFF;
+        if (!isBlock(block))
+            return stop(ChipStopKind::UnknownWord, line, m_cycle);
+        const ChainTiming& t = chainRoutine().timing;
+        int at = (m_ram[kChainTableHigh] & 0x1F) << 8 | m_ram[kChainTableLow];
+        // A table word: RETLW k, as the routine's computed jump finds it.
+        const auto read = [&](int& value) {
+            const qsizetype index = at - kCodeStartWord;
+            if (index < 0 || index >= qsizetype(m_words.size()) ||
+                decode(m_words[std::size_t(index)]) != &kRetlw)
+                return false;
+            value = operandOf(kRetlw, m_words[std::size_t(index)]);
+            ++at;
+            return true;
+        };
+        qint64 last = 0; // the last frame routine CALL so far
+        qint64 lastSteps = 0;
+        for (;;) {
+            int stepsWord = 0;
+            int target = 0;
+            if (!read(stepsWord))
+                return stop(ChipStopKind::UnknownWord, line, m_cycle);
+            if (stepsWord == 0)
+                break;
+            if (!read(target))
+                return stop(ChipStopKind::UnknownWord, line, m_cycle);
+            const int tableLine = lineAt(at - 1 - kCodeStartWord);
+            const qint64 steps = 256 - stepsWord;
+            qint64 call = lastSteps == 0
+                              ? m_cycle + t.entryToFirstFrame
+                              : last + (lastSteps == 1 ? t.lineToLineFirstStep : t.lineToLine);
+            const int s = startOf(block);
+            const std::optional<int> start = s == 0 ? std::nullopt : std::optional(s);
+            for (qint64 step = 1; step <= steps; ++step) {
+                if (step > 1)
+                    call += step == 2 ? t.firstStep : t.step;
+                if (!send(call, call, m_ram[std::size_t(block + kBlockAddress)],
+                          editor::rampPosition(start, target, step, steps), tableLine,
+                          step > 1 && start.has_value()))
+                    return false;
+            }
+            leaveBlock(block, start, target);
+            last = call;
+            lastSteps = steps;
+        }
+        if (lastSteps == 0) // a table without a line: never written
+            return stop(ChipStopKind::UnknownWord, line, m_cycle);
+        m_cycle = last + (lastSteps == 1 ? t.lastToExitFirstStep : t.lastToExit);
+        m_pc = at;
         return true;
     }
 
@@ -378,6 +445,7 @@ private:
     qint64 m_steps = 0;
     std::unordered_map<StateKey, Visit, StateKeyHash> m_visits;
     const bool m_ramps;
+    const bool m_chains;
     const RampRoutine& m_routine;
     // RAM as the generated words leave it; the routine's own registers as it leaves them.
     std::array<std::uint8_t, 128> m_ram{};

@@ -4,6 +4,7 @@
 #include "compiler/codegenerator.h"
 
 #include "common/leadingnumber.h"
+#include "compiler/chainroutine.h"
 #include "compiler/crc.h"
 #include "compiler/firmware.h"
 #include "compiler/picinstructions.h"
@@ -96,6 +97,14 @@ struct Fixup {
     int line = 0; // 0-based
 };
 
+// The words before a chain's table: its address, the servo's block, the GOTO.
+constexpr int kChainEntryWords = 6;
+
+struct Chain {
+    int firstLine = 0; // 0-based
+    int lastLine = 0;
+};
+
 enum class GroupPlan {
     NotMet,  // not a ramp, or a group that generation does not reach whole
     Played,  // written as the routine's calls
@@ -124,26 +133,39 @@ public:
         patch();
         if (m_overflowLine >= 0) {
             const QString message =
-                m_ramps ? QStringLiteral("programme trop long : %1 mots nécessaires, la puce en "
-                                         "offre %2 avec RAMP (adresses 0x100 à 0x%3, la routine "
-                                         "des rampes prend la fin)")
-                              .arg(m_wordsNeeded)
-                              .arg(m_codeLimit - kCodeStartWord)
-                              .arg(QString::number(m_codeLimit - 1, 16).toUpper())
-                        : QStringLiteral("programme trop long : %1 mots nécessaires, la puce en "
-                                         "offre %2 (adresses 0x100 à 0x3FE)")
-                              .arg(m_wordsNeeded)
-                              .arg(kCodeWordsAvailable);
+                !m_chains.empty()
+                    ? QStringLiteral("programme trop long : %1 mots nécessaires, la puce en "
+                                     "offre %2 avec des RAMP enchaînées (adresses 0x100 à 0x%3, "
+                                     "les routines des rampes et des chaînes prennent la fin)")
+                          .arg(m_wordsNeeded)
+                          .arg(m_codeLimit - kCodeStartWord)
+                          .arg(QString::number(m_codeLimit - 1, 16).toUpper())
+                : m_ramps ? QStringLiteral("programme trop long : %1 mots nécessaires, la puce en "
+                                           "offre %2 avec RAMP (adresses 0x100 à 0x%3, la "
+                                           "routine des rampes prend la fin)")
+                                .arg(m_wordsNeeded)
+                                .arg(m_codeLimit - kCodeStartWord)
+                                .arg(QString::number(m_codeLimit - 1, 16).toUpper())
+                          : QStringLiteral("programme trop long : %1 mots nécessaires, la puce en "
+                                           "offre %2 (adresses 0x100 à 0x3FE)")
+                                .arg(m_wordsNeeded)
+                                .arg(kCodeWordsAvailable);
             report(Diagnostic::Kind::ProgramTooLong, m_overflowLine, message);
         }
         if (m_ramps) {
             const RampRoutine& routine = rampRoutine();
-            m_records = recordsOf(kRampHeadStart, routine.head) + m_records +
-                        recordsOf(routine.tailStart, routine.tail);
+            m_records = recordsOf(kRampHeadStart, routine.head) + m_records;
+            if (!m_chains.empty()) {
+                const ChainRoutine& chain = chainRoutine();
+                m_records += recordsOf(chain.start, chain.words);
+            }
+            m_records += recordsOf(routine.tailStart, routine.tail);
             m_result.ramps = true;
             m_result.powerUpWords = m_powerUpWords;
             m_result.codeLimitWord = m_codeLimit;
             m_result.rampServos = m_blockServo;
+            for (const Chain& c : m_chains)
+                m_result.chains.push_back({c.firstLine + 1, c.lastLine + 1});
         }
         std::stable_sort(m_result.diagnostics.begin(), m_result.diagnostics.end(),
                          [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
@@ -224,8 +246,44 @@ private:
                 m_groupPlan[g] = GroupPlan::Played;
             m_ramps = m_ramps || playable;
         }
+        planChains();
         if (m_ramps)
-            m_codeLimit = rampRoutine().tailStart;
+            m_codeLimit = m_chains.empty() ? rampRoutine().tailStart : chainRoutine().start;
+    }
+
+    // Runs of one-member groups of one servo on consecutive lines, each of at most
+    // kChainMaxSteps steps: two lines or more make a chain, read from a table.
+    void planChains()
+    {
+        m_chainOf.assign(m_lines.size(), -1);
+        std::size_t g = 0;
+        const auto chained = [this](std::size_t i) {
+            const editor::RampGroup& group = m_rampGroups.groups[i];
+            return m_groupPlan[i] == GroupPlan::Played && group.size() == 1 &&
+                   group.steps <= kChainMaxSteps;
+        };
+        const auto servoOf = [this](std::size_t i) {
+            const editor::RampLine& r = m_rampGroups.groups[i].members.front();
+            return r.card * 8 + r.servo;
+        };
+        while (g < m_rampGroups.groups.size()) {
+            std::size_t last = g;
+            if (chained(g)) {
+                while (last + 1 < m_rampGroups.groups.size() && chained(last + 1) &&
+                       servoOf(last + 1) == servoOf(g) &&
+                       m_rampGroups.groups[last + 1].firstLine ==
+                           m_rampGroups.groups[last].firstLine + 1)
+                    ++last;
+            }
+            if (last > g) {
+                const Chain chain{int(m_rampGroups.groups[g].firstLine),
+                                  int(m_rampGroups.groups[last].firstLine)};
+                for (int i = chain.firstLine; i <= chain.lastLine; ++i)
+                    m_chainOf[std::size_t(i)] = int(m_chains.size());
+                m_chains.push_back(chain);
+            }
+            g = last + 1;
+        }
     }
 
     GroupPlan groupPlan(int i) const
@@ -252,6 +310,31 @@ private:
         m_powerUpWords = m_counter - 1 - kCodeStartWord;
         if (!m_labels.empty())
             m_labels[0].value = m_counter;
+    }
+
+    // One line of a chain: its two table words, after the words that enter the chain on its
+    // first line and before the table's end on its last.
+    void chainLine(int i, const Chain& chain, const editor::RampGroup& group)
+    {
+        const editor::RampLine& r = group.members.front();
+        const int servo = r.card * 8 + r.servo;
+        const std::optional<GeneratedCode::Limited> limit = limited(i, servo, r.position);
+        std::vector<Word> words;
+        if (i == chain.firstLine) {
+            const int table = m_counter - 1 + kChainEntryWords;
+            words = {operandWord(table & 0xFF),
+                     word(kMovwf, kChainTableLow),
+                     operandWord(table >> 8),
+                     word(kMovwf, kChainTableHigh),
+                     operandWord(kRampBlocks[std::size_t(blockOf(servo))]),
+                     word(kGoto, chainRoutine().entry)};
+        }
+        words.insert(words.end(), {word(kRetlw, chainStepsWord(int(group.steps))),
+                                   word(kRetlw, limit ? limit->sent : r.position)});
+        if (i == chain.lastLine)
+            words.push_back(word(kRetlw, 0));
+        if (write(i, words) && limit)
+            m_result.limited.push_back(*limit);
     }
 
     // One RAMP line: the group's words on its first line, then the member's.
@@ -345,7 +428,12 @@ private:
             m_result.endLine = i + 1;
             return false;
         } else if (const GroupPlan plan = groupPlan(i); plan == GroupPlan::Played) {
-            rampMember(i, m_rampGroups.groups[std::size_t(m_rampGroups.groupOf[std::size_t(i)])]);
+            const editor::RampGroup& group =
+                m_rampGroups.groups[std::size_t(m_rampGroups.groupOf[std::size_t(i)])];
+            if (const int c = m_chainOf[std::size_t(i)]; c >= 0)
+                chainLine(i, m_chains[std::size_t(c)], group);
+            else
+                rampMember(i, group);
         } else if (plan == GroupPlan::Refused) {
             // Reported with its group: a group the chip cannot play writes nothing.
         } else {
@@ -520,6 +608,8 @@ private:
     editor::RampGroups m_rampGroups;
     std::vector<GroupPlan> m_groupPlan;
     std::vector<int> m_blockServo; // card x 8 + servo of each block
+    std::vector<Chain> m_chains;
+    std::vector<int> m_chainOf; // per line: its chain in m_chains, or -1
     bool m_ramps = false;
     int m_powerUpWords = 0;
     GeneratedCode m_result;

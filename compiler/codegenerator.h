@@ -38,6 +38,13 @@ struct GeneratedCode {
     int codeLimitWord = 0x3FF; // the first word the code may not take
     // Card x 8 + servo of the servo that owns each ramp block, in block order.
     std::vector<int> rampServos;
+    // Runs of one servo's RAMP lines written as a table for the chain routine, whose records
+    // then come right before the ramp routine's last ones.
+    struct ChainLines {
+        int firstLine = 0; // 1-based
+        int lastLine = 0;
+    };
+    std::vector<ChainLines> chains;
 };
 
 // With a servo table, a servo line of a servo with limits writes its position brought within

@@ -4,6 +4,8 @@
 #include "compiler/firmware.h"
 #include "compiler/picinstructions.h"
 
+#include <algorithm>
+
 namespace movaldo::compiler {
 
 namespace {
@@ -29,12 +31,29 @@ void PicEmulator::call(int target, int wValue)
 {
     w = wValue & 0xFF;
     stack.push_back(kReturnMark);
+    maxDepth = std::max(maxDepth, int(stack.size()));
     cycles += kCall.cycles;
     pc = target;
     for (std::int64_t steps = 0; !fault && pc != kReturnMark && steps < kRunawaySteps; ++steps)
         step();
     if (pc != kReturnMark)
         fault = true;
+}
+
+void PicEmulator::jump(int target, int wValue)
+{
+    w = wValue & 0xFF;
+    const std::size_t depth = stack.size();
+    cycles += kGoto.cycles;
+    pc = target;
+    m_jumped = false;
+    std::int64_t steps = 0;
+    for (; !fault && steps < kRunawaySteps; ++steps) {
+        step();
+        if (m_jumped && stack.size() == depth)
+            return;
+    }
+    fault = true;
 }
 
 int PicEmulator::read(int file) const
@@ -86,10 +105,18 @@ void PicEmulator::step()
     };
     int next = pc + 1;
     cycles += in->cycles;
+    m_jumped = false;
     if (in == &kMovlw) {
         w = operand & 0xFF;
     } else if (in == &kMovwf) {
         write(f, w);
+        if (f == kPclRegister) {
+            // A computed jump: PCLATH gives the high bits, and it takes a cycle more.
+            next = (ram[kPclathRegister] & 0x1F) << 8 | w;
+            lastJumpTarget = next;
+            cycles += 1;
+            m_jumped = true;
+        }
     } else if (in == &kClrf) {
         write(f, 0);
         setZ(0);
@@ -154,7 +181,8 @@ void PicEmulator::step()
         if (operand == kFrameEntry) {
             // The frame routine: what it sends, its length, and the registers it leaves
             // changed (FSR and W among them).
-            frames.push_back({cycles - kCall.cycles, w, ram[kPositionRegister]});
+            frames.push_back({cycles - kCall.cycles, w, ram[kPositionRegister], lastJumpTarget});
+            maxDepth = std::max(maxDepth, int(stack.size()) + kFrameStackUse);
             cycles += kFrameCallCycles - kCall.cycles;
             ram[kFsrRegister] = 0x41;
             w = 0;
@@ -164,6 +192,7 @@ void PicEmulator::step()
                 return;
             }
             stack.push_back(pc + 1);
+            maxDepth = std::max(maxDepth, int(stack.size()));
             next = operand;
         }
     } else if (in == &kRetlw || in == &kReturn) {

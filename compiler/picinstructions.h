@@ -20,10 +20,12 @@ enum class PicOperand {
     None,      // no operand
 };
 
-// Register file addresses and STATUS bits that the ramp routine names.
+// Register file addresses and STATUS bits that the ramp and chain routines name.
 inline constexpr int kIndfRegister = 0x00;
+inline constexpr int kPclRegister = 0x02; // written: the PC jumps to PCLATH<1:0> x 256 + W
 inline constexpr int kStatusRegister = 0x03;
 inline constexpr int kFsrRegister = 0x04;
+inline constexpr int kPclathRegister = 0x0A;
 inline constexpr int kStatusCarry = 0;
 inline constexpr int kStatusZero = 2;
 inline constexpr int kToFile = 1 << 7; // FileDest: the result goes back to f

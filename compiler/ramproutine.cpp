@@ -4,11 +4,9 @@
 // per step, each step of the same length whatever the data.
 #include "compiler/ramproutine.h"
 
+#include "compiler/picassembler.h"
 #include "compiler/picemulator.h"
 #include "compiler/picinstructions.h"
-
-#include <map>
-#include <string>
 
 namespace movaldo::compiler {
 
@@ -27,64 +25,36 @@ constexpr int kF = kToFile; // FileDest: the result back to the register
 constexpr int kPadPasses = 56;
 constexpr int kFirstStepPadPasses = 23;
 
-// A program of words with labels, laid out in two places: below word 0x100 as far as it
-// fits, the rest just below the calibration word.
-class Assembler {
-public:
-    void label(const std::string& name) { m_labels[name] = int(m_items.size()); }
-    void op(const PicInstruction& in, int operand = 0) { m_items.push_back({&in, operand, {}}); }
-    void jump(const PicInstruction& in, const std::string& target)
-    {
-        m_items.push_back({&in, 0, target});
-    }
-
-    RampRoutine place()
-    {
-        // The head ends with a GOTO to the tail; never right after a skip, which would skip it.
-        std::size_t split = kRampHeadWords - 1;
-        while (split > 0 && isSkip(m_items[split - 1]))
-            --split;
-        const int tailWords = int(m_items.size() - split);
-        RampRoutine routine;
-        routine.tailStart = kCalibrationWord - tailWords;
-        std::vector<int> address(m_items.size());
-        for (std::size_t i = 0; i < m_items.size(); ++i)
-            address[i] = i < split ? kRampHeadStart + int(i) : routine.tailStart + int(i - split);
-        const auto resolve = [&](const Item& item) {
-            if (item.target.empty())
-                return item.operand;
-            return address[std::size_t(m_labels.at(item.target))];
-        };
-        for (std::size_t i = 0; i < m_items.size(); ++i) {
-            const std::uint16_t word = encode(*m_items[i].in, resolve(m_items[i]));
-            (i < split ? routine.head : routine.tail).push_back(word);
-        }
-        while (routine.head.size() + 1 < std::size_t(kRampHeadWords))
-            routine.head.push_back(encode(kNop, 0));
-        routine.head.push_back(encode(kGoto, routine.tailStart));
-        routine.groupEntry = address[std::size_t(m_labels.at("group"))];
-        routine.memberEntry = address[std::size_t(m_labels.at("member"))];
-        routine.lastEntry = address[std::size_t(m_labels.at("last"))];
-        return routine;
-    }
-
-private:
-    struct Item {
-        const PicInstruction* in;
-        int operand;
-        std::string target;
+// The routine laid out in two places: below word 0x100 as far as it fits, the rest just below
+// the calibration word.
+RampRoutine place(const PicAssembler& a)
+{
+    // The head ends with a GOTO to the tail; never right after a skip, which would skip it.
+    std::size_t split = kRampHeadWords - 1;
+    while (split > 0 && a.isSkip(split - 1))
+        --split;
+    const int tailWords = int(a.size() - split);
+    RampRoutine routine;
+    routine.tailStart = kCalibrationWord - tailWords;
+    const auto address = [&](std::size_t i) {
+        return i < split ? kRampHeadStart + int(i) : routine.tailStart + int(i - split);
     };
-    static bool isSkip(const Item& item)
-    {
-        return item.in == &kBtfsc || item.in == &kBtfss || item.in == &kDecfsz;
-    }
-    std::vector<Item> m_items;
-    std::map<std::string, int> m_labels;
-};
+    const std::vector<std::uint16_t> words = a.words(address);
+    routine.head.assign(words.begin(), words.begin() + std::ptrdiff_t(split));
+    routine.tail.assign(words.begin() + std::ptrdiff_t(split), words.end());
+    while (routine.head.size() + 1 < std::size_t(kRampHeadWords))
+        routine.head.push_back(encode(kNop, 0));
+    routine.head.push_back(encode(kGoto, routine.tailStart));
+    routine.groupEntry = address(a.indexOf("group"));
+    routine.memberEntry = address(a.indexOf("member"));
+    routine.lastEntry = address(a.indexOf("last"));
+    routine.stepsEntry = address(a.indexOf("steps"));
+    return routine;
+}
 
 RampRoutine assemble()
 {
-    Assembler a;
+    PicAssembler a;
     const int fsr = kFsrRegister;
     const int indf = kIndfRegister;
 
@@ -236,7 +206,7 @@ RampRoutine assemble()
     a.op(kMovwf, kRampPad);
     a.op(kRetlw, 0);
 
-    return a.place();
+    return place(a);
 }
 
 // Runs a group of two members over `steps` steps and reads the routine's timing from it.

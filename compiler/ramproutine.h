@@ -82,6 +82,7 @@ struct RampRoutine {
     int groupEntry = 0;
     int memberEntry = 0;
     int lastEntry = 0;
+    int stepsEntry = 0; // the last member's steps, right after its setup (the chain calls it)
     RampTiming timing;
     int words() const { return int(head.size() + tail.size()); }
 };

@@ -771,6 +771,25 @@ void TestCompileCli::rampsPlayTheSameOnThePcAndTheChip_data()
                       " 0  3  10\r\nRAMP 0 1 10 10000\r\nRAMP 0 2 200 10000\r\n 0  3  20\r\n"
                       "DELAYSEC 60\r\n")
         << "14.4" << QList<int>{2, 256, 259, 600};
+    // Chains: one servo's RAMP lines one after the other, read from a table on the chip.
+    QTest::newRow("a chain of three lines")
+        << QByteArray("START:\r\n 0  1  100\r\nRAMP 0 1 200 100\r\nRAMP 0 1 50 200\r\n"
+                      "RAMP 0 1 120 50\r\n 0  2  10\r\nDELAYSEC 60\r\n")
+        << "0.4" << QList<int>{1, 6, 7, 12, 19, 3};
+    QTest::newRow("a chain in a loop whose passes start elsewhere")
+        << QByteArray("START:\r\n 0  1  100\r\nLOOP:\r\nRAMP 0 1 200 300\r\n"
+                      "RAMP 0 1 50 200\r\n 0  2  10\r\nGOTO LOOP\r\n")
+        << "1.1" << QList<int>{1, 18, 19, 12, 32, 18, 50, 12};
+    QTest::newRow("a line of more than 255 steps inside a chain")
+        << QByteArray("START:\r\n 0  1  10\r\nRAMP 0 1 200 100\r\nRAMP 0 1 250 4300\r\n"
+                      "RAMP 0 1 20 100\r\nRAMP 0 1 90 50\r\n 0  3  10\r\nDELAYSEC 60\r\n")
+        << "4.7" << QList<int>{1, 6, 7, 258, 265, 6, 271, 3};
+    QTest::newRow("a chain inside four CALLs")
+        << QByteArray("START:\r\n 0  1  100\r\nCALL P1\r\n 0  2  10\r\nGOTO START\r\n"
+                      "P1:\r\nCALL P2\r\nRETURN\r\nP2:\r\nCALL P3\r\nRETURN\r\nP3:\r\n"
+                      "CALL P4\r\nRETURN\r\nP4:\r\nRAMP 0 1 200 200\r\nRAMP 0 1 20 200\r\n"
+                      "RETURN\r\n")
+        << "0.5" << QList<int>{1, 12, 13, 12};
 }
 
 void TestCompileCli::rampsPlayTheSameOnThePcAndTheChip()

@@ -178,6 +178,18 @@ void TestProgramChecks::findings_data()
                        "imprévisible ; un groupe RAMP prend 4 niveaux (son appel et les 3 de la "
                        "routine de trame) : au plus 4 CALL en attente",
                        "19 note: une boucle : 117 ms sur le PC ; la puce ne la refait pas"};
+    QTest::newRow("a chain of RAMP lines in the 5th nested CALL")
+        << QStringList{"START:",           " 0  1  100", "CALL P1",
+                       "GOTO START",       "P1:",        "CALL P2",
+                       "RETURN",           "P2:",        "CALL P3",
+                       "RETURN",           "P3:",        "CALL P4",
+                       "RETURN",           "P4:",        "CALL P5",
+                       "RETURN",           "P5:",        "RAMP 0 1 200 100",
+                       "RAMP 0 1 100 100", "RETURN",     "END"}
+        << QStringList{"18 erreur: la pile de la puce déborde (9 niveaux pour 8) : la suite est "
+                       "imprévisible ; une chaîne de RAMP prend 4 niveaux (l'appel de ses pas et "
+                       "les 3 de la routine de trame) : au plus 4 CALL en attente",
+                       "20 note: une boucle : 217 ms sur le PC ; la puce ne la refait pas"};
     QTest::newRow("RETURN with no CALL")
         << QStringList{"START:", " 0  1  100", "RETURN", "END"}
         << QStringList{"3 erreur: RUN s'arrête : Stack crash",

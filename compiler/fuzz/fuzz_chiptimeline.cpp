@@ -5,6 +5,7 @@
 // horizon gives a prefix of a longer one, stopping at the loop a prefix of going on; frames
 // and stops lie in the horizon and name lines of the program. Where the timeline gives up, what
 // it laid out until then is still what the chip sends.
+#include "compiler/chainroutine.h"
 #include "compiler/chiptimeline.h"
 #include "compiler/firmware.h"
 #include "compiler/heximage.h"
@@ -49,8 +50,9 @@ int hexByte(const QString& line, qsizetype at)
     return value;
 }
 
-// The program memory from word 0x100 on, as the data records of the image fill it.
-std::vector<std::uint16_t> imageWords(const QString& image)
+// The program memory from word 0x100 on, as the data records of the image fill it, up to the
+// routines that the image carries after the code.
+std::vector<std::uint16_t> imageWords(const QString& image, const GeneratedCode& code)
 {
     std::vector<std::uint16_t> words;
     for (const QString& line : image.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
@@ -60,8 +62,8 @@ std::vector<std::uint16_t> imageWords(const QString& image)
         const int address = hexByte(line, 3) << 8 | hexByte(line, 5);
         if (address < 2 * kCodeStartWord || address >= 2 * kProgramWords)
             continue; // the firmware below, the configuration above
-        if (address >= 2 * rampRoutine().tailStart && address < 2 * kCalibrationWord)
-            continue; // the ramp routine's second half, run by the emulator
+        if (code.ramps && address >= 2 * code.codeLimitWord && address < 2 * kCalibrationWord)
+            continue; // the chain routine and the ramp routine's second half, run by the emulator
         for (int i = 0; i + 1 < count; i += 2) {
             const std::size_t word = std::size_t((address + i) / 2 - kCodeStartWord);
             if (words.size() <= word)
@@ -117,6 +119,34 @@ PlainRun plainRun(const std::vector<std::uint16_t>& words, const GeneratedCode& 
         return false;
     };
     auto units = [](int value) { return (value & 0xFF) == 0 ? 256 : value & 0xFF; };
+    const auto emulator = [&] {
+        PicEmulator chip;
+        chip.load(kRampHeadStart, routine.head);
+        chip.load(routine.tailStart, routine.tail);
+        if (!code.chains.empty())
+            chip.load(chainRoutine().start, chainRoutine().words);
+        chip.load(kCodeStartWord, words); // a chain's table
+        chip.ram = ram;
+        chip.cycles = cycle;
+        return chip;
+    };
+    // The frames the emulator sent, each of the line `lineOf` gives it; false at the horizon.
+    const auto sent = [&](const PicEmulator& chip, const auto& lineOf) {
+        for (const EmulatedFrame& e : chip.frames) {
+            ChipFrame f;
+            f.statementCycle = e.callCycle;
+            f.startCycle = e.callCycle + (sortieInversee ? kFrameStartBitLow : kFrameStartBitHigh);
+            if (f.startCycle >= horizon) {
+                stopAt(ChipStopKind::Horizon, 0);
+                return false;
+            }
+            f.bytes = {255, std::uint8_t(e.address >> 3), std::uint8_t(e.address & 7),
+                       std::uint8_t(e.position)};
+            f.line = lineOf(e);
+            run.frames.push_back(f);
+        }
+        return true;
+    };
     for (qint64 step = 0; step < kPlainSteps; ++step) {
         if (cycle >= horizon) {
             stopAt(ChipStopKind::Horizon, 0);
@@ -155,6 +185,30 @@ PlainRun plainRun(const std::vector<std::uint16_t>& words, const GeneratedCode& 
             ram[std::size_t(operand & 0x7F)] = 0;
             cycle += 1;
             ++pc;
+        } else if (instruction == &kGoto && !code.chains.empty() &&
+                   operand == chainRoutine().entry) {
+            // A chain: its frames belong to the lines whose table words they were read from.
+            if (!use(kChainStackUse, line))
+                return run;
+            PicEmulator chip = emulator();
+            chip.jump(operand, w);
+            const qint64 entered = cycle;
+            if (!sent(chip, [&](const EmulatedFrame& e) {
+                    const int at = e.tableWord - kCodeStartWord;
+                    return at >= 0 && at < int(code.wordLines.size())
+                               ? code.wordLines[std::size_t(at)]
+                               : 0;
+                }))
+                return run;
+            if (chip.fault) {
+                cycle = entered;
+                stopAt(ChipStopKind::UnknownWord, line);
+                return run;
+            }
+            ram = chip.ram;
+            w = chip.w;
+            cycle = chip.cycles;
+            pc = chip.pc;
         } else if (instruction == &kGoto) {
             cycle += 2;
             pc = operand;
@@ -177,28 +231,14 @@ PlainRun plainRun(const std::vector<std::uint16_t>& words, const GeneratedCode& 
                 memberLines.clear();
             else
                 memberLines.push_back(line);
-            PicEmulator chip;
-            chip.load(kRampHeadStart, routine.head);
-            chip.load(routine.tailStart, routine.tail);
-            chip.ram = ram;
-            chip.cycles = cycle;
+            PicEmulator chip = emulator();
             chip.call(operand, w);
             check(!chip.fault, "the ramp routine runs", cycle);
             const std::size_t first = run.frames.size();
-            for (const EmulatedFrame& e : chip.frames) {
-                ChipFrame f;
-                f.statementCycle = e.callCycle;
-                f.startCycle =
-                    e.callCycle + (sortieInversee ? kFrameStartBitLow : kFrameStartBitHigh);
-                if (f.startCycle >= horizon) {
-                    stopAt(ChipStopKind::Horizon, 0);
-                    return run;
-                }
-                f.bytes = {255, std::uint8_t(e.address >> 3), std::uint8_t(e.address & 7),
-                           std::uint8_t(e.position)};
-                f.line = memberLines[(run.frames.size() - first) % memberLines.size()];
-                run.frames.push_back(f);
-            }
+            if (!sent(chip, [&](const EmulatedFrame&) {
+                    return memberLines[(run.frames.size() - first) % memberLines.size()];
+                }))
+                return run;
             ram = chip.ram;
             w = chip.w;
             position = chip.ram[kPositionRegister];
@@ -377,7 +417,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The chip as it runs the image, word by word, never taking a loop for done.
     HexChoices choices;
     choices.sortieInversee = inverted;
-    const std::vector<std::uint16_t> words = imageWords(BuildHexImage(code.records, choices));
+    const std::vector<std::uint16_t> words = imageWords(BuildHexImage(code.records, choices), code);
     const PlainRun plain = plainRun(words, code, inverted, horizon);
     if (full.stop.kind == ChipStopKind::WorkLimit) {
         // The timeline gave up: what it laid out up to there is still what the chip sends.

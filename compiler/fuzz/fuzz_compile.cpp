@@ -2,6 +2,7 @@
 // Fuzz target: any program text and any choices through GenerateCode and BuildHexImage. The
 // image is always well-formed Intel HEX with right counts and checksums, keeps its fixed
 // records, and no code record reaches the calibration word at 0x3FF.
+#include "compiler/chainroutine.h"
 #include "compiler/codegenerator.h"
 #include "compiler/crc.h"
 #include "compiler/firmware.h"
@@ -131,7 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const qsizetype tailRecords = qsizetype((routine.tail.size() + 7) / 8);
         endCode -= tailRecords;
         routineRecords(endCode, routine.tailStart, routine.tail);
-        if (code.codeLimitWord != routine.tailStart)
+        int limit = routine.tailStart;
+        if (!code.chains.empty()) {
+            // The chain routine's records right before those.
+            const ChainRoutine& chain = chainRoutine();
+            endCode -= qsizetype((chain.words.size() + 7) / 8);
+            routineRecords(endCode, chain.start, chain.words);
+            limit = chain.start;
+        }
+        if (code.codeLimitWord != limit)
             fail("code limit with the ramp routine", QString::number(code.codeLimitWord));
     }
     for (qsizetype i = firstCode; i < endCode; ++i) {

@@ -124,6 +124,44 @@ std::vector<Case> corpus()
     cases.push_back({"more than 256 steps",
                      {"START:", " 0  3  4", "RAMP 0 3 255 4300", "FOREVER:", "GOTO FOREVER", "END"},
                      4500000});
+    // Chains: one servo's RAMP lines read from a table, starts kept from line to line.
+    cases.push_back({"a chain in a loop whose passes start from different positions",
+                     {"START:", " 0  1  100", "LOOP:", "RAMP 0 1 200 100", "RAMP 0 1 50 200",
+                      "RAMP 0 1 120 20", " 0  2  10", "GOTO LOOP", "END"},
+                     900000});
+    cases.push_back({"a chain in a CALLed procedure, four CALLs deep",
+                     {"START:",
+                      " 0  2  60",
+                      "CALL P1",
+                      " 0  3  10",
+                      "GOTO START",
+                      "P1:",
+                      "CALL P2",
+                      "RETURN",
+                      "P2:",
+                      "CALL P3",
+                      "RETURN",
+                      "P3:",
+                      "CALL P4",
+                      "RETURN",
+                      "P4:",
+                      "RAMP 0 2 200 50",
+                      "RAMP 0 2 100 30",
+                      "RAMP 0 2 150 10",
+                      "RETURN",
+                      "END"},
+                     450000});
+    cases.push_back({"a line of more than 255 steps inside a chain, an unknown start",
+                     {"START:", "RAMP 0 3 100 50", "RAMP 0 3 200 40", "RAMP 0 3 255 4300",
+                      "RAMP 0 3 10 50", "RAMP 0 3 60 30", "FOREVER:", "GOTO FOREVER", "END"},
+                     4800000});
+    QStringList page{"START:", " 0  4  100"};
+    for (int i = 0; i < 140; ++i)
+        page << QStringLiteral("RAMP 0 4 %1 %2").arg(4 + (i * 37) % 252).arg(i % 3 == 0 ? 40 : 10);
+    page << "FOREVER:"
+         << "GOTO FOREVER"
+         << "END";
+    cases.push_back({"a chain whose table crosses a page of 256 words", page, 3300000});
     // The anomalies: gpsim agrees up to the stop; what comes after is not foretold.
     cases.push_back({"past END", {"START:", " 0  1  100", " 0  2  100", "END"}, 120000});
     cases.push_back(

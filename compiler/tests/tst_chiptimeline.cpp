@@ -82,6 +82,8 @@ private Q_SLOTS:
     void givesUpWithinItsBounds();
     void codeWordsReadTheRecords();
     void rampStartsArePartOfTheLoop();
+    void chainPlaysAsItsGroups_data();
+    void chainPlaysAsItsGroups();
 };
 
 void TestChipTimeline::firstFrame_data()
@@ -366,6 +368,78 @@ void TestChipTimeline::rampStartsArePartOfTheLoop()
                                                   "100 116 133 150 166 183 200 184 167 150 134 "
                                                   "117 100"));
     QCOMPARE(t.maxStackDepth, kRampStackUse);
+}
+
+void TestChipTimeline::chainPlaysAsItsGroups_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("a jaw in a loop, a servo line after it") << QStringList{
+        "START:",          " 0  1  100",     "LOOP:",     "RAMP 0 1 200 100", "RAMP 0 1 50 200",
+        "RAMP 0 1 120 20", "RAMP 0 1 90 10", " 0  2  10", "GOTO LOOP",        "END"};
+    QTest::newRow("split by a line of more than 255 steps, in a procedure")
+        << QStringList{"START:",
+                       " 0  3  50",
+                       "CALL P",
+                       "DELAYMS 2",
+                       "GOTO START",
+                       "P:",
+                       "RAMP 0 3 100 50",
+                       "RAMP 0 3 200 40",
+                       "RAMP 0 3 255 4300",
+                       "RAMP 0 3 10 50",
+                       "RAMP 0 3 60 30",
+                       "RETURN",
+                       "END"};
+}
+
+// The same lines with a label between each two, which costs no word and no time: plain
+// groups. The chain sends the same frames, a line's first frame 36 cycles later, its others 6
+// later, and the code after the chain 33 later, whatever the line: nothing adds up along it.
+void TestChipTimeline::chainPlaysAsItsGroups()
+{
+    QFETCH(QStringList, lines);
+    QStringList apart;
+    for (int i = 0; i < lines.size(); ++i) {
+        apart << lines[i];
+        if (lines[i].startsWith(u"RAMP") && i + 1 < lines.size() &&
+            lines[i + 1].startsWith(u"RAMP"))
+            apart << QStringLiteral("APART%1:").arg(i);
+    }
+    const GeneratedCode chained = GenerateCode(program(lines));
+    const GeneratedCode groups = GenerateCode(program(apart));
+    QVERIFY(!chained.chains.empty());
+    QVERIFY(groups.chains.empty());
+    QVERIFY(chained.diagnostics.empty());
+    constexpr qint64 kHorizon = 12000000;
+    const ChipTimeline a = chipTimeline(chained, true, kHorizon);
+    const ChipTimeline b = chipTimeline(groups, true, kHorizon);
+    QCOMPARE(a.maxStackDepth, b.maxStackDepth);
+    const std::size_t n = std::min(a.frames.size(), b.frames.size());
+    QVERIFY(n > 200);
+    // What the chains passed so far have added: each 33 cycles, once.
+    qint64 before = 0;
+    bool wasInChain = false;
+    int previousLine = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const ChipFrame& f = a.frames[i];
+        const ChipFrame& g = b.frames[i];
+        QCOMPARE(f.bytes, g.bytes);
+        const bool inChain =
+            std::any_of(chained.chains.begin(), chained.chains.end(), [&](const auto& c) {
+                return f.line >= c.firstLine && f.line <= c.lastLine;
+            });
+        if (wasInChain && !inChain)
+            before += 33;
+        const qint64 expected = !inChain ? before : before + (f.line != previousLine ? 36 : 6);
+        QVERIFY2(f.startCycle - g.startCycle == expected,
+                 qPrintable(QStringLiteral("frame %1, line %2: %3 cycles later, not %4")
+                                .arg(i)
+                                .arg(f.line)
+                                .arg(f.startCycle - g.startCycle)
+                                .arg(expected)));
+        previousLine = f.line;
+        wasInChain = inChain;
+    }
 }
 
 QTEST_GUILESS_MAIN(TestChipTimeline)

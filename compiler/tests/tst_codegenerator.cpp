@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The code generator beyond the golden images: what it reports, the jumps it cannot resolve,
 // long programs and the chip's memory limit.
+#include "compiler/chainroutine.h"
 #include "compiler/chiptimeline.h"
 #include "compiler/codegenerator.h"
 #include "compiler/firmware.h"
@@ -83,6 +84,11 @@ private Q_SLOTS:
     void rampWords();
     void rampLimits_data();
     void rampLimits();
+    void chainWords_data();
+    void chainWords();
+    void chainTable();
+    void longestChain_data();
+    void longestChain();
 };
 
 void TestCodeGenerator::generate_data()
@@ -372,10 +378,11 @@ void TestCodeGenerator::rampWords_data()
                                              "GOTO START", "END"}
                               << QStringList{"1:4", "2:6", "3:8", "4:1"} << 4 << QList<int>{30};
     // A servo already in a group begins the next one.
+    // Labels between them: three plain groups rather than a chain.
     QTest::newRow("A, A, A: a nodding head, three groups")
-        << QStringList{"START:",           "RAMP 2 4 160 300", "RAMP 2 4 80 450",
-                       "RAMP 2 4 120 200", "GOTO START",       "END"}
-        << QStringList{"1:4", "2:8", "3:8", "4:8", "5:1"} << 4 << QList<int>{18, 27, 12};
+        << QStringList{"START:", "RAMP 2 4 160 300", "B:",         "RAMP 2 4 80 450",
+                       "C:",     "RAMP 2 4 120 200", "GOTO START", "END"}
+        << QStringList{"1:4", "2:8", "4:8", "6:8", "7:1"} << 4 << QList<int>{18, 27, 12};
     QTest::newRow("A, B, A") << QStringList{"START:",           "RAMP 0 1 10 500",
                                             "RAMP 0 2 20 1000", "RAMP 0 1 30 500",
                                             "GOTO START",       "END"}
@@ -473,6 +480,139 @@ void TestCodeGenerator::rampLimits()
         QVERIFY(std::find(code.wordLines.begin(), code.wordLines.end(), d.line) ==
                 code.wordLines.end());
     }
+}
+
+void TestCodeGenerator::chainWords_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("chains"); // "first-last", 1-based
+    // A chain's first line 6 words and its two, each other line 2, the last one more.
+    QTest::newRow("three lines of one servo")
+        << QStringList{"START:",
+                       " 0  1  100",
+                       "RAMP 0 1 200 100",
+                       "RAMP 0 1 50 200",
+                       "RAMP 0 1 120 50",
+                       "GOTO START",
+                       "END"}
+        << QStringList{"1:4", "2:6", "3:8", "4:2", "5:3", "6:1"} << QStringList{"3-5"};
+    QTest::newRow("a line of more than 255 steps leaves the chain, one line left is a group")
+        << QStringList{"START:",
+                       "RAMP 0 1 200 100",
+                       "RAMP 0 1 50 200",
+                       "RAMP 0 1 9 4300",
+                       "RAMP 0 1 120 50",
+                       "RAMP 0 1 4 4259",
+                       "RAMP 0 1 255 4258",
+                       "RAMP 0 1 4 20",
+                       "END"}
+        << QStringList{"1:4", "2:8", "3:3", "4:8", "5:8", "6:8", "7:8", "8:3"}
+        << QStringList{"2-3", "7-8"};
+    QTest::newRow("a label, another line or another servo ends a chain")
+        << QStringList{"START:",         "RAMP 0 1 200 100", "RAMP 0 1 50 200", "MID:",
+                       "RAMP 0 1 9 100", "RAMP 0 1 120 50",  "DELAYMS 1",       "RAMP 0 1 4 20",
+                       "RAMP 0 2 4 20",  "RAMP 0 2 40 20",   "RAMP 0 1 30 20",  "END"}
+        << QStringList{"1:8", "2:8", "3:3", "5:8", "6:3", "7:2", "8:8", "9:4", "10:8", "11:4"}
+        << QStringList{"2-3", "5-6"};
+}
+
+// Which lines make a chain, and what each line costs.
+void TestCodeGenerator::chainWords()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, chains);
+    const GeneratedCode code = GenerateCode(crlfLines(lines));
+    QVERIFY(code.diagnostics.empty());
+    QCOMPARE(wordsPerLine(code), words);
+    QStringList found;
+    for (const GeneratedCode::ChainLines& c : code.chains)
+        found << QStringLiteral("%1-%2").arg(c.firstLine).arg(c.lastLine);
+    QCOMPARE(found, chains);
+    QCOMPARE(code.codeLimitWord, chainRoutine().start);
+    // The chain routine's records come right before the ramp routine's last ones.
+    const QString chainRecord =
+        QStringLiteral("\r\n:10%1").arg(2 * chainRoutine().start, 4, 16, QChar(u'0')).toUpper();
+    const QString tailRecord =
+        QStringLiteral("\r\n:10%1").arg(2 * rampRoutine().tailStart, 4, 16, QChar(u'0')).toUpper();
+    QVERIFY(code.records.contains(chainRecord));
+    QVERIFY(code.records.indexOf(chainRecord) < code.records.indexOf(tailRecord));
+}
+
+// The words of a chain: the table's address, the block and the GOTO, then 256 - n and the
+// target (brought within the servo's limits) a line, and 0.
+void TestCodeGenerator::chainTable()
+{
+    movaldo::common::ServoTable servos;
+    servos.setProfile(0, 1, {QString(), 20, 230});
+    const GeneratedCode code =
+        GenerateCode(crlfLines({"START:", "RAMP 0 1 250 100", "RAMP 0 1 10 16", "END"}), servos);
+    const std::vector<std::uint16_t> memory = codeWords(code.records);
+    const int at = kCodeStartWord + 4; // after the power-up words
+    const int table = at + 6;
+    const std::vector<std::uint16_t> expected = {encode(kMovlw, table & 0xFF),
+                                                 encode(kMovwf, kChainTableLow),
+                                                 encode(kMovlw, table >> 8),
+                                                 encode(kMovwf, kChainTableHigh),
+                                                 encode(kMovlw, kRampBlocks[0]),
+                                                 encode(kGoto, chainRoutine().entry),
+                                                 encode(kRetlw, 256 - 6),
+                                                 encode(kRetlw, 230),
+                                                 encode(kRetlw, 256 - 1),
+                                                 encode(kRetlw, 20),
+                                                 encode(kRetlw, 0)};
+    QCOMPARE(std::vector<std::uint16_t>(memory.begin() + (at - kCodeStartWord),
+                                        memory.begin() + (at - kCodeStartWord) +
+                                            qsizetype(expected.size())),
+             expected);
+    QCOMPARE(code.limited.size(), std::size_t(2));
+}
+
+void TestCodeGenerator::longestChain_data()
+{
+    QTest::addColumn<QStringList>("before"); // what the program has besides the chain
+    QTest::addColumn<int>("target");         // lines that must fit
+    QTest::newRow("a start, a label and a GOTO")
+        << QStringList{"START:", " 0  1  100", "TALK:"} << 300;
+    QTest::newRow("with three other ramped servos")
+        << QStringList{"START:",           " 0  1  100",      " 0  2  100",
+                       " 0  3  100",       " 0  4  100",      "RAMP 0 2 200 500",
+                       "RAMP 0 3 150 500", "RAMP 0 4 90 500", "TALK:"}
+        << 280;
+}
+
+// A talking jaw: ten moves a second of one servo. The longest chain that fits is told.
+void TestCodeGenerator::longestChain()
+{
+    QFETCH(QStringList, before);
+    QFETCH(int, target);
+    const auto program = [&](int lines) {
+        QStringList text = before;
+        for (int i = 0; i < lines; ++i)
+            text << QStringLiteral("RAMP 0 1 %1 100").arg(i % 2 ? 60 : 180);
+        text << "GOTO TALK"
+             << "END";
+        return GenerateCode(crlfLines(text));
+    };
+    const auto fits = [](const GeneratedCode& code) { return code.diagnostics.empty(); };
+    QVERIFY(fits(program(target)));
+    int longest = target;
+    while (fits(program(longest + 1)))
+        ++longest;
+    const GeneratedCode tooLong = program(longest + 1);
+    QCOMPARE(tooLong.diagnostics.size(), std::size_t(1));
+    const QString limit = QString::number(chainRoutine().start - 1, 16).toUpper();
+    QCOMPARE(tooLong.diagnostics.front().message,
+             QStringLiteral("programme trop long : %1 mots nécessaires, la puce en offre %2 avec "
+                            "des RAMP enchaînées (adresses 0x100 à 0x%3, les routines des "
+                            "rampes et des chaînes prennent la fin)")
+                 .arg(tooLong.wordsNeeded)
+                 .arg(chainRoutine().start - kCodeStartWord)
+                 .arg(limit));
+    const GeneratedCode code = program(longest);
+    qInfo("longest chain: %d lines, %d words of %d", longest, int(code.wordsNeeded),
+          chainRoutine().start - kCodeStartWord);
 }
 
 QTEST_GUILESS_MAIN(TestCodeGenerator)
