@@ -52,6 +52,8 @@ int main()
     for (std::uint32_t seed = 1; seed <= 3; ++seed)
         figures("parole", testing::speechTrack(30000, seed), 8);
     for (std::uint32_t seed = 1; seed <= 3; ++seed)
-        figures("prise à la main", testing::handTrack(60000, seed), 5);
+        figures("prise à la main, tremblement de 4", testing::handTrack(60000, seed), 5);
+    for (std::uint32_t seed = 1; seed <= 3; ++seed)
+        figures("prise à la main, tremblement de 8", testing::handTrack(60000, seed, 8), 5);
     return 0;
 }

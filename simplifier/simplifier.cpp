@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <set>
 
@@ -25,6 +26,9 @@ constexpr int kMaxSteps = compiler::kChainMaxSteps;
 // How many step counts past the longest one that fits are still tried: the steps' rounding
 // sometimes lets a longer line fit where a shorter one did not.
 constexpr int kPatience = 6;
+// A lone servo's line may end this many steps short of the longest if the next line then
+// reaches further.
+constexpr int kLookAheadSteps = 2;
 
 // The words the code generator writes, as a model of it (the tests hold it to the real count).
 constexpr int kServoLineWords = 4;       // MOVLW, MOVWF, MOVLW, CALL
@@ -259,14 +263,18 @@ private:
     }
 
     // The group of these members with the most steps, up to `cap`, that keeps each within `e`.
+    // A lone servo's target is the one, among the ends that fit, from which its next line
+    // reaches furthest.
     std::optional<Segment> longest(const std::vector<int>& members, qsizetype slot, int cap,
-                                   const std::vector<int>& current, int e)
+                                   const std::vector<int>& current, int e, bool lookAhead = true)
     {
         const int k = int(members.size());
         std::vector<StepBounds> bounds;
         for (int i : members)
             bounds.push_back(stepBounds(m_servos[std::size_t(i)], slot, k, cap));
         std::optional<Segment> best;
+        std::vector<Interval> ends;
+        std::vector<std::pair<int, Interval>> shorter; // a lone servo's lines that fit
         std::vector<int> targets(members.size());
         for (int n = 1; n <= cap; ++n) {
             if (best && n - best->steps > kPatience)
@@ -274,74 +282,88 @@ private:
             if (!best && n > kPatience)
                 break;
             bool fits = true;
+            ends.clear();
             for (std::size_t m = 0; m < members.size() && fits; ++m) {
-                const std::optional<int> t = target(m_servos[std::size_t(members[m])],
-                                                    current[std::size_t(members[m])], bounds[m],
-                                                    n, e);
+                const Servo& servo = m_servos[std::size_t(members[m])];
+                const std::optional<Interval> t =
+                    feasible(servo, current[std::size_t(members[m])], bounds[m], n, e);
                 fits = t.has_value();
-                if (fits)
-                    targets[m] = *t;
+                if (fits) {
+                    ends.push_back(*t);
+                    targets[m] = t->ideal;
+                }
             }
-            if (fits)
+            if (fits) {
                 best = Segment{members, targets, n};
+                if (k == 1)
+                    shorter.emplace_back(n, ends.front());
+            }
+        }
+        if (!best || !lookAhead || k != 1)
+            return best;
+        const qsizetype total = qsizetype(m_servos.front().at.size());
+        if (slot + best->steps >= total)
+            return best;
+        int reach = -1;
+        const int steps = best->steps;
+        // The longest line and the end nearest the track first: they win a tie.
+        for (auto it = shorter.rbegin(); it != shorter.rend() && it->first + kLookAheadSteps >= steps;
+             ++it) {
+            const auto& [n, end] = *it;
+            const qsizetype after = slot + n;
+            const int nextCap = int(std::min<qsizetype>(kMaxSteps, total - after));
+            for (const int to : {end.ideal, end.low, end.high}) {
+                std::vector<int> from = current;
+                from[std::size_t(members.front())] = to;
+                const std::optional<Segment> next =
+                    nextCap > 0 ? longest(members, after, nextCap, from, e, false) : std::nullopt;
+                const int r = n + (next ? next->steps : 0);
+                if (r > reach) {
+                    reach = r;
+                    best->steps = n;
+                    best->targets.front() = to;
+                }
+            }
         }
         return best;
     }
 
-    // Whether some step of the ramp from `start` to `to` in n steps falls below its bounds
-    // (bit 1) or above them (bit 2): each only moves one way as the target rises.
-    static int misses(int start, int to, int n, const StepBounds& b, int e)
+    struct Interval {
+        int low = 0;
+        int high = 0;
+        int ideal = 0; // nearest the track's middle at the end
+    };
+
+    static std::int64_t floorDiv(std::int64_t a, std::int64_t b)
     {
-        int found = 0;
-        for (int s = 1; s <= n && found != 3; ++s) {
-            const int v = editor::rampPosition(start, to, s, n);
-            if (v < b.high[std::size_t(s - 1)] - e)
-                found |= 1;
-            if (v > b.low[std::size_t(s - 1)] + e)
-                found |= 2;
-        }
-        return found;
+        return a / b - (a % b != 0 && a < 0);
+    }
+    static std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
+    {
+        return a / b + (a % b != 0 && a > 0);
     }
 
-    // The target nearest the track's end that keeps every step within e, if one does.
-    static std::optional<int> target(const Servo& servo, int start, const StepBounds& b, int n,
-                                     int e)
+    // The targets that keep every step within e, from the start it is sent: step s of n sends
+    // start + (s x d) / n, d = target - start, the division going toward zero as the ramp
+    // rounds it. That rises with d, so each step allows an interval of d, solved for at once.
+    static std::optional<Interval> feasible(const Servo& servo, int start, const StepBounds& b,
+                                            int n, int e)
     {
-        const int low = std::max(servo.lo, b.high[std::size_t(n - 1)] - e);
-        const int high = std::min(servo.hi, b.low[std::size_t(n - 1)] + e);
+        std::int64_t low = servo.lo - start;
+        std::int64_t high = servo.hi - start;
+        for (int s = 1; s <= n && low <= high; ++s) {
+            const std::int64_t atLeast = b.high[std::size_t(s - 1)] - e - start;
+            const std::int64_t atMost = b.low[std::size_t(s - 1)] + e - start;
+            low = std::max(low, atLeast > 0 ? ceilDiv(atLeast * n, s)
+                                            : ceilDiv((atLeast - 1) * n + 1, s));
+            high = std::min(high, atMost >= 0 ? floorDiv((atMost + 1) * n - 1, s)
+                                              : floorDiv(atMost * n, s));
+        }
         if (low > high)
             return std::nullopt;
-        const int ideal =
-            std::clamp((b.low[std::size_t(n - 1)] + b.high[std::size_t(n - 1)] + 1) / 2, low, high);
-        const int found = misses(start, ideal, n, b, e);
-        if (found == 0)
-            return ideal;
-        if (found == 3)
-            return std::nullopt;
-        int good = 0;
-        if (found == 1) {
-            // The lowest target with no step below: a higher one may then be too high.
-            if (misses(start, high, n, b, e) & 1)
-                return std::nullopt;
-            int bad = ideal;
-            good = high;
-            while (good - bad > 1) {
-                const int mid = (good + bad) / 2;
-                (misses(start, mid, n, b, e) & 1 ? bad : good) = mid;
-            }
-        } else {
-            if (misses(start, low, n, b, e) & 2)
-                return std::nullopt;
-            int bad = ideal;
-            good = low;
-            while (bad - good > 1) {
-                const int mid = (good + bad) / 2;
-                (misses(start, mid, n, b, e) & 2 ? bad : good) = mid;
-            }
-        }
-        if (misses(start, good, n, b, e) != 0)
-            return std::nullopt;
-        return good;
+        const int middle = (b.low[std::size_t(n - 1)] + b.high[std::size_t(n - 1)] + 1) / 2;
+        return Interval{start + int(low), start + int(high),
+                        std::clamp(middle, start + int(low), start + int(high))};
     }
 
     const std::vector<Servo>& m_servos;

@@ -82,7 +82,7 @@ Track speechTrack(double durationMs, std::uint32_t seed, int closed, int open)
     return t;
 }
 
-Track handTrack(double durationMs, std::uint32_t seed)
+Track handTrack(double durationMs, std::uint32_t seed, double tremorUnits)
 {
     std::mt19937 random(seed);
     const auto uniform = [&](double a, double b) {
@@ -99,17 +99,17 @@ Track handTrack(double durationMs, std::uint32_t seed)
     double at = 0;
     double place = uniform(60, 200);
     while (at < durationMs) {
-        const double hold = uniform(300, 2000);
+        const double hold = uniform(200, 1200);
         moves.push_back({at, hold, place, place});
         at += hold;
-        const double next = std::clamp(place + uniform(-120, 120), 20.0, 240.0);
-        const double length = uniform(200, 1000);
+        const double next = std::clamp(place + uniform(-150, 150), 20.0, 240.0);
+        const double length = uniform(150, 700);
         moves.push_back({at, length, place, next});
         at += length;
         place = next;
     }
     const double tremorHz = uniform(8, 11);
-    const double tremor = uniform(1.0, 3.0);
+    const double tremor = uniform(tremorUnits - 1, tremorUnits + 1);
     Track t;
     std::size_t m = 0;
     for (double ms = 0; ms <= durationMs; ms += uniform(8, 40)) {
@@ -119,8 +119,9 @@ Track handTrack(double durationMs, std::uint32_t seed)
         const double x = std::clamp((ms - move.from) / move.length, 0.0, 1.0);
         const double smooth = x * x * x * (10 - 15 * x + 6 * x * x);
         const double v = move.start + (move.end - move.start) * smooth +
-                         tremor * std::sin(2 * std::numbers::pi * tremorHz * ms / 1000) +
-                         uniform(-0.7, 0.7);
+                         tremor * std::sin(2 * std::numbers::pi * tremorHz * ms / 1000) *
+                             (0.6 + 0.4 * std::sin(ms / 700)) +
+                         uniform(-1.0, 1.0);
         t.points.push_back({ms, std::clamp(int(std::lround(v)), 4, 255)});
     }
     return t;

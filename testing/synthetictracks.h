@@ -18,8 +18,8 @@ simplifier::Track sineTrack(double durationMs, double periodMs, int center, int 
 // second), words apart by short gaps, phrases by pauses with the jaw closed; every 10 ms.
 simplifier::Track speechTrack(double durationMs, std::uint32_t seed, int closed = 40,
                               int open = 200);
-// A hand on a slider: holds, smooth moves to new places, a tremor of a few units at 8-11 Hz and
-// the slider's own steps; samples at irregular times, 8 to 40 ms apart, as the panel reports them.
-simplifier::Track handTrack(double durationMs, std::uint32_t seed);
+// A hand on a slider: holds, smooth moves to new places, a tremor of about `tremorUnits` at
+// 8-11 Hz and the slider's own steps; samples 8 to 40 ms apart, as the panel reports them.
+simplifier::Track handTrack(double durationMs, std::uint32_t seed, double tremorUnits = 4);
 
 } // namespace movaldo::testing

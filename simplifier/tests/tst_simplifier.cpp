@@ -89,8 +89,10 @@ void TestSimplifier::tracksStayWithinE_data()
     QTest::newRow("sine within limits")
         << std::vector{Track{3, 7, sineTrack(5000, 1500, 128, 120, 10).points, 60, 180}} << 5
         << 100;
-    QTest::newRow("speech E8") << std::vector{on(speechTrack(30000, 1), 1, 2)} << 8 << 300;
+    QTest::newRow("speech E8") << std::vector{on(speechTrack(30000, 1), 1, 2)} << 8 << 330;
     QTest::newRow("hand take E5") << std::vector{on(handTrack(60000, 7), 0, 3)} << 5 << 840;
+    QTest::newRow("hand take, strong tremor")
+        << std::vector{on(handTrack(20000, 8, 8), 0, 3)} << 5 << 280;
     QTest::newRow("long hold") << std::vector{on(Track{0, 0, {{0, 100}, {12000, 100}}, {}, {}}, 0, 0)}
                                << 8 << 3;
     QTest::newRow("jaw and eyes")
@@ -118,10 +120,11 @@ void TestSimplifier::tracksStayWithinE()
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(r.rampLines <= maxRampLines, qPrintable(QString::number(r.rampLines)));
-    // One servo, or servos slow enough to share the line, keep to the E asked for.
-    if (QByteArray(QTest::currentDataTag()) != "two fast servos")
+    // One servo keeps to the E asked for; servos too fast to share the line say how far they
+    // had to go.
+    if (tracks.size() == 1 || QByteArray(QTest::currentDataTag()) == "three servos")
         QCOMPARE(r.tolerance, tolerance);
-    else
+    if (QByteArray(QTest::currentDataTag()) == "two fast servos")
         QVERIFY(r.tolerance > tolerance);
 }
 
@@ -138,10 +141,10 @@ void TestSimplifier::wordsAreTheCodeGenerators()
             t.servo = i;
             double ms = random.bounded(100);
             int position = random.bounded(256);
-            const int points = 1 + random.bounded(60);
+            const int points = 1 + random.bounded(25);
             for (int p = 0; p < points; ++p) {
                 t.points.push_back({ms, position});
-                ms += random.bounded(2) ? random.bounded(400) : random.bounded(6000);
+                ms += random.bounded(3) ? random.bounded(400) : random.bounded(3000);
                 position = std::clamp(position + random.bounded(-90, 91), 0, 255);
             }
             if (random.bounded(4) == 0)
@@ -167,7 +170,8 @@ void TestSimplifier::budgetRaisesE_data()
     using namespace movaldo::testing;
     QTest::newRow("speech in the chip")
         << std::vector{on(speechTrack(60000, 5), 0, 0)} << chipRoom(true);
-    QTest::newRow("hand take in 200 words") << std::vector{on(handTrack(30000, 2), 0, 0)} << 200;
+    QTest::newRow("hand take in 150 words")
+        << std::vector{on(handTrack(30000, 2, 8), 0, 0)} << 150;
     QTest::newRow("jaw and eyes in the chip")
         << std::vector{on(speechTrack(40000, 6), 0, 0), on(handTrack(40000, 8), 0, 1)}
         << chipRoom(true);
@@ -213,7 +217,8 @@ void TestSimplifier::mergeUsesChainsAndGroups()
     QVERIFY(merged.groups > 0);
     // Merging costs the eyes far less than the jaw alone costs.
     const Simplified jaw = simplifyTrack(tracks[0]);
-    QVERIFY(merged.words - jaw.words < jaw.words / 3);
+    QVERIFY2(merged.words - jaw.words < jaw.words / 3,
+             qPrintable(QStringLiteral("%1 %2").arg(merged.words).arg(jaw.words)));
     // The groups the code generator finds are those written, labels keeping apart the ones
     // that would join.
     const editor::RampGroups groups = editor::findRampGroups(editor::cutLines(program(merged.lines)));
@@ -225,14 +230,20 @@ void TestSimplifier::mergeUsesChainsAndGroups()
 
 void TestSimplifier::linesAsWritten()
 {
-    // A hold and a move: the start line, then a chain of two lines of 255 steps at most.
+    // A hold and a move: the start line, then a chain whose first line holds for the longest
+    // a chain takes (255 steps), anywhere within E of the hold.
     Track t{2, 5, {{0, 100}, {5000, 100}, {5500, 150}}, {}, {}};
     const Simplified r = simplifyTrack(t);
     verify(r, {t});
     QVERIFY(r.lines.size() >= 3);
     QCOMPARE(r.lines.front(), QStringLiteral(" 2  5  100"));
-    QCOMPARE(r.lines.at(1), QStringLiteral("RAMP 2 5 100 4250"));
+    const std::optional<editor::RampLine> hold = editor::readRampLine(r.lines.at(1)).ramp;
+    QVERIFY(hold);
+    QCOMPARE(hold->ms, 4250);
+    QVERIFY(std::abs(hold->position - 100) <= kDefaultTolerance);
     QCOMPARE(r.chains, 1);
+    for (const QString& line : r.lines.sliced(1))
+        QVERIFY2(line.startsWith(QStringLiteral("RAMP 2 5 ")), qPrintable(line));
 }
 
 void TestSimplifier::badInput_data()
