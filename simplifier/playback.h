@@ -12,8 +12,8 @@
 namespace movaldo::simplifier {
 
 struct Playback {
-    QString error;  // the run stopped with a message, or a servo got no frame; empty when not
-    int deviation = 0; // the largest distance, over servos and frame times, from the track
+    QString error;        // the run stopped with a message, or a servo got no frame; empty when not
+    int deviation = 0;    // the largest distance, over servos and frame times, from the track
     int worstTrack = -1;  // where it is, when there is one
     double worstMs = 0;   // since the first frame
     qsizetype frames = 0; // RAMP and servo-line frames sent

@@ -31,13 +31,13 @@ constexpr int kPatience = 6;
 constexpr int kLookAheadSteps = 2;
 
 // The words the code generator writes, as a model of it (the tests hold it to the real count).
-constexpr int kServoLineWords = 4;       // MOVLW, MOVWF, MOVLW, CALL
-constexpr int kServoLineRampWords = 2;   // and the ramp block's start, for a servo RAMP moves
-constexpr int kPowerUpWords = 4;         // per servo RAMP moves
-constexpr int kChainSetUpWords = 7;      // the table's address, the block, the GOTO, RETLW 0
-constexpr int kChainLineWords = 2;       // RETLW 256 - n, RETLW p
-constexpr int kGroupWords = 4;           // 65536 - n, CALL the group
-constexpr int kMemberWords = 4;          // target, block, CALL the member
+constexpr int kServoLineWords = 4;     // MOVLW, MOVWF, MOVLW, CALL
+constexpr int kServoLineRampWords = 2; // and the ramp block's start, for a servo RAMP moves
+constexpr int kPowerUpWords = 4;       // per servo RAMP moves
+constexpr int kChainSetUpWords = 7;    // the table's address, the block, the GOTO, RETLW 0
+constexpr int kChainLineWords = 2;     // RETLW 256 - n, RETLW p
+constexpr int kGroupWords = 4;         // 65536 - n, CALL the group
+constexpr int kMemberWords = 4;        // target, block, CALL the member
 
 struct Servo {
     int card = 0;
@@ -46,7 +46,10 @@ struct Servo {
     int hi = editor::kRampMaxPosition;
     std::vector<int> at; // the track at each frame time, rounded and brought within lo..hi
 
-    int value(qsizetype slot) const { return at[std::size_t(std::min(slot, qsizetype(at.size()) - 1))]; }
+    int value(qsizetype slot) const
+    {
+        return at[std::size_t(std::min(slot, qsizetype(at.size()) - 1))];
+    }
 };
 
 // Servos (indices into the servo list) that one group moves, each to its target, in n steps.
@@ -73,7 +76,8 @@ QString validate(const std::vector<Track>& tracks, const SimplifyOptions& option
     if (options.tolerance < 0 || options.tolerance > 255)
         return QStringLiteral("écart toléré %1 : il va de 0 à 255").arg(options.tolerance);
     if (options.wordBudget && *options.wordBudget < 0)
-        return QStringLiteral("budget de %1 mots : il ne peut être négatif").arg(*options.wordBudget);
+        return QStringLiteral("budget de %1 mots : il ne peut être négatif")
+            .arg(*options.wordBudget);
     if (options.labelPrefix.isEmpty() ||
         !std::all_of(options.labelPrefix.begin(), options.labelPrefix.end(), [](QChar c) {
             return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
@@ -162,7 +166,7 @@ std::vector<Servo> sample(const std::vector<Track>& tracks, double& first, doubl
 // What the positions in force are held to over each step of a member: the track's lowest and
 // highest value over the k frame times of the step.
 struct StepBounds {
-    std::vector<int> low;  // index s - 1
+    std::vector<int> low; // index s - 1
     std::vector<int> high;
 };
 
@@ -221,12 +225,14 @@ private:
                                        const std::vector<int>& current, int previousSingle, int e)
     {
         const int count = int(m_servos.size());
-        // How long each servo may stay where it is.
+        // How long each servo may stay where it is, as far as the longest group lasts.
         std::vector<qsizetype> hold(static_cast<std::size_t>(count));
+        const qsizetype longestGroup = qsizetype(kMaxSteps) * count;
         for (int i = 0; i < count; ++i) {
             qsizetype h = 0;
-            while (slot + h < total && std::abs(m_servos[std::size_t(i)].value(slot + h) -
-                                                current[std::size_t(i)]) <= e)
+            while (h < longestGroup && slot + h < total &&
+                   std::abs(m_servos[std::size_t(i)].value(slot + h) - current[std::size_t(i)]) <=
+                       e)
                 ++h;
             hold[std::size_t(i)] = slot + h >= total ? std::numeric_limits<qsizetype>::max() : h;
         }
@@ -249,9 +255,9 @@ private:
             std::optional<Segment> s = longest(members, slot, cap, current, e);
             if (!s)
                 continue;
-            const int words = k > 1                       ? kGroupWords + kMemberWords * k
+            const int words = k > 1                          ? kGroupWords + kMemberWords * k
                               : members[0] == previousSingle ? kChainLineWords
-                                                            : kChainSetUpWords + kChainLineWords;
+                                                             : kChainSetUpWords + kChainLineWords;
             const double covered = double(std::min(s->slots(), total - slot));
             const double score = covered / words;
             if (score > bestScore) {
@@ -307,8 +313,8 @@ private:
         int reach = -1;
         const int steps = best->steps;
         // The longest line and the end nearest the track first: they win a tie.
-        for (auto it = shorter.rbegin(); it != shorter.rend() && it->first + kLookAheadSteps >= steps;
-             ++it) {
+        for (auto it = shorter.rbegin();
+             it != shorter.rend() && it->first + kLookAheadSteps >= steps; ++it) {
             const auto& [n, end] = *it;
             const qsizetype after = slot + n;
             const int nextCap = int(std::min<qsizetype>(kMaxSteps, total - after));

@@ -53,12 +53,12 @@ struct Simplified {
     // The largest distance, over every servo and every frame time, between the position the
     // servo was last sent and its track.
     int deviation = 0;
-    int words = 0;      // the chip's words for these lines, as the code generator counts them
-    int rampLines = 0;  // RAMP lines written
-    int groups = 0;     // RAMP groups of two servos or more among them
-    int chains = 0;     // runs the code generator writes as a chain
-    double ms = 0;      // how long the lines play, from their first frame
-    double trackMs = 0; // how long the tracks last, first sample to last
+    int words = 0;            // the chip's words for these lines, as the code generator counts them
+    int rampLines = 0;        // RAMP lines written
+    int groups = 0;           // RAMP groups of two servos or more among them
+    int chains = 0;           // runs the code generator writes as a chain
+    double ms = 0;            // how long the lines play, from their first frame
+    double trackMs = 0;       // how long the tracks last, first sample to last
     bool withinBudget = true; // false when even the largest E leaves more words than the budget
 
     bool ok() const { return error.isEmpty(); }

@@ -93,19 +93,19 @@ void TestSimplifier::tracksStayWithinE_data()
     QTest::newRow("hand take E5") << std::vector{on(handTrack(60000, 7), 0, 3)} << 5 << 840;
     QTest::newRow("hand take, strong tremor")
         << std::vector{on(handTrack(20000, 8, 8), 0, 3)} << 5 << 280;
-    QTest::newRow("long hold") << std::vector{on(Track{0, 0, {{0, 100}, {12000, 100}}, {}, {}}, 0, 0)}
+    QTest::newRow("long hold") << std::vector{on(Track{0, 0, {{0, 100}, {12000, 100}}, {}, {}}, 0,
+                                                 0)}
                                << 8 << 3;
-    QTest::newRow("jaw and eyes")
-        << std::vector{on(speechTrack(20000, 3), 0, 0), on(handTrack(20000, 4), 0, 1)} << 8 << 1000;
-    QTest::newRow("three servos")
-        << std::vector{on(sineTrack(8000, 4000, 128, 100, 20), 1, 0),
-                       on(stepsTrack({80, 180, 80, 180}, 2000), 1, 1),
-                       on(handTrack(8000, 9), 2, 6)}
-        << 6 << 800;
-    QTest::newRow("two fast servos")
-        << std::vector{on(sineTrack(3000, 300, 128, 120, 10), 0, 0),
-                       on(sineTrack(3000, 250, 128, 120, 10), 0, 1)}
-        << 4 << 800;
+    QTest::newRow("jaw and eyes") << std::vector{on(speechTrack(20000, 3), 0, 0),
+                                                 on(handTrack(20000, 4), 0, 1)}
+                                  << 8 << 1000;
+    QTest::newRow("three servos") << std::vector{on(sineTrack(8000, 4000, 128, 100, 20), 1, 0),
+                                                 on(stepsTrack({80, 180, 80, 180}, 2000), 1, 1),
+                                                 on(handTrack(8000, 9), 2, 6)}
+                                  << 6 << 800;
+    QTest::newRow("two fast servos") << std::vector{on(sineTrack(3000, 300, 128, 120, 10), 0, 0),
+                                                    on(sineTrack(3000, 250, 128, 120, 10), 0, 1)}
+                                     << 4 << 800;
 }
 
 void TestSimplifier::tracksStayWithinE()
@@ -170,8 +170,7 @@ void TestSimplifier::budgetRaisesE_data()
     using namespace movaldo::testing;
     QTest::newRow("speech in the chip")
         << std::vector{on(speechTrack(60000, 5), 0, 0)} << chipRoom(true);
-    QTest::newRow("hand take in 150 words")
-        << std::vector{on(handTrack(30000, 2, 8), 0, 0)} << 150;
+    QTest::newRow("hand take in 150 words") << std::vector{on(handTrack(30000, 2, 8), 0, 0)} << 150;
     QTest::newRow("jaw and eyes in the chip")
         << std::vector{on(speechTrack(40000, 6), 0, 0), on(handTrack(40000, 8), 0, 1)}
         << chipRoom(true);
@@ -221,7 +220,8 @@ void TestSimplifier::mergeUsesChainsAndGroups()
              qPrintable(QStringLiteral("%1 %2").arg(merged.words).arg(jaw.words)));
     // The groups the code generator finds are those written, labels keeping apart the ones
     // that would join.
-    const editor::RampGroups groups = editor::findRampGroups(editor::cutLines(program(merged.lines)));
+    const editor::RampGroups groups =
+        editor::findRampGroups(editor::cutLines(program(merged.lines)));
     int wide = 0;
     for (const editor::RampGroup& g : groups.groups)
         wide += g.size() > 1;
@@ -255,7 +255,8 @@ void TestSimplifier::badInput_data()
 
     const Track good{0, 0, {{0, 100}, {100, 120}}, {}, {}};
     Track t = good;
-    QTest::newRow("no track") << std::vector<Track>{} << 8 << "SUITE" << "aucune piste à simplifier";
+    QTest::newRow("no track") << std::vector<Track>{} << 8 << "SUITE"
+                              << "aucune piste à simplifier";
     QTest::newRow("five tracks") << std::vector{good, on(good, 0, 1), on(good, 0, 2),
                                                 on(good, 0, 3), on(good, 0, 4)}
                                  << 8 << "SUITE"
@@ -285,13 +286,13 @@ void TestSimplifier::badInput_data()
                                     << "carte 0, servo 0 : limites hors de 4 à 255 ou inversées";
     t = good;
     t.points[1].ms = 4e6;
-    QTest::newRow("over an hour")
-        << std::vector{t} << 8 << "SUITE"
-        << "pistes de plus d'une heure : elles ne tiendraient nulle part";
+    QTest::newRow("over an hour") << std::vector{t} << 8 << "SUITE"
+                                  << "pistes de plus d'une heure : elles ne tiendraient nulle part";
     QTest::newRow("E -1") << std::vector{good} << -1 << "SUITE"
                           << "écart toléré -1 : il va de 0 à 255";
-    QTest::newRow("label prefix") << std::vector{good} << 8 << "A:B"
-                                  << "préfixe d'étiquette « A:B » : lettres, chiffres et _ seulement";
+    QTest::newRow("label prefix")
+        << std::vector{good} << 8 << "A:B"
+        << "préfixe d'étiquette « A:B » : lettres, chiffres et _ seulement";
 }
 
 void TestSimplifier::badInput()
