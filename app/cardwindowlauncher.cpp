@@ -50,7 +50,7 @@ void CardWindowLauncher::showWindow()
     m_shownOnce = true;
     whenPlacedByWindowManager(*m_owner, m_window, [this, startUp, window = m_window] {
         if (startUp && !window->hasKeptPlace())
-            makeRoomBeside(*m_owner, *window, CardWindow::kMinimumSize);
+            makeRoomBeside(*m_owner, *window, CardWindow::kMinimumSize, kFindingsRoom);
         window->show();
         window->raise();
     });

@@ -2,18 +2,12 @@
 // The chip preview: both timelines worked out once, drawn lane by lane, played on request.
 #include "app/chippreview.h"
 
-#include "app/diagnosticslist.h"
 #include "app/programsource.h"
-#include "checks/cardrun.h"
-#include "checks/pctimeline.h"
 #include "checks/programchecks.h"
 #include "common/servonames.h"
 #include "compiler/firmware.h"
-#include "link/frame.h"
 #include "link/line.h"
 #include "runner/rundriver.h"
-#include "runner/runsettings.h"
-#include "runner/virtualrun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +18,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSplitter>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -43,28 +36,6 @@ constexpr int kLaneHeight = 48;
 constexpr double kMinSpanMs = 20;
 const QColor kPcColour(0x1f, 0x5f, 0xbf);
 const QColor kChipColour(0xd0, 0x6a, 0x00);
-// The PC lane's run on the virtual clock: a tenth of a second of work at most, whatever
-// the program (a 10-minute show of servo lines back to back takes some 110,000).
-constexpr qint64 kMaxPcEvents = 1000000;
-
-// How far the timelines go: a few passes of the longest loop, from 10 s to 10 minutes.
-double horizonMs(const QString& text, const compiler::GeneratedCode& code, bool sortieInversee)
-{
-    runner::FixedRunSettings settings;
-    const checks::PcTimeline pc =
-        checks::pcTimeline(text, settings, QLocale::system(), 3600e3, true);
-    const compiler::ChipTimeline chip =
-        compiler::chipTimeline(code, sortieInversee, 3600LL * compiler::kCyclesPerSecond, true);
-    double period = 0;
-    if (pc.loop)
-        period = std::max(period, pc.loop->startMs + pc.loop->periodMs);
-    if (chip.loop)
-        period = std::max(period, double(chip.loop->startCycle + chip.loop->periodCycles) / 1000);
-    if (chip.stop.kind != compiler::ChipStopKind::Horizon)
-        period = std::max(period, double(chip.stop.cycle) / 1000);
-    return std::clamp(3 * period, 10e3, 600e3);
-}
-
 QString pointerTime(double ms)
 {
     return QLocale(QLocale::French).toString(ms / 1000, 'f', 3) + QStringLiteral(" s");
@@ -393,100 +364,25 @@ void ChipChart::mouseMoveEvent(QMouseEvent* event)
     setView(from, from + span);
 }
 
-ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
-                                     const compiler::HexChoices& choices, ProgramSource& source,
-                                     QWidget* parent)
-    : QWidget(parent, Qt::Window), m_source(source)
+ChipPreviewWindow::ChipPreviewWindow(ProgramSource& source, QWidget* parent)
+    : QWidget(parent), m_source(source)
 {
     setObjectName(QStringLiteral("chipPreview"));
     setWindowTitle(QStringLiteral("Aperçu de la puce"));
-    // The image the Compile window writes, and a RUN that holds to the same limits.
-    const common::ServoTable servos = source.servoTable();
-    const compiler::GeneratedCode code = compiler::GenerateCode(programText, servos);
-    const double horizon = horizonMs(programText, code, choices.sortieInversee);
-    m_chip = compiler::chipTimeline(code, choices.sortieInversee,
-                                    qint64(horizon) * compiler::kCyclesPerSecond / 1000);
-
-    // The PC's run on the run driver's virtual clock, with the settings of a fresh window, on
-    // the simulated card as movaldo-run --simulate plays it.
-    runner::FixedRunSettings settings;
-    checks::CardRun run(settings);
-    run.run().driver().setServoTable(servos);
-    run.run().setEventLimit(kMaxPcEvents);
-    const runner::VirtualRunResult result =
-        run.run().run(programText, std::chrono::duration_cast<common::Time>(
-                                       std::chrono::duration<double, std::milli>(horizon)));
-    // The tracks by when each frame is sent; the comparison by when it reaches the card, as
-    // movaldo-compile --compare gives it.
-    std::vector<checks::TimedPosition> pc;
-    std::vector<checks::TimedPosition> pcArrived;
-    pc.reserve(result.frames.size());
-    for (const runner::TimedFrame& f : result.frames) {
-        if (const auto frame = link::commandFrame(f.card, f.servo, f.position)) {
-            const auto ms = [](common::Time t) {
-                return std::chrono::duration<double, std::milli>(t).count();
-            };
-            // Drawn where each frame begins on the line, as the port sends it.
-            pc.push_back({f.arrival ? ms(*f.arrival) - checks::kFrameLineMs : ms(f.written),
-                          frame->card, frame->servo, frame->position, f.slope});
-            pcArrived.push_back(
-                {ms(f.arrival.value_or(f.written)), frame->card, frame->servo, frame->position});
-        }
-    }
-    std::vector<checks::TimedPosition> chip;
-    std::vector<checks::TimedPosition> chipArrived;
-    chip.reserve(m_chip.frames.size());
-    for (const compiler::ChipFrame& f : m_chip.frames) {
-        chip.push_back(
-            {double(f.startCycle) / 1000, f.card(), f.servo(), f.position(), f.rampSlope});
-        chipArrived.push_back(
-            {double(f.startCycle + compiler::kFrameBytes * compiler::kByteCycles) / 1000, f.card(),
-             f.servo(), f.position(), f.rampSlope});
-    }
-
-    checks::CheckOptions options;
-    options.choices = choices;
-    options.servos = servos;
-    const std::vector<checks::Diagnostic> findings = checks::checkProgram(programText, options);
-
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("previewSummary"));
     m_summary->setWordWrap(true);
-    QStringList lines;
-    for (const checks::Diagnostic& d : findings) {
-        if (d.message.startsWith(QStringLiteral("une boucle")) ||
-            d.message.startsWith(QStringLiteral("boucle sans fin")) ||
-            d.message.startsWith(QStringLiteral("analyse arrêtée après")))
-            lines << QStringLiteral("Ligne %1 : %2").arg(d.line).arg(d.message);
-    }
-    if (result.end == runner::VirtualRunResult::End::WorkLimit) {
-        lines << QStringLiteral("Bleu : analyse arrêtée après %1 s de RUN, la suite n'est pas "
-                                "montrée")
-                     .arg(
-                         QLocale(QLocale::French)
-                             .toString(std::chrono::duration<double>(result.time).count(), 'f', 1));
-    }
-    lines << QStringLiteral("Bleu : le PC (RUN) ; orange : la puce. Molette : zoom ; glisser : "
-                            "se déplacer.");
-    m_summary->setText(lines.join(u'\n'));
 
     m_chart = new ChipChart(this);
     m_chart->setServoNames(source.servoTable());
-    m_chart->setTracks(checks::servoTracks(pc), checks::servoTracks(chip), horizon);
-    m_chart->setComparison(checks::compareFrames(
-        pcArrived, chipArrived, result.end != runner::VirtualRunResult::End::Limit,
-        m_chip.stop.kind != compiler::ChipStopKind::Horizon));
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // At the least one lane over the time axis; the others scroll.
+    scroll->setMinimumHeight(kAxisHeight + kLaneHeight + 2 * scroll->frameWidth());
     scroll->setWidget(m_chart);
     // The time axis follows the foot of the part in view.
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_chart,
             [this] { m_chart->update(); });
-
-    m_list = new DiagnosticsList(this);
-    m_list->setDiagnostics(findings);
-    connect(m_list, &DiagnosticsList::lineChosen, this,
-            [this](int line) { m_source.selectLine(line); });
 
     m_play = new QPushButton(QStringLiteral("Jouer comme la puce"), this);
     m_play->setObjectName(QStringLiteral("playAsChip"));
@@ -510,18 +406,35 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     buttons->addWidget(m_play);
     buttons->addWidget(m_stop);
     buttons->addStretch();
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(scroll);
-    splitter->addWidget(m_list);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
-    // The chart is what the window is for: most of the height goes to it from the start.
-    splitter->setSizes({390, 110});
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_summary);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(scroll, 1);
     layout->addLayout(buttons);
+}
+
+ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
+                                     const compiler::HexChoices& choices, ProgramSource& source,
+                                     QWidget* parent)
+    : ChipPreviewWindow(source, parent)
+{
+    checks::CheckOptions options;
+    options.choices = choices;
+    options.servos = source.servoTable();
+    setData(makePreviewData(programText, choices, options.servos,
+                            checks::checkProgram(programText, options)));
     resize(820, 560);
+}
+
+void ChipPreviewWindow::setData(PreviewData data)
+{
+    if (m_playing)
+        stop();
+    m_chip = std::move(data.chip);
+    m_summary->setText(data.summary);
+    m_chart->setServoNames(m_source.servoTable());
+    m_chart->setTracks(std::move(data.pcTracks), std::move(data.chipTracks), data.horizonMs);
+    m_chart->setComparison(std::move(data.comparison));
 }
 
 QString ChipPreviewWindow::summary() const

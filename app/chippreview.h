@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Aperçu de la puce": each servo's position over time as the PC's RUN sends it and as the
-// chip will, one above the other on one time axis, with the loop durations and the checks'
-// findings; "Jouer comme la puce" sends the chip's frames at the chip's times to the line.
+// chip will, one above the other on one time axis, with the loop durations; "Jouer comme la
+// puce" sends the chip's frames at the chip's times to the line.
 #pragma once
 
+#include "app/previewdata.h"
 #include "checks/diagnostic.h"
 #include "checks/framecomparison.h"
 #include "checks/servotracks.h"
@@ -22,7 +23,6 @@ class QPushButton;
 
 namespace movaldo::app {
 
-class DiagnosticsList;
 class ProgramSource;
 
 // The chart: one lane per servo, the PC's positions in its upper half and the chip's in its
@@ -89,15 +89,21 @@ private:
     QPixmap m_labels; // the label column: lane names, track names and scales
 };
 
+// The preview itself: a pane of the findings window, whose list tells the findings of the
+// same text.
 class ChipPreviewWindow : public QWidget {
     Q_OBJECT
 public:
-    // Works out both timelines of the program at once; the source must outlive the window.
+    // Empty until setData; the source must outlive the window.
+    explicit ChipPreviewWindow(ProgramSource& source, QWidget* parent = nullptr);
+    // Works out both timelines of the program at once.
     ChipPreviewWindow(const QString& programText, const compiler::HexChoices& choices,
                       ProgramSource& source, QWidget* parent = nullptr);
 
+    // Shows what was worked out of a text; playing stops, its frames being another text's.
+    void setData(PreviewData data);
+
     ChipChart& chart() { return *m_chart; }
-    DiagnosticsList& diagnostics() { return *m_list; }
     const compiler::ChipTimeline& chipTimeline() const { return m_chip; }
     QString summary() const;
     bool isPlaying() const { return m_playing; }
@@ -111,7 +117,6 @@ private:
     ProgramSource& m_source;
     compiler::ChipTimeline m_chip;
     ChipChart* m_chart = nullptr;
-    DiagnosticsList* m_list = nullptr;
     QLabel* m_summary = nullptr;
     QPushButton* m_play = nullptr;
     QPushButton* m_stop = nullptr;

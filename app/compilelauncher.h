@@ -40,6 +40,8 @@ public:
     void setServoTable(const common::ServoTable& table) { m_servoTable = table; }
     QString settingsFileName() const override { return m_settingsFile; }
     void setSettingsFileName(const QString& file) { m_settingsFile = file; }
+    ProgramFindings* findings() override { return m_findings; }
+    void setFindings(ProgramFindings* findings) { m_findings = findings; }
 
     // Command14: loads the window if it is not loaded, then shows it and gives it the focus.
     void Command14_Click();
@@ -54,6 +56,7 @@ private:
     runner::RunDriver* m_runDriver = nullptr;
     common::ServoTable m_servoTable;
     QString m_settingsFile;
+    ProgramFindings* m_findings = nullptr;
     QPointer<CompileWindow> m_compileWindow;
 };
 

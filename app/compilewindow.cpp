@@ -5,8 +5,8 @@
 #include "app/chippreview.h"
 #include "app/diagnosticslist.h"
 #include "app/filechooser.h"
-#include "app/helperplace.h"
 #include "app/messagebox.h"
+#include "app/programfindings.h"
 #include "app/programsource.h"
 #include "app/windowfonts.h"
 #include "checks/programchecks.h"
@@ -27,14 +27,13 @@ namespace movaldo::app {
 namespace {
 
 const QString kTitle = QStringLiteral("erreur");
-// The chart with a few lanes and the time axis.
-constexpr QSize kPreviewMinimum(560, 420);
 
 } // namespace
 
 CompileWindow::CompileWindow(ProgramSource& source, QWidget* parent)
     : QWidget(parent, Qt::Window), m_ui(std::make_unique<Ui::Form2>()), m_source(source),
-      m_diagnostics(new DiagnosticsWindow(QStringLiteral("Messages de la compilation"), this))
+      m_program(source.findings() ? source.findings() : new ProgramFindings(source, this)),
+      m_shared(source.findings())
 {
     m_ui->setupUi(this);
     setFixedSize(479, 276);
@@ -65,8 +64,6 @@ CompileWindow::CompileWindow(ProgramSource& source, QWidget* parent)
     });
     connect(m_ui->Command3, &QPushButton::clicked, this, &CompileWindow::Command3_Click);
     connect(m_ui->ChipPreview, &QPushButton::clicked, this, &CompileWindow::ChipPreview_Click);
-    connect(&m_diagnostics->list(), &DiagnosticsList::lineChosen, this,
-            [this](int line) { m_source.selectLine(line); });
     // A change of value from code runs the caption's handling as a click would.
     connect(m_ui->Check5, &QCheckBox::toggled, this, &CompileWindow::Check5_Click);
     connect(m_ui->Label1, &panel::ClickableLabel::clicked, this, &CompileWindow::Label1_Click);
@@ -88,7 +85,16 @@ CompileWindow::CompileWindow(ProgramSource& source, QWidget* parent)
     panel::setBackground(m_ui->Text2, common::kLightRed);
 }
 
-CompileWindow::~CompileWindow() = default;
+CompileWindow::~CompileWindow()
+{
+    if (m_shared)
+        m_shared->compileClosed();
+}
+
+DiagnosticsWindow& CompileWindow::diagnostics()
+{
+    return m_program->window();
+}
 
 QString CompileWindow::hexText() const
 {
@@ -122,35 +128,27 @@ void CompileWindow::Command1_Click()
     setHexText(compiler::BuildHexImage(code.records, choices()));
     // All the reports in one list, each with its line, the checks' findings among them: the
     // list replaces the one box per line that a file of garbage made hundreds of.
-    checks::CheckOptions options;
-    options.choices = choices();
+    // The same options as RUN's list, so that both tell the same findings in the same words.
+    checks::CheckOptions options = m_program->optionsFor(choices(), m_source.settingsFileName());
     options.servos = servos;
-    options.settingsFile = m_source.settingsFileName();
     m_findings = checks::checkProgram(text, code, options);
-    if (checks::hasWarnings(m_findings) || m_diagnostics->isVisible())
-        m_diagnostics->showDiagnostics(m_findings);
-    else
-        m_diagnostics->list().setDiagnostics(m_findings);
+    m_program->showCompiled(text, choices(), m_source.settingsFileName(), m_findings, false);
 }
 
 void CompileWindow::showMessages()
 {
-    m_diagnostics->showDiagnostics(m_findings);
+    m_program->showCompiled(m_program->describedText(), choices(), m_source.settingsFileName(),
+                            m_program->findings(), true);
 }
 
 ChipPreviewWindow* CompileWindow::preview() const
 {
-    return m_preview;
+    return m_program->preview();
 }
 
 void CompileWindow::ChipPreview_Click()
 {
-    if (m_preview)
-        m_preview->close();
-    m_preview = new ChipPreviewWindow(m_source.programText(), choices(), m_source, this);
-    m_preview->setAttribute(Qt::WA_DeleteOnClose);
-    placeHelperWindow(*m_preview, *this, kPreviewMinimum);
-    m_preview->show();
+    m_program->openPreview(choices());
 }
 
 void CompileWindow::Command2_Click()

@@ -21,6 +21,7 @@ namespace movaldo::app {
 
 class ChipPreviewWindow;
 class DiagnosticsWindow;
+class ProgramFindings;
 class ProgramSource;
 
 class CompileWindow : public QWidget {
@@ -46,9 +47,10 @@ public:
     void Command3_Click();    // Clear
     void ChipPreview_Click(); // "Aperçu de la puce"
 
-    // The list of what the last compile reported, in a pane of its own beside the window: it
-    // opens by itself for an error or a warning, for notes only on request.
-    DiagnosticsWindow& diagnostics() { return *m_diagnostics; }
+    // The list of what the last compile reported, in the findings window RUN shares: it opens
+    // by itself for an error or a warning, for notes only on request.
+    DiagnosticsWindow& diagnostics();
+    ProgramFindings& findings() { return *m_program; }
     // The preview last opened, or null once closed.
     ChipPreviewWindow* preview() const;
 
@@ -59,10 +61,11 @@ private:
 
     std::unique_ptr<Ui::Form2> m_ui;
     ProgramSource& m_source;
-    DiagnosticsWindow* m_diagnostics = nullptr;
+    // The main window's, or one of its own when it has none.
+    ProgramFindings* m_program = nullptr;
+    QPointer<ProgramFindings> m_shared;         // the main window's: it may go first
     std::vector<checks::Diagnostic> m_findings; // of the last compile
-    QPointer<ChipPreviewWindow> m_preview;
-    std::deque<QString> m_messages; // "erreur" boxes still to show, one at a time
+    std::deque<QString> m_messages;             // "erreur" boxes still to show, one at a time
     bool m_messageOpen = false;
 };
 

@@ -3,8 +3,11 @@
 
 #include "app/helperplace.h"
 
+#include <QCloseEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -15,6 +18,10 @@ namespace {
 constexpr QSize kSize(520, 220);
 // A few wrapped rows still readable.
 constexpr QSize kMinimumSize(320, 110);
+// With the preview: the chart with a few lanes over a few rows of the list, and at the least
+// what still fits under the main window and the card window of a 1024 x 768 screen.
+constexpr QSize kPreviewSize(820, 600);
+constexpr QSize kPreviewMinimum(480, 270);
 
 // Measures a wrapped text at the width of its column, which the tree does not pass on.
 class WrappingDelegate : public QStyledItemDelegate {
@@ -87,28 +94,79 @@ void DiagnosticsList::onItem(QTreeWidgetItem* item)
 }
 
 DiagnosticsWindow::DiagnosticsWindow(const QString& title, QWidget* owner)
-    : QWidget(owner, Qt::Tool), m_list(new DiagnosticsList(this))
+    : QWidget(owner, Qt::Tool), m_status(new QLabel(this)),
+      m_splitter(new QSplitter(Qt::Vertical, this)), m_list(new DiagnosticsList(this))
 {
+    setObjectName(QStringLiteral("findingsWindow"));
     setWindowTitle(title);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    m_status->setObjectName(QStringLiteral("findingsStatus"));
+    m_status->setWordWrap(true);
+    m_status->hide();
+    m_splitter->addWidget(m_list);
+    m_splitter->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(m_list);
+    layout->addWidget(m_status);
+    layout->addWidget(m_splitter, 1);
     resize(kSize);
 }
 
-void DiagnosticsWindow::showDiagnostics(const std::vector<checks::Diagnostic>& diagnostics)
+QSize DiagnosticsWindow::minimumFrame() const
 {
-    m_list->setDiagnostics(diagnostics);
-    if (diagnostics.empty()) {
-        hide();
-        return;
-    }
+    return m_preview ? kPreviewMinimum : kMinimumSize;
+}
+
+void DiagnosticsWindow::showBeside()
+{
     if (!isVisible()) {
-        resize(kSize);
-        placeHelperWindow(*this, *parentWidget(), kMinimumSize);
+        resize(m_preview ? kPreviewSize : kSize);
+        placeHelperWindow(*this, *parentWidget(), minimumFrame());
     }
     show();
+}
+
+void DiagnosticsWindow::setPreview(QWidget* preview)
+{
+    if (preview == m_preview)
+        return;
+    if (m_preview)
+        m_preview->deleteLater();
+    m_preview = preview;
+    if (!preview)
+        return;
+    m_splitter->insertWidget(0, preview);
+    // Under the main window of a small screen: a row and a half of the list at the least.
+    m_list->setMinimumHeight(m_list->header()->sizeHint().height() +
+                             m_list->fontMetrics().height() * 3 / 2 + 8);
+    m_splitter->setStretchFactor(0, 3);
+    m_splitter->setStretchFactor(1, 1);
+    // The chart is what the window is then for: most of the height goes to it.
+    m_splitter->setSizes({kPreviewSize.height() * 3 / 4, kPreviewSize.height() / 4});
+    if (!isVisible()) {
+        showBeside();
+        return;
+    }
+    // Grown, it could cover another window: placed again, with the frame it has now.
+    resize(kPreviewSize);
+    placeHelperWindow(*this, *parentWidget(), minimumFrame());
+}
+
+void DiagnosticsWindow::setStatus(const QString& text)
+{
+    m_status->setText(text);
+    m_status->setVisible(!text.isEmpty());
+}
+
+QString DiagnosticsWindow::status() const
+{
+    return m_status->text();
+}
+
+void DiagnosticsWindow::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    Q_EMIT closed();
 }
 
 } // namespace movaldo::app

@@ -160,8 +160,25 @@ QRect helperPlace(const PlaceRequest& request)
         const QRect room = strip(screen, request.anchor, side);
         const QSize bounded = request.size.boundedTo(room.size());
         const QSize least = request.minimum.boundedTo(bounded);
-        for (const QSize& size : {bounded, QSize(bounded.width(), least.height()),
-                                  QSize(least.width(), bounded.height()), least}) {
+        // Besides the sizes asked for, those that reach from another window's edge to the
+        // strip's: the room left beside or under a window already there.
+        std::vector<int> widths{bounded.width(), least.width()};
+        std::vector<int> heights{bounded.height(), least.height()};
+        for (const QRect& other : avoid + keepClear) {
+            widths.push_back(room.right() - other.right() - kWindowGap);
+            widths.push_back(other.left() - kWindowGap - room.left());
+            heights.push_back(room.bottom() - other.bottom() - kWindowGap);
+            heights.push_back(other.top() - kWindowGap - room.top());
+        }
+        std::vector<QSize> sizes;
+        for (const int w : widths) {
+            for (const int h : heights) {
+                if (w >= least.width() && w <= bounded.width() && h >= least.height() &&
+                    h <= bounded.height())
+                    sizes.emplace_back(w, h);
+            }
+        }
+        for (const QSize& size : sizes) {
             if (size.width() < request.minimum.width() ||
                 size.height() < request.minimum.height() ||
                 (reduced && area(size) <= area(reduced->size())))
@@ -188,32 +205,52 @@ QRect helperPlace(const PlaceRequest& request)
     return best ? best->frame : QRect(screen.topLeft(), whole);
 }
 
-std::optional<QPoint> anchorWithRoom(const PlaceRequest& request)
+std::optional<QPoint> anchorWithRoom(const PlaceRequest& request, const QSize& later)
 {
-    const auto fits = [&](const QRect& anchor) {
+    const auto fits = [&](const QRect& anchor, bool withLater) {
         PlaceRequest moved = request;
         moved.anchor = anchor;
         const QRect frame = helperPlace(moved);
         QList<QRect> avoid = request.avoid + request.keepClear;
         avoid.push_back(anchor);
-        return frame.width() >= request.minimum.width() &&
-               frame.height() >= request.minimum.height() && overlap(frame, avoid) == 0 &&
-               overlap(anchor, request.avoid + request.keepClear) == 0;
+        if (frame.width() < request.minimum.width() || frame.height() < request.minimum.height() ||
+            overlap(frame, avoid) != 0 || overlap(anchor, request.avoid + request.keepClear) != 0)
+            return false;
+        if (!withLater)
+            return true;
+        PlaceRequest next = moved;
+        next.avoid.push_back(frame);
+        next.size = next.minimum = later;
+        const QRect room = helperPlace(next);
+        avoid.push_back(frame);
+        return room.size() == later && overlap(room, avoid) == 0;
     };
-    if (fits(request.anchor))
+    const bool withLater = !later.isEmpty();
+    if (fits(request.anchor, false) && (!withLater || fits(request.anchor, true)))
         return std::nullopt;
     const QRect screen = anchorScreen(request);
     const int top =
         std::clamp(request.anchor.top(), screen.top(),
                    std::max(screen.top(), screen.bottom() + 1 - request.anchor.height()));
-    // The nearer edge of the screen first, then the top left corner.
-    std::vector<QPoint> corners{
-        {screen.left(), top}, {screen.right() + 1 - request.anchor.width(), top}, screen.topLeft()};
+    // The nearer edge of the screen first, at its top: what opens later (the findings) then
+    // has the room below; then at the height it stands, then the top left corner.
+    int nearX = screen.left();
+    int farX = screen.right() + 1 - request.anchor.width();
     if (std::abs(request.anchor.left() - screen.left()) >
         std::abs(screen.right() - request.anchor.right()))
-        std::swap(corners[0], corners[1]);
+        std::swap(nearX, farX);
+    const std::vector<QPoint> corners{
+        {nearX, screen.top()}, {nearX, top}, {farX, screen.top()}, {farX, top}, screen.topLeft()};
+    // Room for both where the screen has it; else for the helper alone, where it stands if it
+    // can.
     for (const QPoint& corner : corners) {
-        if (fits(QRect(corner, request.anchor.size())))
+        if (withLater && fits(QRect(corner, request.anchor.size()), true))
+            return corner;
+    }
+    if (fits(request.anchor, false))
+        return std::nullopt;
+    for (const QPoint& corner : corners) {
+        if (fits(QRect(corner, request.anchor.size()), false))
             return corner;
     }
     return std::nullopt;
@@ -266,9 +303,11 @@ PlaceRequest requestFor(const QWidget& helper, const QWidget& anchor, const QSiz
 
 } // namespace
 
-void makeRoomBeside(QWidget& anchor, const QWidget& helper, const QSize& minimum)
+void makeRoomBeside(QWidget& anchor, const QWidget& helper, const QSize& minimum,
+                    const QSize& later)
 {
-    if (const std::optional<QPoint> corner = anchorWithRoom(requestFor(helper, anchor, minimum)))
+    if (const std::optional<QPoint> corner =
+            anchorWithRoom(requestFor(helper, anchor, minimum), later))
         anchor.move(*corner);
 }
 

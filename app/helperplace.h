@@ -28,6 +28,9 @@ struct PlaceRequest {
 
 // Gap left between two windows, in pixels.
 inline constexpr int kWindowGap = 8;
+// The frame the findings window asks for with the chip preview (a few lanes to read over a
+// few rows of findings): at start-up the main window makes room for it too where it can.
+inline constexpr QSize kFindingsRoom{820, 500};
 
 // The helper's frame: at full size to the right of the anchor, else to its left, else below
 // or above it; then reduced to fit one of these sides (the largest such place); then, on a
@@ -35,8 +38,9 @@ inline constexpr int kWindowGap = 8;
 QRect helperPlace(const PlaceRequest& request);
 
 // Where the anchor's frame could go, on its screen, for the helper to fit beside it uncovered
-// at its minimum size or more; nullopt when it fits where the anchor is, or fits nowhere.
-std::optional<QPoint> anchorWithRoom(const PlaceRequest& request);
+// at its minimum size or more, and then a window of `later` beside them both when the screen
+// has room for that; nullopt when they fit where the anchor is, or fit nowhere.
+std::optional<QPoint> anchorWithRoom(const PlaceRequest& request, const QSize& later = {});
 
 // True when the frame lies whole on one of the screens.
 bool liesOnScreens(const QRect& frame, const QList<QRect>& screens);
@@ -47,8 +51,10 @@ bool liesOnScreens(const QRect& frame, const QList<QRect>& screens);
 void placeHelperWindow(QWidget& helper, const QWidget& anchor, const QSize& minimum);
 
 // Moves the anchor, just placed by the window manager and not yet touched, to the nearest
-// place where `helper` fits beside it (a centred main window on a small screen).
-void makeRoomBeside(QWidget& anchor, const QWidget& helper, const QSize& minimum);
+// place where `helper` fits beside it (a centred main window on a small screen), with room
+// for a window of `later` besides where the screen has it.
+void makeRoomBeside(QWidget& anchor, const QWidget& helper, const QSize& minimum,
+                    const QSize& later = {});
 
 // The title bar and borders a window manager gives `window`; the anchor's when `window` is
 // not mapped yet.

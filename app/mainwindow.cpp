@@ -9,6 +9,7 @@
 #include "app/filewiring.h"
 #include "app/keyboardshortcuts.h"
 #include "app/portwiring.h"
+#include "app/programfindings.h"
 #include "app/programview.h"
 #include "app/recoverywiring.h"
 #include "app/runwiring.h"
@@ -84,6 +85,10 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     m_compile = new CompileLauncher(m_ui->Command14, *m_programView, m_ui->Text4, this, &m_line);
     // "Jouer comme la puce" and RUN share the line: each ends the other.
     m_compile->setRunDriver(&m_run->driver());
+    // One findings window for RUN and the Compile window, kept to the editor's text.
+    m_findings = new ProgramFindings(*m_compile, this, m_programView.get());
+    m_run->setFindings(m_findings);
+    m_compile->setFindings(m_findings);
     connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
     // The serial link on port number 1 (the device the user mapped to Com1), or on the
     // command line's device.

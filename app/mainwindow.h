@@ -30,6 +30,7 @@ class CompileLauncher;
 class EditorWiring;
 class FileWiring;
 class PortWiring;
+class ProgramFindings;
 class ProgramView;
 class RecoveryWiring;
 class RunWiring;
@@ -54,6 +55,7 @@ public:
     EditorWiring& editorWiring() { return *m_editor; }
     RunWiring& runWiring() { return *m_run; }
     CompileLauncher& compileLauncher() { return *m_compile; }
+    ProgramFindings& findings() { return *m_findings; }
     RecoveryWiring& recovery() { return *m_recovery; }
     CardWindowLauncher& cardWindows() { return *m_cardWindows; }
     ServoProfiles& servoProfiles() { return *m_servoProfiles; }
@@ -100,6 +102,7 @@ private:
     EditorWiring* m_editor = nullptr;
     RunWiring* m_run = nullptr;
     CompileLauncher* m_compile = nullptr;
+    ProgramFindings* m_findings = nullptr;
     RecoveryWiring* m_recovery = nullptr;
     CardWindowLauncher* m_cardWindows = nullptr;
     ServoProfiles* m_servoProfiles = nullptr;

@@ -18,6 +18,8 @@ class RunDriver;
 
 namespace movaldo::app {
 
+class ProgramFindings;
+
 class ProgramSource {
 public:
     virtual ~ProgramSource() = default;
@@ -33,6 +35,8 @@ public:
     // from.
     virtual common::ServoTable servoTable() const { return {}; }
     virtual QString settingsFileName() const { return {}; }
+    // The findings window RUN and the Compile window share; null when there is none.
+    virtual ProgramFindings* findings() { return nullptr; }
 };
 
 } // namespace movaldo::app

@@ -28,8 +28,11 @@ ProgramView::ProgramView(QPlainTextEdit* box, QObject* parent) : QObject(parent)
 
 void ProgramView::setText(const QString& text)
 {
+    const bool same = text == m_model;
     m_model = text;
     showModel();
+    if (!same)
+        Q_EMIT changed();
 }
 
 void ProgramView::showModel()
@@ -81,8 +84,10 @@ void ProgramView::onContentsChange(int position, int removed, int added)
             },
             Qt::QueuedConnection);
     }
-    if (m_model != before)
+    if (m_model != before) {
         Q_EMIT edited();
+        Q_EMIT changed();
+    }
 }
 
 bool ProgramView::selectionIsTheOneSet() const

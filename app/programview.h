@@ -34,6 +34,8 @@ public:
 Q_SIGNALS:
     void clicked(); // a mouse click in the box, after the caret has moved
     void edited();  // the user changed the text
+    // The text changed, by the user or by setText (Load, an editing command, UnDo…).
+    void changed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

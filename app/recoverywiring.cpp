@@ -2,6 +2,7 @@
 // The recovery file on the window's side.
 #include "app/recoverywiring.h"
 
+#include "app/helperplace.h"
 #include "app/programview.h"
 #include "common/colours.h"
 #include "panel/lamp.h"
@@ -247,7 +248,14 @@ void RecoveryWiring::offerKept()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::finished, this, &RecoveryWiring::onOfferClosed);
-    box->open();
+    // Over the main window once the window manager has put it where it stays (and the card
+    // window has made room beside it), not at the screen's corner where it stood before.
+    whenPlacedByWindowManager(*m_window, box, [this, box = QPointer<QMessageBox>(box)] {
+        QTimer::singleShot(0, this, [box] {
+            if (box)
+                box->open();
+        });
+    });
 }
 
 void RecoveryWiring::onOfferClosed(int button)

@@ -4,6 +4,7 @@
 #include "app/diagnosticslist.h"
 #include "app/framesender.h"
 #include "app/messagebox.h"
+#include "app/programfindings.h"
 #include "app/programview.h"
 #include "app/runninglinepainter.h"
 #include "checks/programchecks.h"
@@ -31,14 +32,8 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
       m_Check3(controls.Check3), m_view(view), m_frames(frames), m_line(line), m_window(window),
       m_driver(new runner::RunDriver(*this, this)),
       m_painter(
-          new RunningLinePainter({controls.Text1->viewport(), controls.LMess}, *m_driver, this)),
-      m_checkWindow(new DiagnosticsWindow(QStringLiteral("Vérification du programme"), window))
+          new RunningLinePainter({controls.Text1->viewport(), controls.LMess}, *m_driver, this))
 {
-    connect(&m_checkWindow->list(), &DiagnosticsList::lineChosen, this, [this](int n) {
-        const runner::RunTables tables = runner::buildRunTables(m_view.text());
-        if (n >= 1 && n <= tables.RunLineCount)
-            m_view.setSelection(tables.selectionStart(n - 1), tables.selectionLength(n - 1));
-    });
     connect(controls.Command8, &QPushButton::clicked, this, &RunWiring::Command8_Click);
     connect(controls.Command9, &QPushButton::clicked, this, &RunWiring::Command9_Click);
     // The running line is shown by a selection alone: the editor's line selection does not
@@ -69,8 +64,12 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
     connect(m_driver, &runner::RunDriver::stopDeferred, this, &RunWiring::showStopPending);
     connect(m_driver, &runner::RunDriver::runRefused, this, &RunWiring::showRunRefused);
     connect(m_driver, &runner::RunDriver::runningChanged, this, [this](bool running) {
-        if (!running)
-            clearStopPending();
+        if (running)
+            return;
+        clearStopPending();
+        // The list follows the editor again.
+        if (m_findings)
+            m_findings->runEnded();
     });
     connect(m_driver, &runner::RunDriver::lineSaturated, this,
             [this](const runner::LineSaturation& figures) {
@@ -120,22 +119,40 @@ void RunWiring::showRunRefused(const QString& reason)
     QToolTip::showText(m_Command8->mapToGlobal(QPoint(0, m_Command8->height())), text, m_Command8);
 }
 
+void RunWiring::setFindings(ProgramFindings* findings)
+{
+    m_findings = findings;
+    m_findings->setRunOptions([this] { return checkOptions(); });
+}
+
+DiagnosticsWindow& RunWiring::checkWindow()
+{
+    return m_findings->window();
+}
+
+checks::CheckOptions RunWiring::checkOptions() const
+{
+    checks::CheckOptions options;
+    options.startBeep = startBeep();
+    options.delayExec = delayExec();
+    options.pauseText = pauseText();
+    if (m_servos)
+        options.servos = *m_servos;
+    return options;
+}
+
 void RunWiring::Command8_Click()
 {
     const QString text = m_view.text();
     if (!m_driver->isRunning()) {
-        // What the checks find shows beside the window; the run starts all the same.
-        checks::CheckOptions options;
-        options.startBeep = startBeep();
-        options.delayExec = delayExec();
-        options.pauseText = pauseText();
-        if (m_servos) {
-            options.servos = *m_servos;
+        if (m_servos)
             m_driver->setServoTable(*m_servos);
+        // What the checks find of the text run shows beside the window while it runs; the run
+        // starts all the same.
+        if (m_findings) {
+            const checks::CheckOptions options = m_findings->currentOptions();
+            m_findings->showRun(text, checks::checkProgram(text, options));
         }
-        const std::vector<checks::Diagnostic> found = checks::checkProgram(text, options);
-        m_checkWindow->showDiagnostics(
-            checks::hasWarnings(found) ? found : std::vector<checks::Diagnostic>());
     }
     m_driver->run(text);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/form1controls.h"
+#include "checks/programchecks.h"
 #include "common/servoprofile.h"
 #include "runner/rundriver.h"
 #include "runner/runsettings.h"
@@ -22,6 +23,7 @@ namespace movaldo::app {
 
 class DiagnosticsWindow;
 class FrameSender;
+class ProgramFindings;
 class ProgramView;
 class RunningLinePainter;
 
@@ -37,8 +39,13 @@ public:
     // The servos' limits RUN and its checks hold to, read at each RUN; must outlive this.
     void setServoTable(const common::ServoTable* servos) { m_servos = servos; }
     RunningLinePainter& runningLine() { return *m_painter; }
-    // "Vérification du programme": what the checks found at the last RUN, beside the window.
-    DiagnosticsWindow& checkWindow() { return *m_checkWindow; }
+    // Where RUN shows what the checks find of the text it runs ("Vérification du programme");
+    // must be set before the first RUN and outlive this.
+    void setFindings(ProgramFindings* findings);
+    DiagnosticsWindow& checkWindow();
+    // What the checks are made with: the run settings and the servos' limits, as RUN holds to
+    // them now.
+    checks::CheckOptions checkOptions() const;
 
     // RUN: ignored while a run goes on (runs never nest).
     void Command8_Click();
@@ -77,7 +84,7 @@ private:
     QString m_stopText;
     QString m_LMessTip;    // LMess's tooltip before the stop text took its place
     QString m_windowTitle; // the main window's title before the stop text was added to it
-    DiagnosticsWindow* m_checkWindow = nullptr;
+    ProgramFindings* m_findings = nullptr;
 };
 
 } // namespace movaldo::app

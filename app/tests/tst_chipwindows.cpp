@@ -7,6 +7,7 @@
 #include "app/compilewindow.h"
 #include "app/diagnosticslist.h"
 #include "app/mainwindow.h"
+#include "app/programfindings.h"
 #include "app/programsource.h"
 #include "app/programview.h"
 #include "app/runwiring.h"
@@ -73,6 +74,14 @@ struct Source : ProgramSource {
     void selectLine(int n) override { selected << n; }
     link::Line* cardLine() override { return &line; }
 };
+
+// The preview, once made off the window's thread.
+ChipPreviewWindow* madePreview(CompileWindow& window)
+{
+    if (!QTest::qWaitFor([&] { return !window.findings().isMaking(); }, 20000))
+        return nullptr;
+    return window.preview();
+}
 
 int visibleMessageBoxes()
 {
@@ -279,10 +288,11 @@ void TestChipWindows::oneMessagePerProblem()
     window.Command1_Click();
     QVERIFY(window.diagnostics().isVisible());
     QCOMPARE(window.diagnostics().list().rowTexts().value(0), row);
+    // The preview joins the same window, over the same list.
     window.ChipPreview_Click();
-    auto* list = window.preview()->findChild<DiagnosticsList*>();
-    QVERIFY(list);
-    QCOMPARE(list->rowTexts().value(0), row);
+    QVERIFY(madePreview(window));
+    QCOMPARE(window.preview()->window(), &window.diagnostics());
+    QCOMPARE(window.diagnostics().list().rowTexts().value(0), row);
 }
 
 void TestChipWindows::runShowsTheChecksAndRunsAllTheSame()
@@ -327,7 +337,7 @@ void TestChipWindows::previewShowsBothTimelines()
     CompileWindow window(source);
     window.show();
     QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
-    ChipPreviewWindow* preview = window.preview();
+    ChipPreviewWindow* preview = madePreview(window);
     QVERIFY(preview);
     QVERIFY(preview->isVisible());
     QCOMPARE(preview->windowTitle(), QStringLiteral("Aperçu de la puce"));
@@ -335,7 +345,8 @@ void TestChipWindows::previewShowsBothTimelines()
     QVERIFY2(preview->summary().contains(
                  QStringLiteral("Ligne 6 : une boucle : 1,20 s sur le PC, 1,44 s sur la puce")),
              qPrintable(preview->summary()));
-    QVERIFY(preview->diagnostics().rowTexts().contains(
+    QCOMPARE(window.diagnostics().windowTitle(), QStringLiteral("Aperçu de la puce"));
+    QVERIFY(window.diagnostics().list().rowTexts().contains(
         QStringLiteral("Ligne 4 : avertissement : position 2 : le PC envoie 4, la puce envoie 2")));
     // The frame under the pointer in the words of movaldo-compile --compare: both times as
     // the frame reaches the card, and how far apart.
@@ -382,7 +393,7 @@ void TestChipWindows::playAsTheChip()
     CompileWindow window(source);
     window.show();
     window.ChipPreview_Click();
-    ChipPreviewWindow* preview = window.preview();
+    ChipPreviewWindow* preview = madePreview(window);
     QVERIFY(preview);
     auto* play = preview->findChild<QPushButton*>(QStringLiteral("playAsChip"));
     QVERIFY(play);
@@ -415,7 +426,7 @@ void TestChipWindows::previewPacesThePcByTheLine()
     CompileWindow window(source);
     window.show();
     QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
-    ChipPreviewWindow* preview = window.preview();
+    ChipPreviewWindow* preview = madePreview(window);
     QVERIFY(preview);
     const std::vector<checks::ServoTrack>& tracks = preview->chart().pcTracks();
     QCOMPARE(tracks.size(), std::size_t(2));
@@ -463,7 +474,7 @@ void TestChipWindows::nestedProceduresAnswerAtOnce()
     QCOMPARE(startingWith(rows, QStringLiteral("Ligne 774 : note : analyse arrêtée après ")), 1);
 
     QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
-    ChipPreviewWindow* preview = window.preview();
+    ChipPreviewWindow* preview = madePreview(window);
     QVERIFY(preview);
     QVERIFY(preview->isVisible());
     const QStringList summary = preview->summary().split(u'\n');
@@ -488,7 +499,7 @@ void TestChipWindows::previewLanesTellServoNames()
     QTest::mouseClick(main.ui().Command14, Qt::LeftButton);
     CompileWindow& compile = *main.compileLauncher().window();
     compile.ChipPreview_Click();
-    ChipChart& chart = compile.preview()->chart();
+    ChipChart& chart = madePreview(compile)->chart();
     QCOMPARE(chart.laneCount(), 2);
     QCOMPARE(chart.laneTitle(2, 5), QStringLiteral("mâchoire\ncarte 2\nservo 5"));
     QCOMPARE(chart.laneTitle(2, 6), QStringLiteral("carte 2\nservo 6"));
@@ -514,7 +525,7 @@ void TestChipWindows::playAndRunExcludeEachOther()
     QTest::mouseClick(main.ui().Command14, Qt::LeftButton);
     CompileWindow& compile = *main.compileLauncher().window();
     compile.ChipPreview_Click();
-    ChipPreviewWindow& preview = *compile.preview();
+    ChipPreviewWindow& preview = *madePreview(compile);
 
     // Playing ends the run at once, not at the end of its 8 s wait as STOP would.
     QTest::mouseClick(preview.findChild<QPushButton*>(QStringLiteral("playAsChip")),

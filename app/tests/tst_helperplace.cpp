@@ -41,9 +41,10 @@ void TestHelperPlace::place_data()
     QTest::newRow("1024 x 768, the right taken: below the main window")
         << small << main << QList<QRect>{QRect(568, 0, 456, 480)} << QSize(536, 250)
         << QRect(0, 458, 536, 250);
+    // As wide as the room left between the window below and the screen's edge.
     QTest::newRow("1024 x 768, right and below taken: narrowed, under the window on the right")
         << small << main << QList<QRect>{QRect(568, 0, 456, 480), QRect(0, 458, 536, 250)}
-        << QSize(536, 250) << QRect(568, 488, 456, 250);
+        << QSize(536, 250) << QRect(544, 488, 480, 250);
     QTest::newRow("main window at the bottom of a wide screen: the whole frame stays on it")
         << wide << QRect(100, 700, 560, 450) << QList<QRect>() << QSize(600, 470)
         << QRect(668, 530, 600, 470);

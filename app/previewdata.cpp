@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chip preview's timelines, worked out once per text.
+#include "app/previewdata.h"
+
+#include "checks/cardrun.h"
+#include "checks/pctimeline.h"
+#include "compiler/codegenerator.h"
+#include "compiler/firmware.h"
+#include "link/frame.h"
+#include "runner/runsettings.h"
+#include "runner/virtualrun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <QLocale>
+#include <QStringList>
+
+namespace movaldo::app {
+
+namespace {
+
+// The PC lane's run on the virtual clock: a tenth of a second of work at most, whatever
+// the program (a 10-minute show of servo lines back to back takes some 110,000).
+constexpr qint64 kMaxPcEvents = 1000000;
+
+// How far the timelines go: a few passes of the longest loop, from 10 s to 10 minutes.
+double horizonMs(const QString& text, const compiler::GeneratedCode& code, bool sortieInversee)
+{
+    runner::FixedRunSettings settings;
+    const checks::PcTimeline pc =
+        checks::pcTimeline(text, settings, QLocale::system(), 3600e3, true);
+    const compiler::ChipTimeline chip =
+        compiler::chipTimeline(code, sortieInversee, 3600LL * compiler::kCyclesPerSecond, true);
+    double period = 0;
+    if (pc.loop)
+        period = std::max(period, pc.loop->startMs + pc.loop->periodMs);
+    if (chip.loop)
+        period = std::max(period, double(chip.loop->startCycle + chip.loop->periodCycles) / 1000);
+    if (chip.stop.kind != compiler::ChipStopKind::Horizon)
+        period = std::max(period, double(chip.stop.cycle) / 1000);
+    return std::clamp(3 * period, 10e3, 600e3);
+}
+
+} // namespace
+
+PreviewData makePreviewData(const QString& programText, const compiler::HexChoices& choices,
+                            const common::ServoTable& servos,
+                            const std::vector<checks::Diagnostic>& findings)
+{
+    PreviewData data;
+    // The image the Compile window writes, and a RUN that holds to the same limits.
+    const compiler::GeneratedCode code = compiler::GenerateCode(programText, servos);
+    data.horizonMs = horizonMs(programText, code, choices.sortieInversee);
+    data.chip = compiler::chipTimeline(code, choices.sortieInversee,
+                                       qint64(data.horizonMs) * compiler::kCyclesPerSecond / 1000);
+
+    // The PC's run on the run driver's virtual clock, with the settings of a fresh window, on
+    // the simulated card as movaldo-run --simulate plays it.
+    runner::FixedRunSettings settings;
+    checks::CardRun run(settings);
+    run.run().driver().setServoTable(servos);
+    run.run().setEventLimit(kMaxPcEvents);
+    const runner::VirtualRunResult result =
+        run.run().run(programText, std::chrono::duration_cast<common::Time>(
+                                       std::chrono::duration<double, std::milli>(data.horizonMs)));
+    // The tracks by when each frame is sent; the comparison by when it reaches the card, as
+    // movaldo-compile --compare gives it.
+    std::vector<checks::TimedPosition> pc;
+    std::vector<checks::TimedPosition> pcArrived;
+    pc.reserve(result.frames.size());
+    for (const runner::TimedFrame& f : result.frames) {
+        if (const auto frame = link::commandFrame(f.card, f.servo, f.position)) {
+            const auto ms = [](common::Time t) {
+                return std::chrono::duration<double, std::milli>(t).count();
+            };
+            // Drawn where each frame begins on the line, as the port sends it.
+            pc.push_back({f.arrival ? ms(*f.arrival) - checks::kFrameLineMs : ms(f.written),
+                          frame->card, frame->servo, frame->position, f.slope});
+            pcArrived.push_back(
+                {ms(f.arrival.value_or(f.written)), frame->card, frame->servo, frame->position});
+        }
+    }
+    std::vector<checks::TimedPosition> chip;
+    std::vector<checks::TimedPosition> chipArrived;
+    chip.reserve(data.chip.frames.size());
+    for (const compiler::ChipFrame& f : data.chip.frames) {
+        chip.push_back(
+            {double(f.startCycle) / 1000, f.card(), f.servo(), f.position(), f.rampSlope});
+        chipArrived.push_back(
+            {double(f.startCycle + compiler::kFrameBytes * compiler::kByteCycles) / 1000, f.card(),
+             f.servo(), f.position(), f.rampSlope});
+    }
+
+    QStringList lines;
+    for (const checks::Diagnostic& d : findings) {
+        if (d.message.startsWith(QStringLiteral("une boucle")) ||
+            d.message.startsWith(QStringLiteral("boucle sans fin")) ||
+            d.message.startsWith(QStringLiteral("analyse arrêtée après")))
+            lines << QStringLiteral("Ligne %1 : %2").arg(d.line).arg(d.message);
+    }
+    if (result.end == runner::VirtualRunResult::End::WorkLimit) {
+        lines << QStringLiteral("Bleu : analyse arrêtée après %1 s de RUN, la suite n'est pas "
+                                "montrée")
+                     .arg(
+                         QLocale(QLocale::French)
+                             .toString(std::chrono::duration<double>(result.time).count(), 'f', 1));
+    }
+    lines << QStringLiteral("Bleu : le PC (RUN) ; orange : la puce. Molette : zoom ; glisser : "
+                            "se déplacer.");
+    data.summary = lines.join(u'\n');
+
+    data.pcTracks = checks::servoTracks(pc);
+    data.chipTracks = checks::servoTracks(chip);
+    data.comparison = checks::compareFrames(pcArrived, chipArrived,
+                                            result.end != runner::VirtualRunResult::End::Limit,
+                                            data.chip.stop.kind != compiler::ChipStopKind::Horizon);
+    return data;
+}
+
+} // namespace movaldo::app
