@@ -5,8 +5,10 @@
 #include "card/cardlayout.h"
 #include "common/colours.h"
 
+#include <cmath>
 #include <QCursor>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -26,6 +28,22 @@ const QColor kOffEdge(0x9A, 0x9A, 0x9A);
 const QColor kOnBody(0xFF, 0xFF, 0xFF);
 const QColor kOnEdge(0x30, 0x30, 0x30);
 const QColor kHorn(0x20, 0x40, 0xA0);
+
+// The name on as many lines as the room holds (one or two): cut at the blank that lets the
+// first part fit, the rest shortened if it must be.
+QString nameLines(const QString& name, const QFontMetricsF& metrics, qreal width, int lines)
+{
+    if (lines < 2 || metrics.horizontalAdvance(name) <= width)
+        return metrics.elidedText(name, Qt::ElideRight, width);
+    for (qsizetype blank = name.lastIndexOf(u' '); blank > 0;
+         blank = name.lastIndexOf(u' ', blank - 1)) {
+        const QString first = name.first(blank);
+        if (metrics.horizontalAdvance(first) <= width)
+            return first + u'\n' +
+                   metrics.elidedText(name.sliced(blank + 1), Qt::ElideRight, width);
+    }
+    return metrics.elidedText(name, Qt::ElideRight, width);
+}
 
 } // namespace
 
@@ -49,6 +67,11 @@ void CardView::setServoNames(const common::ServoTable& names)
     if (names == m_names)
         return;
     m_names = names;
+    for (int c = 0; c < card::kCards; ++c) {
+        m_named[c] = false;
+        for (int s = 0; s < card::kServos; ++s)
+            m_named[c] = m_named[c] || !m_names.name(c, s).isEmpty();
+    }
     m_background = QPixmap();
     update();
 }
@@ -59,12 +82,26 @@ void CardView::resizeEvent(QResizeEvent* event)
     m_background = QPixmap();
 }
 
+card::CardsInUse CardView::cardsToDraw() const
+{
+    card::CardsInUse inUse{};
+    for (int c = 0; c < card::kCards; ++c)
+        inUse[c] = c == m_highlighted || m_asked[c] || m_named[c] || m_cards.reached(c);
+    return inUse;
+}
+
 void CardView::prepare()
 {
-    // What does not move between paints is drawn once: the cards with their titles, and the
-    // two looks of a servo's body. A paint then only places 64 bodies and their horns.
+    // What does not move between paints is drawn once: the cards with their titles and
+    // names, the servo numbers, and the two looks of a servo's body. A paint then only places
+    // the bodies, their horns and their positions.
     const qreal ratio = devicePixelRatioF();
-    m_layout = card::cardLayout(size());
+    const QFontMetricsF metrics(font());
+    m_inUse = cardsToDraw();
+    m_layout = card::cardLayout(
+        size(), m_inUse,
+        {metrics.horizontalAdvance(QStringLiteral("255")) + 1, std::ceil(metrics.height())},
+        m_named);
     m_numbers = QPixmap(size() * ratio);
     m_numbers.setDevicePixelRatio(ratio);
     m_numbers.fill(Qt::transparent);
@@ -73,16 +110,18 @@ void CardView::prepare()
     QPainter painter(&m_background);
     painter.fillRect(rect(), palette().window());
     painter.setRenderHint(QPainter::Antialiasing);
-    QFont titleFont = font();
-    titleFont.setPixelSize(std::max(8, int(m_layout.titles[0].height() * 0.7)));
-    painter.setFont(titleFont);
+    painter.setFont(font());
     for (int c = 0; c < card::kCards; ++c) {
         const bool highlighted = c == m_highlighted;
         painter.setPen(highlighted ? QPen(fromBgr(common::kOrange), 2) : QPen(kOffEdge, 1));
         painter.setBrush(highlighted ? kHighlightFill : kCardFill);
         painter.drawRoundedRect(m_layout.cards[c].adjusted(1, 1, -1, -1), 4, 4);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(m_layout.titles[c], Qt::AlignCenter, QStringLiteral("Carte %1").arg(c));
+        painter.setPen(palette().color(m_layout.whole[c] ? QPalette::Active : QPalette::Disabled,
+                                       QPalette::WindowText));
+        const QRectF title = m_layout.titles[c];
+        painter.drawText(title, Qt::AlignCenter,
+                         metrics.elidedText(QStringLiteral("Carte %1").arg(c), Qt::ElideRight,
+                                            title.width() - 2));
     }
     const qreal r = m_layout.radius;
     // Each servo's number in the lower half of its body, where the horn never turns; drawn
@@ -90,34 +129,30 @@ void CardView::prepare()
     {
         QPainter numbers(&m_numbers);
         QFont numberFont = font();
-        numberFont.setPixelSize(std::max(7, int(r * 0.75)));
+        // Large enough to read, never larger than the window's texts call for.
+        numberFont.setPixelSize(
+            std::clamp(int(r * 0.75), 7, std::max(7, int(QFontMetricsF(font()).height() * 1.2))));
         numbers.setFont(numberFont);
         numbers.setPen(palette().color(QPalette::WindowText));
         for (int c = 0; c < card::kCards; ++c) {
-            for (int s = 0; s < card::kServos; ++s) {
+            for (int s = 0; s < card::kServos && m_layout.whole[c]; ++s) {
                 const QPointF centre = m_layout.centres[c][s];
                 numbers.drawText(QRectF(centre.x() - r, centre.y() + r * 0.1, 2 * r, r * 0.85),
                                  Qt::AlignCenter, QString::number(s));
             }
         }
     }
-    // A servo's name under its body, cut to the room between two servos.
-    if (common::hasNames(m_names)) {
-        QFont nameFont = font();
-        nameFont.setPixelSize(std::max(7, int(r * 0.6)));
-        painter.setFont(nameFont);
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QFontMetricsF metrics(nameFont);
-        for (int c = 0; c < card::kCards; ++c) {
-            for (int s = 0; s < card::kServos; ++s) {
-                const QString name = m_names.name(c, s);
-                if (name.isEmpty())
-                    continue;
-                const QPointF centre = m_layout.centres[c][s];
-                const QRectF box(centre.x() - 1.5 * r, centre.y() + r, 3 * r, metrics.height());
-                painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop,
-                                 metrics.elidedText(name, Qt::ElideRight, box.width()));
-            }
+    // A servo's name under its body, in the window's own font, cut to its room.
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (int c = 0; c < card::kCards; ++c) {
+        for (int s = 0; s < card::kServos && m_layout.whole[c]; ++s) {
+            const QString name = m_names.name(c, s);
+            const QRectF box = m_layout.names[c][s];
+            if (name.isEmpty() || box.height() <= 0)
+                continue;
+            painter.drawText(
+                box, Qt::AlignHCenter | Qt::AlignTop,
+                nameLines(name, metrics, box.width(), int(box.height() / metrics.height() + 0.01)));
         }
     }
     const QSizeF sprite(2 * r + 2, 2 * r + 2);
@@ -146,7 +181,8 @@ void CardView::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
     ++m_paints;
-    if (m_background.isNull())
+    // A card that a frame reaches for the first time is drawn whole from now on.
+    if (m_background.isNull() || cardsToDraw() != m_inUse)
         prepare();
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_background);
@@ -155,7 +191,7 @@ void CardView::paintEvent(QPaintEvent* event)
     const qreal hornLength = r * 0.95;
     painter.setPen(QPen(kHorn, std::max<qreal>(2, r * 0.28), Qt::SolidLine, Qt::FlatCap));
     for (int c = 0; c < card::kCards; ++c) {
-        for (int s = 0; s < card::kServos; ++s) {
+        for (int s = 0; s < card::kServos && m_layout.whole[c]; ++s) {
             const card::ServoState& servo = m_cards.servo(c, s);
             const QPointF centre = m_layout.centres[c][s];
             painter.drawPixmap(centre - QPointF(r + 1, r + 1), servo.on ? m_onBody : m_offBody);
@@ -166,13 +202,33 @@ void CardView::paintEvent(QPaintEvent* event)
         }
     }
     painter.drawPixmap(0, 0, m_numbers);
+    // Each position on beside its servo, as text laid out once per value.
+    if (!m_layout.showsValues)
+        return;
+    painter.setFont(font());
+    painter.setPen(kHorn);
+    for (int c = 0; c < card::kCards; ++c) {
+        for (int s = 0; s < card::kServos && m_layout.whole[c]; ++s) {
+            const card::ServoState& servo = m_cards.servo(c, s);
+            if (!servo.on)
+                continue;
+            QStaticText& text = m_valueTexts[std::size_t(servo.position & 0xFF)];
+            if (text.text().isEmpty()) {
+                text.setText(QString::number(servo.position));
+                text.setTextFormat(Qt::PlainText);
+                text.prepare(QTransform(), font());
+            }
+            const QRectF box = m_layout.values[c][s];
+            painter.drawStaticText(QPointF(box.left(), box.bottom() - text.size().height()), text);
+        }
+    }
 }
 
 std::optional<std::pair<int, int>> CardView::servoAt(const QPointF& at) const
 {
     const qreal r = m_layout.radius;
     for (int c = 0; c < card::kCards; ++c) {
-        for (int s = 0; s < card::kServos; ++s) {
+        for (int s = 0; s < card::kServos && m_layout.whole[c]; ++s) {
             const QPointF d = at - m_layout.centres[c][s];
             if (QPointF::dotProduct(d, d) <= r * r)
                 return std::pair{c, s};
@@ -190,19 +246,54 @@ QString CardView::servoText(int card, int servo) const
                     : which + QStringLiteral(" : éteint");
 }
 
+QString CardView::toolTipText(int card, int servo) const
+{
+    // The panel names the servos of the card it drives: which card, then where to click.
+    return servoText(card, servo) +
+           QStringLiteral("\nNom et limites : carte %1 dans « Adresse de la carte », puis clic "
+                          "droit sur le numéro ou l'état du servo %2 dans la fenêtre principale")
+               .arg(card)
+               .arg(servo);
+}
+
 bool CardView::event(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     const auto* help = static_cast<QHelpEvent*>(event);
-    if (m_background.isNull())
-        m_layout = card::cardLayout(size());
+    if (m_background.isNull() || cardsToDraw() != m_inUse)
+        prepare();
     m_pointed = servoAt(help->pos());
-    if (m_pointed)
-        QToolTip::showText(help->globalPos(), servoText(m_pointed->first, m_pointed->second), this);
-    else
-        QToolTip::hideText();
+    if (m_pointed) {
+        QToolTip::showText(help->globalPos(), toolTipText(m_pointed->first, m_pointed->second),
+                           this);
+        return true;
+    }
+    for (int c = 0; c < card::kCards; ++c) {
+        if (!m_layout.whole[c] && m_layout.cards[c].contains(help->pos())) {
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("Carte %1 : aucune trame reçue ; un clic la "
+                                              "montre en entier")
+                                   .arg(c),
+                               this);
+            return true;
+        }
+    }
+    QToolTip::hideText();
     return true;
+}
+
+void CardView::mousePressEvent(QMouseEvent* event)
+{
+    // A card not in use is shown whole on request.
+    for (int c = 0; c < card::kCards; ++c) {
+        if (!m_layout.whole[c] && m_layout.cards[c].contains(event->position())) {
+            m_asked[c] = true;
+            update();
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void CardView::refreshToolTip()
@@ -210,7 +301,7 @@ void CardView::refreshToolTip()
     // The position told follows the frames while the pointer stays on the servo.
     if (!m_pointed || !QToolTip::isVisible())
         return;
-    const QString text = servoText(m_pointed->first, m_pointed->second);
+    const QString text = toolTipText(m_pointed->first, m_pointed->second);
     if (QToolTip::text() != text)
         QToolTip::showText(QCursor::pos(), text, this);
 }

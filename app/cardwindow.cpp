@@ -41,12 +41,15 @@ constexpr int kLogRefreshMs = 200;
 CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, QWidget* parent)
     : QWidget(parent, Qt::Tool), m_line(line), m_settingsFile(settingsFile),
       m_view(new CardView(line.cards(), this)), m_model(new FrameLogModel(this)),
-      m_logView(new QTableView(this)), m_load(new QLabel(this)),
+      m_logView(new QTableView(this)), m_load(new QLabel(this)), m_stopNote(new QLabel(this)),
       m_pause(new QPushButton(QStringLiteral("Pause"), this)), m_refresh(new QTimer(this)),
       m_placeSaver(new QTimer(this))
 {
     setObjectName(QStringLiteral("cardWindow"));
     setWindowTitle(QStringLiteral("Carte simulée"));
+    // The drawing's titles, positions and names at the size of the main window's own texts.
+    if (parent)
+        m_view->setFont(parent->font());
 
     m_logView->setObjectName(QStringLiteral("frameLog"));
     m_logView->setModel(m_model);
@@ -54,8 +57,15 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     m_logView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_logView->verticalHeader()->setDefaultSectionSize(m_logView->fontMetrics().height() + 4);
     m_logView->horizontalHeader()->setStretchLastSection(true);
-    m_logView->setColumnWidth(0, 80);
-    m_logView->setColumnWidth(1, 110);
+    // The time and the bytes as wide as their widest texts, the rest to the frame's text: all
+    // three fit the window's first width.
+    const QFontMetrics metrics = m_logView->fontMetrics();
+    const QFontMetrics header = m_logView->horizontalHeader()->fontMetrics();
+    m_logView->setColumnWidth(0, std::max(header.horizontalAdvance(QStringLiteral("Temps (ms)")),
+                                          metrics.horizontalAdvance(QStringLiteral("600000,0"))) +
+                                     16);
+    m_logView->setColumnWidth(1,
+                              metrics.horizontalAdvance(QStringLiteral("255, 255, 255, 255")) + 12);
     m_logView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_logView->setToolTip(QStringLiteral("Les trames arrivées aux cartes, à l'heure de leur "
                                          "dernier octet"));
@@ -63,6 +73,10 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     m_load->setObjectName(QStringLiteral("lineLoad"));
     // Wrapped rather than widening the window past a small screen.
     m_load->setWordWrap(true);
+    m_stopNote->setObjectName(QStringLiteral("stopNote"));
+    // The room the buttons leave, never more: the window keeps its width.
+    m_stopNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_stopNote->hide();
     m_pause->setObjectName(QStringLiteral("pauseLog"));
     m_pause->setCheckable(true);
     auto* clear = new QPushButton(QStringLiteral("Effacer"), this);
@@ -72,7 +86,9 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     save->setToolTip(QStringLiteral("Enregistre le journal des trames en CSV"));
 
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    // What STOP waits for, on the window's last row, where the buttons leave room.
+    buttons->addWidget(m_stopNote, 1);
+    buttons->addStretch();
     buttons->addWidget(m_pause);
     buttons->addWidget(clear);
     buttons->addWidget(save);
@@ -80,8 +96,8 @@ CardWindow::CardWindow(link::SimulatedLine& line, const QString& settingsFile, Q
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_view, 3);
     layout->addWidget(m_logView, 2);
-    // On a row of its own, the load keeps to one line as its text changes, and so the log
-    // keeps its height.
+    // On a row of its own, the load keeps to one line as its text changes, and so the log keeps
+    // its height.
     layout->addWidget(m_load);
     layout->addLayout(buttons);
 
@@ -204,6 +220,13 @@ void CardWindow::updateLoad()
                         .arg(common::countText(m_line.bytesWaiting(), QStringLiteral("octet"),
                                                QStringLiteral("octets")))
                         .arg(qRound(m_lineLoad.share() * 100)));
+}
+
+void CardWindow::setStopNote(const QString& text)
+{
+    m_stopNote->setText(text);
+    m_stopNote->setToolTip(text);
+    m_stopNote->setVisible(!text.isEmpty());
 }
 
 void CardWindow::onPause(bool paused)

@@ -40,6 +40,8 @@ public:
     void markRun();
     // The names shown under the servos, in the log and in its CSV.
     void setServoNames(const common::ServoTable& names);
+    // What STOP waits for, told on the window's last row; empty for nothing.
+    void setStopNote(const QString& text);
     // True when it opens at the place the settings file kept.
     bool hasKeptPlace() const { return m_placed && !isVisible(); }
 
@@ -55,6 +57,7 @@ public:
     FrameLogModel& logModel() { return *m_model; }
     QTableView& logView() { return *m_logView; }
     QLabel& loadLabel() { return *m_load; }
+    QLabel& stopNote() { return *m_stopNote; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -81,6 +84,7 @@ private:
     FrameLogModel* m_model = nullptr;
     QTableView* m_logView = nullptr;
     QLabel* m_load = nullptr;
+    QLabel* m_stopNote = nullptr;
     QPushButton* m_pause = nullptr;
     QTimer* m_refresh = nullptr;
     QTimer* m_placeSaver = nullptr;

@@ -3,6 +3,7 @@
 #include "app/chippreview.h"
 
 #include "app/programsource.h"
+#include "checks/pctimeline.h"
 #include "checks/programchecks.h"
 #include "common/servonames.h"
 #include "compiler/firmware.h"
@@ -28,23 +29,49 @@ namespace {
 
 // The lane's name ("carte 7" over "servo 7"), "PC" and "puce" beside their tracks, and the
 // position scale, whole with the stand-in fonts.
-constexpr int kNameWidth = 62;
-constexpr int kTrackNameWidth = 32;
-constexpr int kLabelWidth = 124;
+constexpr int kNameWidth = 84;
+constexpr int kTrackNameWidth = 36;
+constexpr int kLabelWidth = 154;
 constexpr int kAxisHeight = 22;
-constexpr int kLaneHeight = 48;
+// Each half 40 pixels, so that a ramp's slope reads as one; more lanes scroll.
+constexpr int kLaneHeight = 80;
 constexpr double kMinSpanMs = 20;
 const QColor kPcColour(0x1f, 0x5f, 0xbf);
 const QColor kChipColour(0xd0, 0x6a, 0x00);
+const QColor kDifferenceColour(0xc0, 0x10, 0x10);
 QString pointerTime(double ms)
 {
     return QLocale(QLocale::French).toString(ms / 1000, 'f', 3) + QStringLiteral(" s");
 }
 
+// "130 depuis 0,117 s": the position in force and when it was sent.
 QString positionText(const checks::ServoTrack* track, double ms)
 {
-    const int position = track ? checks::positionAt(*track, ms) : -1;
-    return position < 0 ? QStringLiteral("rien") : QString::number(position);
+    const checks::TimedPosition* point = track ? checks::pointAt(*track, ms) : nullptr;
+    return point ? QStringLiteral("%1 depuis %2").arg(point->position).arg(pointerTime(point->ms))
+                 : QStringLiteral("rien");
+}
+
+// Shows `text` by the pointer at `global`, the tip wholly inside `widget`'s window: moved to
+// the pointer's left or above it where it would cross the window's edge.
+void showInside(QWidget* widget, const QPoint& global, const QString& text)
+{
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    // The tip's label: its text, a frame and a margin on each side; placed by Qt at the pointer
+    // + (2, 16).
+    const QSize size =
+        QFontMetrics(QToolTip::font()).boundingRect(QRect(0, 0, 4000, 4000), 0, text).size() +
+        QSize(12, 10);
+    const QRect area = widget->window()->geometry();
+    QPoint at = global;
+    if (at.x() + 2 + size.width() > area.right())
+        at.setX(std::max(area.left(), global.x() - 8 - size.width()) - 2);
+    if (at.y() + 16 + size.height() > area.bottom())
+        at.setY(std::max(area.top(), global.y() - 8 - size.height()) - 16);
+    QToolTip::showText(at, text, widget);
 }
 
 QString axisText(double ms, double step)
@@ -185,8 +212,38 @@ QString ChipChart::pointerText(const QPointF& at) const
     const QString servo =
         common::servoWithName(m_names, lane.card, lane.servo,
                               QStringLiteral("carte %1 servo %2").arg(lane.card).arg(lane.servo));
-    return QStringLiteral("%1 — %2 — PC : %3, puce : %4")
+    return QStringLiteral("%1 — %2\nPC : %3\npuce : %4")
         .arg(pointerTime(ms), servo, positionText(lane.pc, ms), positionText(lane.chip, ms));
+}
+
+QString ChipChart::hoverText(const QPointF& at) const
+{
+    const QString pointer = pointerText(at);
+    const QString frame = comparisonAt(at.x());
+    if (pointer.isEmpty() || frame.isEmpty())
+        return pointer.isEmpty() ? frame : pointer;
+    return pointer + u'\n' + frame;
+}
+
+std::vector<double> ChipChart::differenceMarks() const
+{
+    std::vector<double> marks;
+    if (!m_comparison.firstDifferent)
+        return marks;
+    const checks::FramePair& pair = m_comparison.pairs[std::size_t(*m_comparison.firstDifferent)];
+    // Where the chart draws each frame: where it begins on the line, not where it arrives.
+    if (pair.pc)
+        marks.push_back(pair.pc->ms - checks::kFrameLineMs);
+    if (pair.chip)
+        marks.push_back(pair.chip->ms -
+                        double(compiler::kFrameBytes * compiler::kByteCycles) / 1000);
+    return marks;
+}
+
+double ChipChart::xAt(double ms) const
+{
+    const double plotWidth = width() - kLabelWidth;
+    return kLabelWidth + (ms - m_from) * plotWidth / (m_to - m_from);
 }
 
 void ChipChart::prepareLabels()
@@ -197,9 +254,6 @@ void ChipChart::prepareLabels()
     m_labels.fill(palette().base().color());
     QPainter painter(&m_labels);
     const double laneHeight = this->laneHeight();
-    const QColor grid = palette().mid().color();
-    QFont small = font();
-    small.setPixelSize(std::max(8, font().pixelSize() > 0 ? font().pixelSize() - 2 : 9));
     for (std::size_t i = 0; i < m_lanes.size(); ++i) {
         const Lane& lane = m_lanes[i];
         const double top = double(i) * laneHeight;
@@ -214,12 +268,12 @@ void ChipChart::prepareLabels()
         painter.setPen(kChipColour);
         painter.drawText(QRectF(kNameWidth, top + half, kTrackNameWidth, half), Qt::AlignVCenter,
                          QStringLiteral("puce"));
-        // The position scale of each half: 255 at its top, 0 at its foot.
-        painter.setFont(small);
-        painter.setPen(grid.darker(150));
+        // The position scale of each half in its track's colour, so that the 0 of one and the
+        // 255 of the other read apart: 255 at its top, 0 at its foot, in the window's font.
         const double scaleLeft = kNameWidth + kTrackNameWidth;
         const double scaleWidth = kLabelWidth - scaleLeft - 3;
         for (const double from : {top, top + half}) {
+            painter.setPen(from == top ? kPcColour : kChipColour);
             painter.drawText(QRectF(scaleLeft, from, scaleWidth, half / 2),
                              Qt::AlignRight | Qt::AlignTop, QStringLiteral("255"));
             painter.drawText(QRectF(scaleLeft, from + half / 2, scaleWidth, half / 2),
@@ -227,7 +281,6 @@ void ChipChart::prepareLabels()
             painter.drawLine(QPointF(kLabelWidth - 2, from + 2),
                              QPointF(kLabelWidth - 2, from + half - 2));
         }
-        painter.setFont(font());
     }
 }
 
@@ -274,6 +327,26 @@ void ChipChart::paintEvent(QPaintEvent* event)
             drawTrack(painter, *lane.chip, lower, kChipColour);
         painter.setClipping(false);
     }
+    // The first frame whose bytes differ, as movaldo-compile --compare names it: a line where
+    // each side sends it, and its number at the top of the part in view.
+    const QRect inView =
+        visibleRegion().boundingRect().isEmpty() ? rect() : visibleRegion().boundingRect();
+    const std::vector<double> marks = differenceMarks();
+    for (const double ms : marks) {
+        if (ms < m_from || ms > m_to)
+            continue;
+        painter.setPen(QPen(kDifferenceColour, 1.5, Qt::DashLine));
+        painter.drawLine(QPointF(xOf(ms), 0), QPointF(xOf(ms), height() - kAxisHeight));
+    }
+    if (!marks.empty() && marks.front() >= m_from && marks.front() <= m_to) {
+        const QString text = QStringLiteral("≠ trame %1").arg(*m_comparison.firstDifferent + 1);
+        const double textWidth = painter.fontMetrics().horizontalAdvance(text) + 8;
+        const QRectF box(std::min(xOf(marks.front()) + 3, width() - textWidth), inView.top() + 2,
+                         textWidth, painter.fontMetrics().height() + 2);
+        painter.fillRect(box, palette().base());
+        painter.setPen(kDifferenceColour);
+        painter.drawText(box, Qt::AlignCenter, text);
+    }
     if (m_playhead >= m_from && m_playhead <= m_to) {
         painter.setPen(QPen(Qt::darkGreen, 1.5));
         painter.drawLine(QPointF(xOf(m_playhead), 0),
@@ -288,12 +361,13 @@ void ChipChart::paintEvent(QPaintEvent* event)
     painter.setPen(grid);
     painter.drawLine(QPointF(kLabelWidth, axisTop), QPointF(width(), axisTop));
     painter.setPen(palette().text().color());
-    double lastRight = kLabelWidth - 4;
+    // The first label (0 when the view starts there) begins at its tick.
+    double lastRight = kLabelWidth - 1;
     for (const double t : ticks) {
         const QString text = axisText(t, step);
         const double textWidth = painter.fontMetrics().horizontalAdvance(text) + 6;
-        const double left = std::clamp(xOf(t) - textWidth / 2, double(kLabelWidth) - textWidth / 2,
-                                       double(width()) - textWidth);
+        const double left =
+            std::clamp(xOf(t) - textWidth / 2, double(kLabelWidth), double(width()) - textWidth);
         if (left < lastRight)
             continue;
         painter.drawText(QRectF(left, axisTop, textWidth, kAxisHeight), Qt::AlignCenter, text);
@@ -332,11 +406,7 @@ bool ChipChart::event(QEvent* event)
     // The frame under the pointer, with the PC's and the chip's times and how far apart.
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = comparisonAt(help->pos().x());
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, this);
+        showInside(this, help->globalPos(), hoverText(help->pos()));
         return true;
     }
     return QWidget::event(event);
@@ -351,11 +421,7 @@ void ChipChart::mousePressEvent(QMouseEvent* event)
 void ChipChart::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() == Qt::NoButton) {
-        const QString text = pointerText(event->position());
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(event->globalPosition().toPoint(), text, this);
+        showInside(this, event->globalPosition().toPoint(), hoverText(event->position()));
         return;
     }
     const double msPerPixel = (m_to - m_from) / std::max(1, width() - kLabelWidth);

@@ -41,8 +41,8 @@ public:
     int laneCount() const { return int(m_lanes.size()); }
     // Ordered by card, then servo; each track's points in time order.
     const std::vector<checks::ServoTrack>& pcTracks() const { return m_pc; }
-    // What the pointer at `at` is told: the time, and in a lane its servo and both positions;
-    // empty over the labels.
+    // What the pointer at `at` is told: the time, and in a lane its servo and both positions
+    // with the times they were sent; empty over the labels.
     QString pointerText(const QPointF& at) const;
     // Where playing has got to, drawn as a line; negative for none.
     void setPlayhead(double ms);
@@ -54,6 +54,12 @@ public:
     QString laneTitle(int card, int servo) const;
     // That tooltip's text at `x`, in the chart's pixels.
     QString comparisonAt(double x) const;
+    // What hovering at `at` tells: pointerText(), then comparisonAt(); kept inside the window.
+    QString hoverText(const QPointF& at) const;
+    // Where the first frame that differs is drawn, on the PC's side and the chip's (ms).
+    std::vector<double> differenceMarks() const;
+    // The chart's x for a time in view.
+    double xAt(double ms) const;
 
 protected:
     bool event(QEvent* event) override;

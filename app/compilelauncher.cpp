@@ -44,6 +44,11 @@ void CompileLauncher::selectLine(int line)
     m_window->activateWindow();
 }
 
+void CompileLauncher::fixLine(int line, const QString& from, const QString& to)
+{
+    Q_EMIT lineFixAsked(line, from, to);
+}
+
 void CompileLauncher::Command14_Click()
 {
     if (!m_compileWindow) {

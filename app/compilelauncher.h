@@ -33,6 +33,7 @@ public:
     QString programText() const override;
     QString programFileName() const override;
     void selectLine(int line) override;
+    void fixLine(int line, const QString& from, const QString& to) override;
     link::Line* cardLine() override { return m_line; }
     runner::RunDriver* runDriver() override { return m_runDriver; }
     void setRunDriver(runner::RunDriver* driver) { m_runDriver = driver; }
@@ -47,6 +48,10 @@ public:
     void Command14_Click();
     // The open window, or null once its close box has discarded it.
     CompileWindow* window() const;
+
+Q_SIGNALS:
+    // Asked by a list of the Compile window or the preview; the editor does it.
+    void lineFixAsked(int line, const QString& from, const QString& to);
 
 private:
     ProgramView& m_view;

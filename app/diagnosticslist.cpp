@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -16,6 +17,9 @@ namespace movaldo::app {
 namespace {
 
 constexpr QSize kSize(520, 220);
+// Where a row keeps its fix: the line's text the finding saw, and the new one.
+constexpr int kFixFrom = Qt::UserRole + 1;
+constexpr int kFixTo = Qt::UserRole + 2;
 // A few wrapped rows still readable.
 constexpr QSize kMinimumSize(320, 110);
 // With the preview: the chart with a few lanes over a few rows of the list, and at the least
@@ -57,6 +61,8 @@ DiagnosticsList::DiagnosticsList(QWidget* parent) : QTreeWidget(parent)
     connect(header(), &QHeaderView::sectionResized, this, [this] { scheduleDelayedItemsLayout(); });
     connect(this, &QTreeWidget::itemClicked, this, &DiagnosticsList::onItem);
     connect(this, &QTreeWidget::itemActivated, this, &DiagnosticsList::onItem);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &DiagnosticsList::offerFix);
 }
 
 void DiagnosticsList::setDiagnostics(const std::vector<checks::Diagnostic>& diagnostics)
@@ -69,6 +75,11 @@ void DiagnosticsList::setDiagnostics(const std::vector<checks::Diagnostic>& diag
             {QString::number(d.line), checks::severityText(d.severity), d.message});
         item->setData(0, Qt::UserRole, d.line);
         item->setToolTip(2, d.message);
+        if (d.fix) {
+            item->setData(2, kFixFrom, d.fix->from);
+            item->setData(2, kFixTo, d.fix->to);
+            item->setToolTip(2, d.message + QStringLiteral("\nClic droit : « Corriger »"));
+        }
         items << item;
     }
     addTopLevelItems(items);
@@ -85,6 +96,30 @@ QStringList DiagnosticsList::rowTexts() const
                     .arg(item->text(0), item->text(1), item->text(2));
     }
     return rows;
+}
+
+bool DiagnosticsList::fixRow(int row)
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    if (!item || !item->data(2, kFixTo).isValid())
+        return false;
+    Q_EMIT fixChosen(item->data(0, Qt::UserRole).toInt(), item->data(2, kFixFrom).toString(),
+                     item->data(2, kFixTo).toString());
+    return true;
+}
+
+void DiagnosticsList::offerFix(const QPoint& at)
+{
+    QTreeWidgetItem* item = itemAt(at);
+    if (!item || !item->data(2, kFixTo).isValid())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("fixMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const int row = indexOfTopLevelItem(item);
+    connect(menu->addAction(QStringLiteral("Corriger")), &QAction::triggered, this,
+            [this, row] { fixRow(row); });
+    menu->popup(viewport()->mapToGlobal(at));
 }
 
 void DiagnosticsList::onItem(QTreeWidgetItem* item)

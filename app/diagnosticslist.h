@@ -24,11 +24,17 @@ public:
     // "Ligne 3 : avertissement : …" for each row, for tests and the clipboard.
     QStringList rowTexts() const;
 
+    // « Corriger » on the row of a finding that has a fix (what its context menu offers).
+    bool fixRow(int row);
+
 Q_SIGNALS:
     void lineChosen(int line); // 1-based
+    // « Corriger »: line `line` is to read `to` if it still reads `from`.
+    void fixChosen(int line, const QString& from, const QString& to);
 
 private:
     void onItem(QTreeWidgetItem* item);
+    void offerFix(const QPoint& at);
 };
 
 // "Vérification du programme" (RUN), "Messages de la compilation" (Compile) and "Aperçu de la

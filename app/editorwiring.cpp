@@ -190,7 +190,16 @@ void EditorWiring::showRampMenu(int Index, const QPoint& at)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* insert = menu->addAction(QStringLiteral("Insérer une rampe"));
     connect(insert, &QAction::triggered, this, [this, Index] { Label6_InsertRamp(Index); });
+    // Where a servo is named too, beside its number's own menu.
+    QAction* profile = menu->addAction(QStringLiteral("Nom et limites…"));
+    connect(profile, &QAction::triggered, this, [this, Index] { Q_EMIT servoProfileAsked(Index); });
     menu->popup(label->mapToGlobal(at));
+}
+
+void EditorWiring::fixLine(int line, const QString& from, const QString& to)
+{
+    if (const auto result = editor::replaceLine(m_view.text(), m_state, line, from, to))
+        apply(*result);
 }
 
 void EditorWiring::Text2_Change()

@@ -39,6 +39,13 @@ public:
     // « Insérer une rampe » in Label6(Index)'s context menu.
     void Label6_InsertRamp(int Index);
     void Text2_Change();
+    // « Corriger » of a finding: line `line` becomes `to` if it still reads `from`; UnDo
+    // takes it back.
+    void fixLine(int line, const QString& from, const QString& to);
+
+Q_SIGNALS:
+    // « Nom et limites… » in Label6(Index)'s context menu.
+    void servoProfileAsked(int Index);
 
 private:
     void apply(const editor::CommandResult& result);

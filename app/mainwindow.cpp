@@ -5,6 +5,7 @@
 #include "app/cardwindow.h"
 #include "app/cardwindowlauncher.h"
 #include "app/compilelauncher.h"
+#include "app/diagnosticslist.h"
 #include "app/editorwiring.h"
 #include "app/filewiring.h"
 #include "app/keyboardshortcuts.h"
@@ -78,6 +79,7 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     m_files =
         new FileWiring(m_controls, *m_programView, m_editorState, *m_ports, *m_settings, this);
     m_editor = new EditorWiring(m_controls, *m_programView, m_editorState, this);
+    connect(m_editor, &EditorWiring::servoProfileAsked, this, &MainWindow::openServoProfile);
     // RUN, STOP and the run lamp Label5 (red until a run starts).
     m_run = new RunWiring(m_controls, *m_programView, *this, m_line, this);
     m_run->setServoTable(&m_servoProfiles->table());
@@ -89,6 +91,8 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     m_findings = new ProgramFindings(*m_compile, this, m_programView.get());
     m_run->setFindings(m_findings);
     m_compile->setFindings(m_findings);
+    // « Corriger » in the findings window rewrites the line through the editing commands.
+    connect(m_compile, &CompileLauncher::lineFixAsked, m_editor, &EditorWiring::fixLine);
     connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
     // The serial link on port number 1 (the device the user mapped to Com1), or on the
     // command line's device.
@@ -116,6 +120,11 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     connect(&m_run->driver(), &runner::RunDriver::runningChanged, this, [this](bool running) {
         if (running && m_cardWindows->window())
             m_cardWindows->window()->markRun();
+    });
+    // What STOP waits for, on the card's status line too.
+    connect(m_run, &RunWiring::stopPending, this, [this](const QString& text) {
+        if (CardWindow* window = m_cardWindows->window())
+            window->setStopNote(text);
     });
     // What a screen reader says, and the keys.
     describeForm1(m_controls);

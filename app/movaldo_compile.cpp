@@ -49,6 +49,40 @@ int check(const QString& name, const QString& text, const compiler::GeneratedCod
     return checks::hasWarnings(all) ? kReported : kOk;
 }
 
+// Standard output in blocks: a timeline of any length is written as it is made, never held
+// whole.
+class BlockOutput {
+public:
+    // False once a write has failed (said on stderr then); later lines are dropped.
+    bool line(const QString& text)
+    {
+        if (m_failed)
+            return false;
+        m_block += text.toLocal8Bit() + '\n';
+        return m_block.size() < kBlockBytes || flush();
+    }
+
+    bool flush()
+    {
+        if (m_failed)
+            return false;
+        const bool written = std::fwrite(m_block.constData(), 1, std::size_t(m_block.size()),
+                                         stdout) == std::size_t(m_block.size()) &&
+                             std::fflush(stdout) == 0;
+        m_block.clear();
+        if (!written) {
+            m_failed = true;
+            cli::reportOutputFailure(cli::kCompileProgram);
+        }
+        return written;
+    }
+
+private:
+    static constexpr qsizetype kBlockBytes = 1 << 16;
+    QByteArray m_block;
+    bool m_failed = false;
+};
+
 // --timeline: the chip's frames as movaldo-run --simulate prints the PC's: each at the time
 // its last stop bit has reached the card, from power-up; what the chip does after the last
 // frame goes to standard error, so that the frames alone can be compared.
@@ -56,50 +90,62 @@ int timeline(const QString& name, const QString& text, const compiler::Generated
              const compiler::HexChoices& choices, double seconds, bool compare,
              const cli::SettingsChoice& settings, const common::ServoTable& servos)
 {
-    const compiler::ChipTimeline chip = compiler::chipTimeline(
+    compiler::ChipTimeline chip = compiler::chipTimeline(
         code, choices.sortieInversee, qint64(seconds * compiler::kCyclesPerSecond));
-    std::vector<checks::TimedPosition> chipFrames;
-    chipFrames.reserve(chip.frames.size());
-    for (const compiler::ChipFrame& f : chip.frames)
-        chipFrames.push_back(
-            {double(f.startCycle + compiler::kFrameBytes * compiler::kByteCycles) / 1000, f.card(),
-             f.servo(), f.position()});
-    QString out;
+    const auto timed = [](const compiler::ChipFrame& f) {
+        return checks::TimedPosition{
+            double(f.startCycle + compiler::kFrameBytes * compiler::kByteCycles) / 1000, f.card(),
+            f.servo(), f.position()};
+    };
+    const auto named = [&](const QString& line, const checks::TimedPosition& f) {
+        return cli::namedFrameLine(line, cli::nameToPrint(settings, servos, f.card, f.servo));
+    };
+    BlockOutput out;
     if (compare) {
+        std::vector<checks::TimedPosition> chipFrames;
+        chipFrames.reserve(chip.frames.size());
+        for (const compiler::ChipFrame& f : chip.frames)
+            chipFrames.push_back(timed(f));
+        std::vector<compiler::ChipFrame>().swap(chip.frames);
+        // Giving up is no end of the chip's frames: those it did not foretell are not compared.
+        const bool chipEnded = chip.stop.kind != compiler::ChipStopKind::Horizon &&
+                               chip.stop.kind != compiler::ChipStopKind::WorkLimit;
         // The PC as movaldo-run --simulate plays it without options: a fresh window's RUN,
-        // holding to the limits the image was written with.
+        // holding to the limits the image was written with. Each pair is printed as it comes,
+        // with its servo's name as --timeline gives it.
         const runner::FixedRunSettings runSettings;
         checks::CardRun pc(runSettings);
         pc.run().driver().setServoTable(servos);
-        std::vector<checks::TimedPosition> pcFrames;
-        pc.run().setFrameHandler([&pcFrames](const runner::TimedFrame& f) {
-            if (const auto frame = link::commandFrame(f.card, f.servo, f.position))
-                pcFrames.push_back(
-                    {std::chrono::duration<double, std::milli>(f.arrival.value_or(f.written))
-                         .count(),
-                     frame->card, frame->servo, frame->position});
+        out.line(checks::comparisonHeader());
+        checks::FrameComparer comparer(
+            chipFrames, chipEnded, [&](qsizetype index, const checks::FramePair& p) {
+                if (!out.line(named(checks::comparisonLine(index, p), p.pc ? *p.pc : *p.chip)))
+                    pc.run().driver().stop();
+            });
+        pc.run().setFrameHandler([&](const runner::TimedFrame& f) {
+            const auto frame = link::commandFrame(f.card, f.servo, f.position);
+            if (!frame)
+                return;
+            if (!comparer.wantsPc()) { // neither this frame nor any later one is compared
+                pc.run().driver().stop();
+                return;
+            }
+            comparer.addPc(
+                {std::chrono::duration<double, std::milli>(f.arrival.value_or(f.written)).count(),
+                 frame->card, frame->servo, frame->position});
         });
         const runner::VirtualRunResult ran = pc.run().run(
             text, std::chrono::round<common::Time>(std::chrono::duration<double>(seconds)));
-        const checks::FrameComparison comparison = checks::compareFrames(
-            pcFrames, chipFrames, ran.end != runner::VirtualRunResult::End::Limit,
-            chip.stop.kind != compiler::ChipStopKind::Horizon);
-        QStringList lines = checks::comparisonLines(comparison);
-        // Each frame's line after the header, with its servo's name as --timeline gives it.
-        for (std::size_t i = 0; i < comparison.pairs.size(); ++i) {
-            const checks::FramePair& p = comparison.pairs[i];
-            const checks::TimedPosition& f = p.pc ? *p.pc : *p.chip;
-            QString& line = lines[qsizetype(i) + 1];
-            line = cli::namedFrameLine(line, cli::nameToPrint(settings, servos, f.card, f.servo));
-        }
-        out = lines.join(u'\n') + u'\n';
+        comparer.finish(ran.end != runner::VirtualRunResult::End::Limit);
+        out.line(comparer.closingLine());
     } else {
-        for (const checks::TimedPosition& f : chipFrames)
-            out += cli::namedFrameLine(cli::frameLine(f.ms, f.card, f.servo, f.position),
-                                       cli::nameToPrint(settings, servos, f.card, f.servo)) +
-                   u'\n';
+        for (const compiler::ChipFrame& f : chip.frames) {
+            const checks::TimedPosition p = timed(f);
+            if (!out.line(named(cli::frameLine(p.ms, p.card, p.servo, p.position), p)))
+                break;
+        }
     }
-    if (!cli::printOutAs(cli::kCompileProgram, out))
+    if (!out.flush())
         return kFileFailure;
     // Giving up is the analysis's own stop, not the chip's.
     if (chip.stop.kind == compiler::ChipStopKind::WorkLimit)

@@ -380,6 +380,11 @@ int main(int argc, char* argv[])
     // "simulation" is the simulated card on the machine's clock, any other name a serial port.
     if (options.simulate)
         return simulate(options, loaded.text, *servos);
+    if (options.portByDefault) {
+        cli::printError(QStringLiteral("Sans --port : le programme joue sur la carte simulée, au "
+                                       "rythme d'une ligne à 2400 bauds (--port PÉRIPHÉRIQUE pour "
+                                       "une vraie carte)."));
+    }
     link::SwitchingLine line;
     // No Com button here: the port is given again on the command line.
     line.serialPort().setAdvice(link::PortAdvice::CommandLine);

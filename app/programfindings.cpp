@@ -50,6 +50,12 @@ ProgramFindings::ProgramFindings(ProgramSource& source, QWidget* owner, ProgramV
     // One remake at a time, each on the latest text: a newer one waits for the one under way.
     m_pool.setMaxThreadCount(1);
     connect(&m_window->list(), &DiagnosticsList::lineChosen, this, &ProgramFindings::chooseLine);
+    // « Corriger » only on the text the list describes, as a click selects only its lines.
+    connect(&m_window->list(), &DiagnosticsList::fixChosen, this,
+            [this](int line, const QString& from, const QString& to) {
+                if (m_source.programText() == m_described)
+                    m_source.fixLine(line, from, to);
+            });
     connect(m_window, &DiagnosticsWindow::closed, this, [this] {
         if (m_preview)
             m_preview->stop();

@@ -27,6 +27,8 @@ public:
     virtual QString programFileName() const = 0; // the file name box of the main window
     // Selects the 1-based line in the editor, as RUN shows the running line.
     virtual void selectLine(int /*line*/) {}
+    // « Corriger » of a finding: the line becomes `to` if it still reads `from`.
+    virtual void fixLine(int /*line*/, const QString& /*from*/, const QString& /*to*/) {}
     // The line the main window sends its frames on; null when it has none.
     virtual link::Line* cardLine() { return nullptr; }
     // RUN's driver, which shares that line; null when there is none.

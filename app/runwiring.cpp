@@ -15,6 +15,7 @@
 #include "runner/runmessages.h"
 #include "runner/runtables.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,14 +89,19 @@ void RunWiring::showStopPending()
     const QString text = runner::stopDeferredMessage(left);
     if (!m_stopCountdown.isActive()) {
         m_LMessTip = m_LMess->toolTip();
-        m_windowTitle = m_window->windowTitle();
+        m_LPortText = m_LPort->text();
         m_stopCountdown.start();
     }
     m_stopText = text;
     m_Label5->setToolTip(text);
     m_LMess->setToolTip(text);
-    // Seen without hovering, and the window's layout left as it is.
-    m_window->setWindowTitle(m_windowTitle + QStringLiteral(" — ") + text);
+    // Seen without hovering, in the port label of our own: the window's caption and layout
+    // stay as they are.
+    const QString shortText =
+        QStringLiteral("STOP : fin dans %1 s").arg((std::max<qint64>(left, 0) + 999) / 1000);
+    m_shownStop = m_LPortText + u'\n' + shortText;
+    m_LPort->setText(m_shownStop);
+    Q_EMIT stopPending(shortText);
 }
 
 void RunWiring::clearStopPending()
@@ -103,12 +109,16 @@ void RunWiring::clearStopPending()
     if (!m_stopCountdown.isActive())
         return;
     m_stopCountdown.stop();
-    m_window->setWindowTitle(m_windowTitle);
+    // The line's own status comes back, unless the line has told a new one meanwhile.
+    if (m_LPort->text() == m_shownStop)
+        m_LPort->setText(m_LPortText);
+    m_shownStop.clear();
     m_Label5->setToolTip(QString());
     // The echo's own tooltip comes back, unless something else has replaced ours meanwhile.
     if (m_LMess->toolTip() == m_stopText)
         m_LMess->setToolTip(m_LMessTip);
     m_stopText.clear();
+    Q_EMIT stopPending(QString());
 }
 
 void RunWiring::showRunRefused(const QString& reason)

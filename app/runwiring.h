@@ -60,6 +60,11 @@ public:
     QString pauseText() const override;
     bool startBeep() const override;
 
+Q_SIGNALS:
+    // STOP waits for the end of a long wait: when the run will end, counting down ("STOP : fin
+    // dans 4 s"); empty once it has ended.
+    void stopPending(const QString& text);
+
 private:
     void showMessage(const QString& text);
     void showStopPending();
@@ -82,8 +87,9 @@ private:
     RunningLinePainter* m_painter = nullptr; // paints the running line and its echo as it waits
     QTimer m_stopCountdown; // refreshes the stop text while a stopped run finishes its wait
     QString m_stopText;
-    QString m_LMessTip;    // LMess's tooltip before the stop text took its place
-    QString m_windowTitle; // the main window's title before the stop text was added to it
+    QString m_LMessTip;  // LMess's tooltip before the stop text took its place
+    QString m_LPortText; // LPort's text before the stop text was added to it
+    QString m_shownStop; // what LPort shows meanwhile
     ProgramFindings* m_findings = nullptr;
 };
 

@@ -2,8 +2,11 @@
 #include "app/servoprofiledialog.h"
 
 #include <algorithm>
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,8 +66,20 @@ ServoProfileDialog::ServoProfileDialog(int card, int servo, const common::ServoP
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Nom :"), m_name);
-    form->addRow(QStringLiteral("M&inimum :"), m_min);
-    form->addRow(QStringLiteral("M&aximum :"), m_max);
+    // Each limit says its range beside it, not only in its tooltip.
+    const auto withRange = [this](QLineEdit* field) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(field);
+        auto* range = new QLabel(QStringLiteral("%1 à %2, vide pour aucune")
+                                     .arg(common::kProfileMinPosition)
+                                     .arg(common::kProfileMaxPosition),
+                                 this);
+        range->setObjectName(field->objectName() + QStringLiteral("Range"));
+        row->addWidget(range);
+        return row;
+    };
+    form->addRow(QStringLiteral("M&inimum :"), withRange(m_min));
+    form->addRow(QStringLiteral("M&aximum :"), withRange(m_max));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
@@ -74,6 +89,11 @@ ServoProfileDialog::ServoProfileDialog(int card, int servo, const common::ServoP
     layout->addLayout(form);
     layout->addWidget(m_fault);
     layout->addWidget(buttons);
+    // The window manager cuts a title wider than the window: room for it and the title bar's
+    // buttons.
+    const QFont title = QApplication::font("QMdiSubWindowTitleBar");
+    setMinimumWidth(std::max(sizeHint().width(),
+                             QFontMetrics(title).horizontalAdvance(windowTitle()) * 6 / 5 + 140));
 }
 
 void ServoProfileDialog::accept()

@@ -2,7 +2,8 @@
 // The analyses on the programs that cost them most for their size (procedures nested to the
 // chip's stack depth, with and without a GOTO inside the innermost one, and 20,000 lines of
 // them), beside a dense show: the time and the peak memory of each, every case in a process
-// of its own, and RUN on the virtual clock without a bound for comparison.
+// of its own, and RUN on the virtual clock without a bound for comparison; then
+// movaldo-compile's timeline of the dense show over the longest duration it takes.
 #include "card/linemodel.h"
 #include "checks/pctimeline.h"
 #include "checks/programchecks.h"
@@ -14,9 +15,12 @@
 #include "testing/nestedprocedures.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +48,34 @@ void measure(const char* what, const std::function<QString()>& work)
     }
     int status = 0;
     waitpid(child, &status, 0);
+}
+
+// Runs movaldo-compile with `arguments`, its standard output thrown away; prints its time
+// and its peak resident memory (what it says goes to stderr).
+void measureTool(const char* what, const QStringList& arguments)
+{
+    std::vector<QByteArray> words{QByteArrayLiteral(MOVALDO_COMPILE_CLI)};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    std::printf("%s\n  %.1f ms   pic %.1f Mo   code de sortie %d\n", what,
+                double(timer.nsecsElapsed()) / 1e6, double(usage.ru_maxrss) / 1024,
+                WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
 QString lastLines(const std::vector<checks::Diagnostic>& found)
@@ -133,5 +165,18 @@ int main()
                 .arg(run.events());
         });
     }
+    // The tool holds the chip's frames (a million at most), never its output.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("dense.aut"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(dense.toLatin1()) != dense.size())
+        return 1;
+    out.close();
+    std::printf("== movaldo-compile, spectacle dense, 86 400 s\n");
+    measureTool("--timeline", {file, QStringLiteral("--timeline"), QStringLiteral("-d"),
+                               QStringLiteral("86400")});
+    measureTool("--timeline --compare",
+                {file, QStringLiteral("--timeline"), QStringLiteral("--compare"),
+                 QStringLiteral("-d"), QStringLiteral("86400")});
     return 0;
 }

@@ -73,6 +73,37 @@ int main(int argc, char* argv[])
                 window.view().width(), window.view().height(), kPaints);
     std::printf("  median %.3f ms   p99 %.3f ms\n", ms[kPaints / 2], ms[kPaints * 99 / 100]);
 
+    // The common case: two cards in use drawn large, each servo's position written beside it,
+    // the six others as tiles.
+    {
+        movaldo::link::SimulatedLine two;
+        two.open(movaldo::link::kSimulationDevice);
+        movaldo::app::CardWindow large(two, QString(), &owner);
+        large.show();
+        QByteArray frames;
+        for (const int card : {0, 2})
+            for (int servo = 0; servo < 8; ++servo)
+                frames += movaldo::link::commandFrame(card, servo, 10 + servo * 30)->bytes;
+        two.write(frames);
+        runFor(two.bytesWaiting() * 1000 / 240 + 200);
+        large.resize(window.size()); // the first window's size, whatever room the screen left
+        runFor(100);
+        std::vector<double> largeMs;
+        for (int i = 0; i < kPaints; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            large.view().repaint();
+            largeMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(largeMs.begin(), largeMs.end());
+        std::printf("two cards in use, %dx%d drawing (radius %.1f, positions %s): %d paints\n",
+                    large.view().width(), large.view().height(), large.view().layout().radius,
+                    large.view().layout().showsValues ? "shown" : "not shown", kPaints);
+        std::printf("  median %.3f ms   p99 %.3f ms\n", largeMs[kPaints / 2],
+                    largeMs[kPaints * 99 / 100]);
+        large.hide();
+    }
+
     // Dense run: a frame written whenever less than one frame waits, for 3 s; once with the
     // window shown, once hidden, so that the difference is what the window costs.
     int n = 0;

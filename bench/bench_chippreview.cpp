@@ -94,10 +94,23 @@ int main(int argc, char* argv[])
                 ms.push_back(double(timer.nsecsElapsed()) / 1e6);
             }
             std::sort(ms.begin(), ms.end());
-            std::printf("aperçu %s, 10 minutes (%zu trames puce, %zu trames PC, %d voies), vue "
-                        "%s : peinture médiane %.2f ms, max %.2f ms\n",
-                        name, chip.frames.size(), pc.frames.size(), chart.laneCount(), view,
-                        ms[ms.size() / 2], ms.back());
+            // What a window shows of it at once: the lanes scroll, only the part in view is
+            // painted.
+            QImage shown(QSize(1200, 560), QImage::Format_ARGB32_Premultiplied);
+            std::vector<double> inView;
+            for (int run = 0; run < 30; ++run) {
+                QElapsedTimer timer;
+                timer.start();
+                chart.render(&shown, QPoint(), QRegion(0, 0, 1200, 560));
+                inView.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+            std::sort(inView.begin(), inView.end());
+            std::printf("aperçu %s, 10 minutes (%zu trames puce, %zu trames PC, %d voies, "
+                        "%d pixels de haut), vue %s : peinture médiane %.2f ms, max %.2f ms ; "
+                        "les 560 pixels du haut : médiane %.2f ms\n",
+                        name, chip.frames.size(), pc.frames.size(), chart.laneCount(),
+                        chart.height(), view, ms[ms.size() / 2], ms.back(),
+                        inView[inView.size() / 2]);
         }
     }
     testing::NestedProcedures withGoto;

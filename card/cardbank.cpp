@@ -37,6 +37,7 @@ std::optional<ReceivedFrame> CardBank::feed(std::uint8_t byte, Time arrival)
     } else if (frame.servo() >= kServos) {
         frame.effect = FrameEffect::NoSuchServo;
     } else {
+        m_reached[frame.card()] = true;
         ServoState& servo = m_servos[frame.card()][frame.servo()];
         servo.on = frame.position() != 0;
         if (servo.on)

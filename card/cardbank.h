@@ -45,6 +45,8 @@ public:
     std::optional<ReceivedFrame> feed(std::uint8_t byte, Time arrival);
 
     const ServoState& servo(int card, int servo) const { return m_servos[card][servo]; }
+    // True once a frame for one of the card's servos has reached it.
+    bool reached(int card) const { return m_reached[card]; }
     // True while the cards hold the first bytes of a frame and wait for the rest.
     bool inFrame() const { return m_have > 0; }
     // Bytes still needed to complete a frame (4 while waiting for a start).
@@ -52,6 +54,7 @@ public:
 
 private:
     std::array<std::array<ServoState, kServos>, kCards> m_servos{};
+    std::array<bool, kCards> m_reached{};
     std::array<std::uint8_t, 4> m_frame{};
     int m_have = 0; // bytes of the current frame received, 0 while waiting for a start
 };

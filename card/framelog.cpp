@@ -137,8 +137,19 @@ QString nameText(const LogRow& row, const common::ServoTable& names)
 
 QString rowText(const LogRow& row, const common::ServoTable& names)
 {
-    const QString name = nameText(row, names);
-    return name.isEmpty() ? rowText(row) : rowText(row) + QStringLiteral(" — ") + name;
+    if (row.runStart || row.missed > 0 || row.effect != FrameEffect::Applied)
+        return rowText(row);
+    const QString name = names.name(row.bytes[1], row.bytes[2]);
+    if (name.isEmpty())
+        return rowText(row);
+    // The servo named once, its card and number after the name.
+    const QString what =
+        row.bytes[3] == 0 ? QStringLiteral("désactivé") : QString::number(row.bytes[3]);
+    return QStringLiteral("%1 (%2·%3) → %4")
+        .arg(name)
+        .arg(row.bytes[1])
+        .arg(row.bytes[2])
+        .arg(what);
 }
 
 QByteArray csvText(const FrameLog& log, const common::ServoTable& names)

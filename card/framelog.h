@@ -65,7 +65,7 @@ QString frameText(const std::array<std::uint8_t, 4>& bytes, FrameEffect effect);
 QString rowText(const LogRow& row);
 // "mâchoire → 200" for a frame that reached a named servo; otherwise empty.
 QString nameText(const LogRow& row, const common::ServoTable& names);
-// rowText(), and beside it nameText() when there is one: "carte 0, servo 5 → 200 — mâchoire → 200".
+// rowText(), a named servo told by its name, then its card and number: "mâchoire (0·5) → 200".
 QString rowText(const LogRow& row, const common::ServoTable& names);
 
 // The log as CSV for a spreadsheet set to French: ";" between fields, a decimal comma,

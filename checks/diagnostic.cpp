@@ -36,7 +36,8 @@ std::vector<Diagnostic> withCompilerDiagnostics(const std::vector<compiler::Diag
     std::vector<Diagnostic> all;
     all.reserve(compiler.size() + checks.size());
     for (const compiler::Diagnostic& c : compiler) {
-        Diagnostic merged{c.line, Severity::Error, c.message, c.kind, QString(), true};
+        Diagnostic merged{c.line, Severity::Error, c.message, c.kind, QString(),
+                          true,   std::nullopt};
         const qint64 k = key(c.line, c.kind);
         if (const Diagnostic* check = checked.value(k); check && !check->hint.isEmpty())
             merged.message += QStringLiteral(" ; ") + check->hint;

@@ -17,6 +17,13 @@ enum class Severity {
     Error,   // RUN stops, the compiler refuses the line, or the chip's course cannot be foretold
 };
 
+// A line the list can rewrite for the user: its text as the finding saw it, and the new one.
+struct LineFix {
+    QString from;
+    QString to;
+    friend bool operator==(const LineFix&, const LineFix&) = default;
+};
+
 struct Diagnostic {
     int line = 0; // 1-based program line
     Severity severity = Severity::Warning;
@@ -28,6 +35,7 @@ struct Diagnostic {
     // About the image: the compiler's reports and what the chip will do of the code. An error
     // there means the chip will not do what the program says.
     bool chip = false;
+    std::optional<LineFix> fix; // « Corriger » in the list rewrites the line so
 
     friend bool operator==(const Diagnostic&, const Diagnostic&) = default;
 };

@@ -18,6 +18,33 @@ QString timeColumn(const std::optional<TimedPosition>& f)
     return f ? millisecondsText(f->ms) : QStringLiteral("—");
 }
 
+// Right-aligned in `width`; what is wider keeps a space from the column before it.
+QString column(const QString& text, qsizetype width)
+{
+    return text.size() < width ? text.rightJustified(width) : u' ' + text;
+}
+
+// The last line: the first pair whose bytes differ, or that none does.
+QString closing(qsizetype pairs, const FramePair* different, std::optional<qsizetype> index)
+{
+    if (different) {
+        QString what;
+        if (different->pc && different->chip)
+            what = QStringLiteral("le PC envoie %1, la puce %2")
+                       .arg(bytesText(*different->pc), bytesText(*different->chip));
+        else if (different->pc)
+            what = QStringLiteral("le PC l'envoie, pas la puce");
+        else
+            what = QStringLiteral("la puce l'envoie, pas le PC");
+        return QStringLiteral("Première trame qui diffère : n° %1, %2.").arg(*index + 1).arg(what);
+    }
+    if (pairs == 0)
+        return QStringLiteral("Aucune trame, ni sur le PC ni sur la puce.");
+    return pairs == 1 ? QStringLiteral("La trame est la même sur le PC et sur la puce.")
+                      : QStringLiteral("Les %1 trames sont les mêmes sur le PC et sur la puce.")
+                            .arg(pairs);
+}
+
 } // namespace
 
 bool FramePair::sameBytes() const
@@ -37,68 +64,91 @@ FrameComparison compareFrames(const std::vector<TimedPosition>& pc,
                               const std::vector<TimedPosition>& chip, bool pcEnded, bool chipEnded)
 {
     FrameComparison result;
-    const bool shorterEnded = pc.size() < chip.size() ? pcEnded : chipEnded;
-    const std::size_t count =
-        shorterEnded ? std::max(pc.size(), chip.size()) : std::min(pc.size(), chip.size());
-    result.pairs.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        FramePair pair;
-        if (i < pc.size())
-            pair.pc = pc[i];
-        if (i < chip.size())
-            pair.chip = chip[i];
-        if (!result.firstDifferent && !pair.sameBytes())
-            result.firstDifferent = qsizetype(i);
-        result.pairs.push_back(pair);
-    }
+    result.pairs.reserve(std::max(pc.size(), chip.size()));
+    FrameComparer comparer(chip, chipEnded,
+                           [&result](qsizetype, const FramePair& p) { result.pairs.push_back(p); });
+    for (const TimedPosition& f : pc)
+        comparer.addPc(f);
+    comparer.finish(pcEnded);
+    result.firstDifferent = comparer.firstDifferent();
     return result;
+}
+
+FrameComparer::FrameComparer(const std::vector<TimedPosition>& chip, bool chipEnded,
+                             PairHandler handler)
+    : m_chip(chip), m_chipEnded(chipEnded), m_handler(std::move(handler))
+{
+}
+
+void FrameComparer::addPc(const TimedPosition& frame)
+{
+    const std::size_t i = std::size_t(m_pcFrames++);
+    if (i < m_chip.size())
+        pair({frame, m_chip[i]});
+    else if (m_chipEnded)
+        pair({frame, std::nullopt});
+}
+
+void FrameComparer::finish(bool pcEnded)
+{
+    if (!pcEnded)
+        return;
+    for (std::size_t i = std::size_t(m_pcFrames); i < m_chip.size(); ++i)
+        pair({std::nullopt, m_chip[i]});
+}
+
+bool FrameComparer::wantsPc() const
+{
+    return m_chipEnded || std::size_t(m_pcFrames) < m_chip.size();
+}
+
+void FrameComparer::pair(const FramePair& pair)
+{
+    if (!m_firstDifferent && !pair.sameBytes()) {
+        m_firstDifferent = m_pairs;
+        m_different = pair;
+    }
+    m_handler(m_pairs++, pair);
+}
+
+QString FrameComparer::closingLine() const
+{
+    return closing(m_pairs, m_firstDifferent ? &m_different : nullptr, m_firstDifferent);
 }
 
 QStringList comparisonLines(const FrameComparison& comparison)
 {
-    QStringList lines;
-    // Columns of 6, 9, 11 and 12 characters.
-    lines << QStringLiteral(" trame  PC (ms)  puce (ms)  écart (ms)  octets");
-    for (std::size_t i = 0; i < comparison.pairs.size(); ++i) {
-        const FramePair& p = comparison.pairs[i];
-        const auto difference = p.differenceMs();
-        QString bytes;
-        if (p.sameBytes())
-            bytes = bytesText(*p.pc);
-        else if (p.pc && p.chip)
-            bytes = QStringLiteral("PC %1 ; puce %2").arg(bytesText(*p.pc), bytesText(*p.chip));
-        else
-            bytes = p.pc ? QStringLiteral("PC %1").arg(bytesText(*p.pc))
-                         : QStringLiteral("puce %1").arg(bytesText(*p.chip));
-        const QString shift = difference ? (*difference > 0.05 ? QStringLiteral("+") : QString()) +
-                                               millisecondsText(*difference)
-                                         : QStringLiteral("—");
-        lines << QString::number(i + 1).rightJustified(6) + timeColumn(p.pc).rightJustified(9) +
-                     timeColumn(p.chip).rightJustified(11) + shift.rightJustified(12) +
-                     QStringLiteral("  ") + bytes;
-    }
-    if (comparison.firstDifferent) {
-        const FramePair& p = comparison.pairs[std::size_t(*comparison.firstDifferent)];
-        QString what;
-        if (p.pc && p.chip)
-            what = QStringLiteral("le PC envoie %1, la puce %2")
-                       .arg(bytesText(*p.pc), bytesText(*p.chip));
-        else if (p.pc)
-            what = QStringLiteral("le PC l'envoie, pas la puce");
-        else
-            what = QStringLiteral("la puce l'envoie, pas le PC");
-        lines << QStringLiteral("Première trame qui diffère : n° %1, %2.")
-                     .arg(*comparison.firstDifferent + 1)
-                     .arg(what);
-    } else if (comparison.pairs.empty()) {
-        lines << QStringLiteral("Aucune trame, ni sur le PC ni sur la puce.");
-    } else {
-        lines << (comparison.pairs.size() == 1
-                      ? QStringLiteral("La trame est la même sur le PC et sur la puce.")
-                      : QStringLiteral("Les %1 trames sont les mêmes sur le PC et sur la puce.")
-                            .arg(comparison.pairs.size()));
-    }
+    QStringList lines{comparisonHeader()};
+    for (std::size_t i = 0; i < comparison.pairs.size(); ++i)
+        lines << comparisonLine(qsizetype(i), comparison.pairs[i]);
+    const auto first = comparison.firstDifferent;
+    lines << closing(qsizetype(comparison.pairs.size()),
+                     first ? &comparison.pairs[std::size_t(*first)] : nullptr, first);
     return lines;
+}
+
+QString comparisonHeader()
+{
+    // Columns of 6, 9, 11 and 12 characters.
+    return QStringLiteral(" trame  PC (ms)  puce (ms)  écart (ms)  octets");
+}
+
+QString comparisonLine(qsizetype index, const FramePair& p)
+{
+    const auto difference = p.differenceMs();
+    QString bytes;
+    if (p.sameBytes())
+        bytes = bytesText(*p.pc);
+    else if (p.pc && p.chip)
+        bytes = QStringLiteral("PC %1 ; puce %2").arg(bytesText(*p.pc), bytesText(*p.chip));
+    else
+        bytes = p.pc ? QStringLiteral("PC %1").arg(bytesText(*p.pc))
+                     : QStringLiteral("puce %1").arg(bytesText(*p.chip));
+    const QString shift = difference ? (*difference > 0.05 ? QStringLiteral("+") : QString()) +
+                                           millisecondsText(*difference)
+                                     : QStringLiteral("—");
+    return QString::number(index + 1).rightJustified(6) + column(timeColumn(p.pc), 9) +
+           column(timeColumn(p.chip), 11) + column(shift, 12) + QStringLiteral("  ") + bytes;
 }
 
 std::optional<qsizetype> nearestPair(const FrameComparison& comparison, double ms)

@@ -6,6 +6,7 @@
 #include "common/servonames.h"
 
 #include "checks/pctimeline.h"
+#include "checks/servocolumns.h"
 #include "common/leadingnumber.h"
 #include "compiler/chainroutine.h"
 #include "compiler/chiptimeline.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace movaldo::checks {
 
@@ -146,7 +148,7 @@ private:
         // What belongs to no line of its own (a program with no code) goes with the first. A
         // finding is one line, also where it quotes the program.
         m_found.push_back({std::max(line, 1), severity, editor::visibleOnOneLine(message), sameAs,
-                           editor::visibleOnOneLine(hint)});
+                           editor::visibleOnOneLine(hint), false, std::nullopt});
     }
 
     // What the chip will do of the image.
@@ -207,6 +209,7 @@ private:
             // A servo line: the runs tell what the PC and the chip send for it.
             if (const auto fields = runner::servoLineFields(text))
                 limited(n, fields->card, fields->servo, fields->position, false);
+            misread(n, text);
             return;
         }
         const bool isGoto = startsWithKeyword(text, u"GOTO");
@@ -242,6 +245,25 @@ private:
             return;
         }
         passedOver(n, text);
+    }
+
+    // Numbers out of the places the chip reads them from: told in words, with the fix.
+    void misread(int n, const QString& text)
+    {
+        const std::optional<ServoColumns> read = misreadServoLine(text);
+        if (!read)
+            return;
+        add(n, Severity::Warning,
+            QStringLiteral("nombres mal placés : RUN envoie %1, la puce %2, car elle lit la "
+                           "carte, le servo et la position à des places fixes, celles d'un clic "
+                           "sur l'état du servo ; écrite %3, la ligne se lit de même des deux "
+                           "côtés : clic droit, Corriger")
+                    .arg(frameText(read->pcCard, read->pcServo, read->pcPosition),
+                         frameText(read->chipCard, read->chipServo, read->chipPosition),
+                         QLatin1Char('"') + read->fixed + QLatin1Char('"')) +
+                nameAfter(read->pcCard, read->pcServo));
+        m_found.back().fix = LineFix{text, read->fixed};
+        m_misread.insert(n);
     }
 
     // What the settings could not take as written: a limit lost or changed is never silent.
@@ -539,6 +561,8 @@ private:
             if (f.line < 1 || seen[std::size_t(f.line)])
                 continue;
             seen[std::size_t(f.line)] = true;
+            if (m_misread.contains(f.line))
+                continue; // told with its fix
             if (rampSteps(f.line) > 0)
                 continue; // a ramp's frames differ from step to step: compared on their own
             QStringList why;
@@ -658,6 +682,7 @@ private:
     std::vector<std::int64_t> m_rampSteps;
     const compiler::GeneratedCode& m_code;
     std::vector<Diagnostic> m_found;
+    QSet<int> m_misread; // servo lines told with their fix
 };
 
 } // namespace

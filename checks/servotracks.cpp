@@ -52,9 +52,15 @@ std::vector<ColumnSpan> columnSpans(const ServoTrack& track, double fromMs, doub
 
 int positionAt(const ServoTrack& track, double ms)
 {
+    const TimedPosition* point = pointAt(track, ms);
+    return point ? point->position : -1;
+}
+
+const TimedPosition* pointAt(const ServoTrack& track, double ms)
+{
     const auto it = std::upper_bound(track.points.begin(), track.points.end(), ms,
                                      [](double t, const TimedPosition& p) { return t < p.ms; });
-    return it == track.points.begin() ? -1 : std::prev(it)->position;
+    return it == track.points.begin() ? nullptr : &*std::prev(it);
 }
 
 } // namespace movaldo::checks

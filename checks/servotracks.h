@@ -38,5 +38,7 @@ std::vector<ColumnSpan> columnSpans(const ServoTrack& track, double fromMs, doub
 
 // The position in force at `ms` (the last one sent before it), or -1 before the first.
 int positionAt(const ServoTrack& track, double ms);
+// The point that sent it, with its time; null before the first.
+const TimedPosition* pointAt(const ServoTrack& track, double ms);
 
 } // namespace movaldo::checks

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/runoptions.h"
 
+#include "storage/portmap.h"
+
 namespace movaldo::cli {
 
 namespace {
@@ -19,7 +21,8 @@ void addRunOptions(CommandLine& line)
     line.addOption({{QStringLiteral("p"), kPort},
                     QStringLiteral("le port série de la carte (/dev/ttyUSB0, /dev/ttyS0, "
                                    "COM1...), ou « simulation » : la carte simulée, qui reçoit "
-                                   "les trames au rythme d'une vraie ligne à 2400 bauds"),
+                                   "les trames au rythme d'une vraie ligne à 2400 bauds ; "
+                                   "sans --port, la carte simulée"),
                     QStringLiteral("PÉRIPHÉRIQUE")});
     line.addOption({{QStringLiteral("w"), kPause},
                     QStringLiteral("une pause de MS millisecondes après chaque ligne, comme "
@@ -92,8 +95,13 @@ std::variant<RunOptions, UsageError> parseRunOptions(const QStringList& argument
         if (!options.durationSeconds)
             return UsageError{QStringLiteral("--simulate demande --duration SECONDES : le "
                                              "programme tourne sans fin.")};
+    } else if (line.isSet(kPort) && options.port.isEmpty()) {
+        return UsageError{QStringLiteral("--port sans périphérique : nommez le port de la carte, "
+                                         "ou retirez --port pour la carte simulée.")};
     } else if (options.port.isEmpty()) {
-        return UsageError{QStringLiteral("il manque --port PÉRIPHÉRIQUE (ou --simulate).")};
+        // A real port only when it is asked for.
+        options.port = storage::kSimulatedCardDevice.toString();
+        options.portByDefault = true;
     }
     return options;
 }
@@ -101,14 +109,15 @@ std::variant<RunOptions, UsageError> parseRunOptions(const QStringList& argument
 QString runHelpText()
 {
     HelpPage page;
-    page.synopsis = {QStringLiteral("PROGRAMME --port PÉRIPHÉRIQUE [OPTION...]"),
+    page.synopsis = {QStringLiteral("PROGRAMME [--port PÉRIPHÉRIQUE] [OPTION...]"),
                      QStringLiteral("PROGRAMME --simulate --duration SECONDES [OPTION...]")};
     page.intro = QStringLiteral(
         "Joue un programme d'automate sur l'interface de commande 8 servomoteurs sans\n"
         "ouvrir la fenêtre, comme le bouton RUN : ligne après ligne, sans fin, jusqu'à\n"
-        "l'arrêt. Chaque trame est affichée au moment où elle est remise au port, sur\n"
-        "une ligne : ce temps en millisecondes depuis le départ, puis ses quatre octets,\n"
-        "par exemple :\n"
+        "l'arrêt ; sans --port, sur la carte simulée, au rythme d'une vraie ligne à 2400\n"
+        "bauds (il le dit sur la sortie d'erreur). Chaque trame est affichée au moment\n"
+        "où elle est remise au port, sur une ligne : ce temps en millisecondes depuis\n"
+        "le départ, puis ses quatre octets, par exemple :\n"
         "    0,4 ms  255, 2, 5, 200\n"
         "La trame atteint la carte 16,67 ms après (le temps de ses 4 octets à 2400\n"
         "bauds), plus tard quand d'autres trames attendent devant elle : la ligne\n"

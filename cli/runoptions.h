@@ -18,6 +18,7 @@ struct RunOptions {
     Request request = Request::Run;
     QString program;               // a file name, or "-" for standard input
     QString port;                  // the device
+    bool portByDefault = false;    // no --port: the simulated card, said on stderr
     std::optional<qint64> pauseMs; // "delay exec" with this pause, in ms
     bool beep = true;
     std::optional<double> durationSeconds; // ends the run at this time

@@ -26,7 +26,7 @@ std::optional<std::optional<int>> limitOfText(QStringView text)
 {
     const QStringView f = text.trimmed();
     if (f.isEmpty())
-        return std::optional<int>();
+        return std::optional<std::optional<int>>(std::in_place);
     int value = 0;
     for (const QChar c : f) {
         if (c < u'0' || c > u'9')

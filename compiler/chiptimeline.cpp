@@ -11,6 +11,7 @@
 #include "editor/programtext.h"
 #include "editor/rampline.h"
 
+#include <algorithm>
 #include <QLocale>
 #include <unordered_map>
 
@@ -61,7 +62,8 @@ class ChipRun {
 public:
     ChipRun(const GeneratedCode& code, bool sortieInversee, qint64 horizon, bool stopAtLoop)
         : m_words(codeWords(code.records)), m_lines(code.wordLines), m_endLine(code.endLine),
-          m_stopAtLoop(stopAtLoop), m_ramps(code.ramps), m_chains(!code.chains.empty()),
+          m_codeRoom(code.codeLimitWord - kCodeStartWord), m_stopAtLoop(stopAtLoop),
+          m_ramps(code.ramps), m_chains(!code.chains.empty()), m_chainLines(code.chains),
           m_routine(rampRoutine())
     {
         m_timeline.sortieInversee = sortieInversee;
@@ -88,6 +90,13 @@ private:
         if (m_steps >= kMaxChipSteps)
             return workLimit(ChipLimit::Steps, lineAt(index));
         ++m_steps;
+        if (index >= m_codeRoom) {
+            // The words there are the routine's or the calibration word, none of the code's.
+            m_timeline.stop.pastEnd = m_chains  ? ChipPastEnd::ChainRoutine
+                                      : m_ramps ? ChipPastEnd::RampRoutine
+                                                : ChipPastEnd::CalibrationWord;
+            return stop(ChipStopKind::PastEnd, pastEndLine(), m_cycle);
+        }
         if (index < 0 || index >= qsizetype(m_words.size()) || m_words[index] == kBlankWord)
             return stop(ChipStopKind::PastEnd, pastEndLine(), m_cycle);
         const std::uint16_t word = m_words[index];
@@ -108,7 +117,8 @@ private:
             m_ram[std::size_t(operand & 0x7F)] = 0;
         } else if (instruction == &kCall) {
             return call(operand, line);
-        } else if (instruction == &kGoto && m_chains && operand == chainRoutine().entry) {
+        } else if (instruction == &kGoto && m_chains && operand == chainRoutine().entry &&
+                   ownChainGoto(line)) {
             return chain(line);
         } else if (instruction == &kGoto) {
             m_cycle += kGoto.cycles;
@@ -241,6 +251,15 @@ private:
         const int sign = start.value_or(target) >= target ? 0xFF : 0;
         m_ram[std::size_t(block + kBlockSign)] = std::uint8_t(sign);
         m_ram[std::size_t(block + kBlockPosition)] = std::uint8_t(target ^ sign);
+    }
+
+    // A chain's GOTO into its routine; a GOTO to a label after the last word of a full chip
+    // lands there too, with none of a chain's registers set.
+    bool ownChainGoto(int line) const
+    {
+        return std::any_of(m_chainLines.begin(), m_chainLines.end(), [line](const auto& c) {
+            return line >= c.firstLine && line <= c.lastLine;
+        });
     }
 
     // The chain routine, entered by the GOTO that ends a chain's first words (W = the block,
@@ -434,6 +453,7 @@ private:
     const std::vector<std::uint16_t> m_words;
     const std::vector<int>& m_lines;
     const int m_endLine;
+    const qsizetype m_codeRoom; // words from 0x100 that the code may take
     const bool m_stopAtLoop;
     ChipTimeline m_timeline;
     int m_pc = kCodeStartWord;
@@ -446,6 +466,7 @@ private:
     std::unordered_map<StateKey, Visit, StateKeyHash> m_visits;
     const bool m_ramps;
     const bool m_chains;
+    const std::vector<GeneratedCode::ChainLines>& m_chainLines;
     const RampRoutine& m_routine;
     // RAM as the generated words leave it; the routine's own registers as it leaves them.
     std::array<std::uint8_t, 128> m_ram{};
@@ -497,6 +518,19 @@ QString chipStopText(const ChipStop& stop)
         return QStringLiteral("RETURN sans CALL en attente : la puce repart d'une adresse "
                               "imprévisible");
     case ChipStopKind::PastEnd:
+        switch (stop.pastEnd) {
+        case ChipPastEnd::BlankWords:
+            break;
+        case ChipPastEnd::RampRoutine:
+            return QStringLiteral("la puce dépasse la fin du programme et exécute la routine des "
+                                  "rampes : la suite est imprévisible");
+        case ChipPastEnd::ChainRoutine:
+            return QStringLiteral("la puce dépasse la fin du programme et exécute la routine des "
+                                  "chaînes : la suite est imprévisible");
+        case ChipPastEnd::CalibrationWord:
+            return QStringLiteral("la puce dépasse la fin du programme et exécute le mot de "
+                                  "calibrage : la suite est imprévisible");
+        }
         return QStringLiteral("la puce dépasse la fin du programme et exécute des mots vides : la "
                               "suite est imprévisible");
     case ChipStopKind::SilentLoop:

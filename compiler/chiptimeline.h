@@ -35,7 +35,7 @@ enum class ChipStopKind {
     Horizon,           // the timeline reached the time asked for; the chip goes on
     StackOverflow,     // a ninth level on the 8-level stack overwrites the oldest return
     ReturnWithoutCall, // RETURN with no pending CALL pops a stale return address
-    PastEnd,           // the chip runs on past the last generated word into blank words
+    PastEnd,           // the chip runs on past the last generated word (see ChipPastEnd)
     SilentLoop,        // a loop that sends nothing and never ends: nothing more will come
     UnknownWord,       // a word the generator does not write between statements
     WorkLimit,         // the analysis gave up: too many instructions, states or frames
@@ -51,9 +51,18 @@ inline constexpr qsizetype kMaxChipFrames = 1000000;
 // Which bound a WorkLimit stop reached.
 enum class ChipLimit { Steps, States, Frames };
 
+// What a PastEnd stop runs into.
+enum class ChipPastEnd {
+    BlankWords,      // words the image leaves unwritten
+    RampRoutine,     // the code fills its room: the ramp routine's second half follows
+    ChainRoutine,    // the same in an image with a RAMP chain: the chain routine follows
+    CalibrationWord, // the code fills its room: the calibration RETLW at 0x3FF follows
+};
+
 struct ChipStop {
     ChipStopKind kind = ChipStopKind::Horizon;
-    ChipLimit limit = ChipLimit::Steps; // WorkLimit only
+    ChipLimit limit = ChipLimit::Steps;            // WorkLimit only
+    ChipPastEnd pastEnd = ChipPastEnd::BlankWords; // PastEnd only
     int line = 0;     // 1-based program line of the statement where it happens; 0 for none
     qint64 cycle = 0; // since reset
     int depth = 0;    // stack levels in use, the firmware's own included (StackOverflow: 9)

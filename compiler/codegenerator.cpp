@@ -410,6 +410,7 @@ private:
             const std::optional<GeneratedCode::Limited> limit = limited(i, c * 8 + s, p);
             const int sent = limit ? limit->sent : p;
             std::vector<Word> words = {operandWord(sent), word(kMovwf, kPositionRegister)};
+            words.reserve(7); // the most a servo line takes; one allocation
             // A servo that RAMP moves keeps what it was sent as the start of its next ramp;
             // 1 to 3 count as 4, as the PC sends them.
             const int block = m_ramps ? blockOf((c * 8 + s) & 0xFF) : -1;

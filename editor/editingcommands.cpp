@@ -5,6 +5,7 @@
 #include "common/numbertext.h"
 #include "editor/anchoralignment.h"
 #include "editor/commandarguments.h"
+#include "editor/programtext.h"
 #include "editor/rampline.h"
 
 #include <algorithm>
@@ -203,6 +204,29 @@ std::optional<CommandResult> captureRamp(QStringView text, EditorState state, in
                               .arg(servo)
                               .arg(target)
                               .arg(kCaptureRampMs));
+}
+
+std::optional<CommandResult> replaceLine(QStringView text, EditorState state, int line,
+                                         QStringView from, QStringView to)
+{
+    const std::vector<ProgramLine> lines = cutLines(text);
+    if (line < 1 || line > int(lines.size()) || lines[std::size_t(line - 1)].text != from ||
+        to.contains(u'\n') || to.contains(u'\r'))
+        return std::nullopt;
+    const qsizetype start = lines[std::size_t(line - 1)].start - 1;
+    // Only a line ended by CR LF: before a lone LF the cut drops a character of the line.
+    if (!text.sliced(start + from.size()).startsWith(u"\r\n"))
+        return std::nullopt;
+    state.UndoText = text.toString();
+    QString fixed = text.first(start).toString();
+    fixed += to;
+    fixed += text.sliced(start + from.size());
+    // A caret inside the line, so that Text1_Click selects it whole.
+    return CommandResult{.text = std::move(fixed),
+                         .state = std::move(state),
+                         .caret = start + (to.isEmpty() ? 0 : 1),
+                         .runsText1Click = true,
+                         .turnsLampRed = true};
 }
 
 CommandResult deleteLine(QStringView text, EditorState state)

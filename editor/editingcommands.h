@@ -67,6 +67,13 @@ std::optional<CommandResult> captureRamp(QStringView text, EditorState state, in
 // LineEnd not beyond LineStart and LineStart below 7.
 CommandResult deleteLine(QStringView text, EditorState state);
 
+// « Corriger » in a list of findings: line `line` (1-based) becomes `to`, its CR LF kept, when
+// it still reads `from`; the undo snapshot is taken and the line becomes current. nullopt
+// (nothing happens) when the text no longer holds that line ended by CR LF, or when `to`
+// holds a line break.
+std::optional<CommandResult> replaceLine(QStringView text, EditorState state, int line,
+                                         QStringView from, QStringView to);
+
 // "UnDo": the undo snapshot back, nothing else.
 CommandResult unDo(QStringView text, EditorState state);
 

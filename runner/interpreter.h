@@ -33,6 +33,7 @@ struct ServoLineFields {
     int card = 0;
     int servo = 0;
     int position = 0;
+    friend bool operator==(const ServoLineFields&, const ServoLineFields&) = default;
 };
 std::optional<ServoLineFields> servoLineFields(const QString& line);
 

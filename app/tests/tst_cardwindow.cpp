@@ -63,6 +63,7 @@ private Q_SLOTS:
     void com1FollowsTheAdapters_data();
     void com1FollowsTheAdapters();
     void adapterPluggedInAfterTheStart();
+    void stopDuringAWaitOnTheStatusRow();
 
 private:
     QString settingsFile() const { return m_dir.filePath(QStringLiteral("Zaruz.ini")); }
@@ -139,7 +140,8 @@ void TestCardWindow::framesAreDrawnAndLogged()
 
     // Servo 5 of card 2 shows its horn towards 200 (right of up); servo 6, off, is grey with
     // nothing drawn at the place a horn would point to.
-    const card::CardLayout layout = card::cardLayout(m_window->view().size());
+    m_window->view().grab(); // laid out for the cards the frames reached
+    const card::CardLayout layout = m_window->view().layout();
     const QPointF centre = layout.centres[2][5];
     const QPointF alongHorn = *card::hornTip(centre, layout.radius * 0.7, 200);
     const QColor horn = pixelAt(alongHorn);
@@ -152,11 +154,16 @@ void TestCardWindow::framesAreDrawnAndLogged()
     // A servo never commanded is off as well.
     QCOMPARE(pixelAt(layout.centres[0][0] + QPointF(0, -layout.radius * 0.7)), off);
 
-    // The highlighted card is the one the panel drives.
-    const QColor plain = pixelAt(layout.cards[3].topLeft() + QPointF(6, 6));
+    // The highlighted card is the one the panel drives; drawn whole, as are those that
+    // frames reached, while the others are tiles.
+    QVERIFY(layout.whole[0] && layout.whole[2] && !layout.whole[3]);
+    const QColor plain = pixelAt(layout.cards[2].topLeft() + QPointF(6, 6));
     m_window->setHighlightedCard(3);
     QCOMPARE(m_window->view().highlightedCard(), 3);
-    QVERIFY(pixelAt(layout.cards[3].topLeft() + QPointF(6, 6)) != plain);
+    m_window->view().grab();
+    const card::CardLayout highlighted = m_window->view().layout();
+    QVERIFY(highlighted.whole[3]);
+    QVERIFY(pixelAt(highlighted.cards[3].topLeft() + QPointF(6, 6)) != plain);
 }
 
 void TestCardWindow::logPausesAndClears()
@@ -293,7 +300,8 @@ void TestCardWindow::repaintsAreCoalesced()
     QVERIFY2(paints >= 1 && paints < 16, qPrintable(QString::number(paints)));
     QCOMPARE(line.cards().servo(1, 7).position, 160);
     // The pointer on a servo tells its number and position; one off says so.
-    const card::CardLayout layout = card::cardLayout(window.view().size());
+    window.view().grab();
+    const card::CardLayout layout = window.view().layout();
     const auto pointed = window.view().servoAt(layout.centres[1][7] + QPointF(2, 2));
     QVERIFY(pointed);
     QCOMPARE(*pointed, (std::pair{1, 7}));
@@ -304,10 +312,11 @@ void TestCardWindow::repaintsAreCoalesced()
     const QPoint at = layout.centres[1][7].toPoint();
     QHelpEvent help(QEvent::ToolTip, at, window.view().mapToGlobal(at));
     QCoreApplication::sendEvent(&window.view(), &help);
-    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Carte 1, servo 7 : position 160"));
+    QTRY_COMPARE(QToolTip::text(), window.view().toolTipText(1, 7));
+    QVERIFY(QToolTip::text().startsWith(QStringLiteral("Carte 1, servo 7 : position 160\n")));
     QVERIFY(line.write(link::commandFrame(1, 7, 200)->bytes));
-    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Carte 1, servo 7 : position 200"),
-                              5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QToolTip::text().startsWith(QStringLiteral("Carte 1, servo 7 : position 200\n")), 5000);
     QToolTip::hideText();
 }
 
@@ -414,14 +423,14 @@ void TestCardWindow::servoNamesFromTheSettingsFile()
     QCOMPARE(ui.Label4_2->toolTip(), QString());
     QCOMPARE(ui.Check1_2->accessibleName(), QStringLiteral("Servo 2 en marche"));
 
-    // The frame reaches the card: the log names the servo beside the frame, as does the CSV,
-    // and the drawing's pointer text.
+    // The frame reaches the card: the log names the servo once, its card and number after the
+    // name; the CSV has the name in a column of its own; the drawing's pointer text names it.
     QTRY_VERIFY(window.cardWindows().window());
     app::CardWindow* cards = window.cardWindows().window();
     QTest::mouseClick(ui.Check1_3, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(cards->logModel().rowCount(), 1, 5000);
     QCOMPARE(cards->logModel().data(cards->logModel().index(0, 2)).toString(),
-             QStringLiteral("carte 0, servo 3 → 128 — mâchoire → 128"));
+             QStringLiteral("mâchoire (0·3) → 128"));
     QCOMPARE(cards->view().servoText(0, 3),
              QStringLiteral("Carte 0, servo 3 (« mâchoire ») : position 128"));
     QCOMPARE(cards->view().servoText(0, 4), QStringLiteral("Carte 0, servo 4 : éteint"));
@@ -565,6 +574,32 @@ void TestCardWindow::adapterPluggedInAfterTheStart()
     QVERIFY(!fixture.line().isSimulated());
     QVERIFY(!window.cardWindows().window()->isVisible());
     QVERIFY(ui.Option1_0->toolTip().startsWith(QStringLiteral("Com1 : /dev/ttyUSB0,")));
+}
+
+// STOP during a long wait: the card window's status row says when the run ends, beside the
+// line's load, and the note goes with the run.
+void TestCardWindow::stopDuringAWaitOnTheStatusRow()
+{
+    QVERIFY(storage::WriteIniKey(settingsFile(), QStringLiteral("ports"), QStringLiteral("COM1"),
+                                 link::kSimulationDevice));
+    testing::WindowFixture fixture;
+    app::MainWindow& window = *fixture.start(
+        testing::WindowFixture::Options().withSettingsFile(settingsFile()).withoutBeep());
+    QTRY_VERIFY(window.cardWindows().window());
+    app::CardWindow* cards = window.cardWindows().window();
+    window.programView().setText(QStringLiteral("DELAYSEC 2\r\n"));
+    QTest::mouseClick(window.ui().Command8, Qt::LeftButton);
+    runner::RunDriver& driver = window.runWiring().driver();
+    QTRY_VERIFY(driver.remainingWaitMs() > 1000);
+    QVERIFY(!cards->stopNote().isVisibleTo(cards));
+    QTest::mouseClick(window.ui().Command9, Qt::LeftButton);
+    QVERIFY(cards->stopNote().isVisibleTo(cards));
+    QVERIFY2(cards->stopNote().text().startsWith(QStringLiteral("STOP : fin dans ")),
+             qPrintable(cards->stopNote().text()));
+    QVERIFY(window.ui().LPort->text().endsWith(cards->stopNote().text()));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Movaldo"));
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.isRunning(), 10000);
+    QVERIFY(!cards->stopNote().isVisibleTo(cards));
 }
 
 QTEST_MAIN(TestCardWindow)

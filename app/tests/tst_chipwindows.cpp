@@ -358,6 +358,7 @@ void TestChipWindows::previewShowsBothTimelines()
     QHelpEvent hover(QEvent::ToolTip, QPoint(1, 40), chart.mapToGlobal(QPoint(1, 40)));
     QCoreApplication::sendEvent(&chart, &hover);
     QTRY_COMPARE(QToolTip::text(), chart.comparisonAt(1));
+    QCOMPARE(chart.hoverText(QPointF(1, 40)), chart.comparisonAt(1));
     QToolTip::hideText();
     // The second frame differs in its bytes: the tooltip says how.
     chart.setView(0, 300);
@@ -367,15 +368,67 @@ void TestChipWindows::previewShowsBothTimelines()
     // The wheel zooms in about the pointer.
     chart.setView(shownFrom, shownTo);
     // The pointer is told the time and, in a lane, its servo and both positions (position 2
-    // as the PC sends it, 4, and as the chip does); nothing over the labels.
+    // as the PC sends it, 4, and as the chip does) with the times they were sent; nothing over
+    // the labels.
     const double lane = double(chart.height() - 22) / 2;
-    const QString upper = chart.pointerText(QPointF(chart.width() / 2.0, 2));
-    QVERIFY2(upper.endsWith(QStringLiteral(" s — carte 2 servo 5 — PC : 130, puce : 130")),
-             qPrintable(upper));
-    const QString lower = chart.pointerText(QPointF(chart.width() / 2.0, lane + 2));
-    QVERIFY2(lower.endsWith(QStringLiteral(" s — carte 2 servo 6 — PC : 4, puce : 2")),
-             qPrintable(lower));
+    QVERIFY(lane >= 80);
+    chart.setView(0, 1000);
+    const double at = chart.xAt(500);
+    QCOMPARE(chart.pointerText(QPointF(at, 2)),
+             QStringLiteral("0,500 s — carte 2 servo 5\nPC : 130 depuis 0,100 s\npuce : 130 "
+                            "depuis 0,000 s"));
+    QCOMPARE(chart.pointerText(QPointF(at, lane + 2)),
+             QStringLiteral("0,500 s — carte 2 servo 6\nPC : 4 depuis 0,200 s\npuce : 2 depuis "
+                            "0,145 s"));
+    QCOMPARE(chart.hoverText(QPointF(at, 2)),
+             chart.pointerText(QPointF(at, 2)) + u'\n' + chart.comparisonAt(at));
     QVERIFY(chart.pointerText(QPointF(3, 2)).isEmpty());
+    // The second frame is the first that differs, as --compare says: marked where each side
+    // sends it, where the lane draws its step.
+    const std::vector<double> marks = chart.differenceMarks();
+    QCOMPARE(marks.size(), std::size_t(2));
+    QVERIFY2(std::abs(marks[0] - 200) < 0.1 && std::abs(marks[1] - 145) < 0.5,
+             qPrintable(QStringLiteral("%1 %2").arg(marks[0]).arg(marks[1])));
+    {
+        // A dashed line: red along much of the column.
+        const QImage drawn = chart.grab().toImage();
+        const qreal ratio = drawn.devicePixelRatio();
+        int red = 0;
+        for (int y = 0; y < int(2 * lane); ++y) {
+            bool found = false;
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor mark = drawn.pixelColor(
+                    QPoint(int(chart.xAt(marks[0]) * ratio) + dx, qRound(y * ratio)));
+                found = found || (mark.red() > 150 && mark.green() < 100);
+            }
+            red += found ? 1 : 0;
+        }
+        QVERIFY2(red > lane / 2, qPrintable(QString::number(red)));
+    }
+    // Hovering near the right edge of the window: the tip stays inside it.
+    chart.window()->resize(700, 500);
+    const QPoint edge(chart.width() - 3, 20);
+    QHelpEvent nearEdge(QEvent::ToolTip, edge, chart.mapToGlobal(edge));
+    QCoreApplication::sendEvent(&chart, &nearEdge);
+    QWidget* tip = nullptr;
+    QTRY_VERIFY((tip = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    }()));
+    QVERIFY2(chart.window()->geometry().contains(tip->geometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8")
+                            .arg(tip->x())
+                            .arg(tip->y())
+                            .arg(tip->width())
+                            .arg(tip->height())
+                            .arg(chart.window()->x())
+                            .arg(chart.window()->y())
+                            .arg(chart.window()->width())
+                            .arg(chart.window()->height())));
+    QToolTip::hideText();
+    chart.setView(shownFrom, shownTo);
     const double before = preview->chart().viewTo() - preview->chart().viewFrom();
     QWheelEvent wheel(QPointF(300, 40), preview->chart().mapToGlobal(QPointF(300, 40)), QPoint(),
                       QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -505,11 +558,11 @@ void TestChipWindows::previewLanesTellServoNames()
     QCOMPARE(chart.laneTitle(2, 6), QStringLiteral("carte 2\nservo 6"));
     const double lane = double(chart.height() - 22) / 2;
     const QString upper = chart.pointerText(QPointF(chart.width() / 2.0, 2));
-    QVERIFY2(upper.endsWith(QStringLiteral(" s — carte 2 servo 5 (« mâchoire ») — PC : 130, "
-                                           "puce : 130")),
-             qPrintable(upper));
+    QVERIFY2(
+        upper.contains(QStringLiteral(" s — carte 2 servo 5 (« mâchoire »)\nPC : 130 depuis ")),
+        qPrintable(upper));
     const QString lower = chart.pointerText(QPointF(chart.width() / 2.0, lane + 2));
-    QVERIFY2(lower.endsWith(QStringLiteral(" s — carte 2 servo 6 — PC : 20, puce : 20")),
+    QVERIFY2(lower.contains(QStringLiteral(" s — carte 2 servo 6\nPC : 20 depuis ")),
              qPrintable(lower));
 }
 

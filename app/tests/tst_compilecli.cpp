@@ -4,6 +4,7 @@
 #include "firmwaresim.h"
 #include "testing/nestedprocedures.h"
 #include "testing/testfiles.h"
+#include "testing/testhelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void timelineTellsServoNames();
     void givesUpOnNestedProcedures();
     void compareWithThePc();
+    void timelineEnds_data();
+    void timelineEnds();
     void imageHoldsToTheLimits();
     void malformedLimitsAreSaid_data();
     void malformedLimitsAreSaid();
@@ -280,6 +283,14 @@ void TestCompileCli::outputThatCannotBeWritten_data()
     QTest::newRow("the image") << QStringList{program, QStringLiteral("-o"), QStringLiteral("-")};
     QTest::newRow("--check") << QStringList{program, QStringLiteral("-c")};
     QTest::newRow("--timeline") << QStringList{program, QStringLiteral("-t")};
+    QTest::newRow("--compare") << QStringList{program, QStringLiteral("-t"),
+                                              QStringLiteral("--compare")};
+    // Written as they are made, the frames fail after the first block, the rest not tried.
+    QTest::newRow("--timeline, a long one")
+        << QStringList{program, QStringLiteral("-t"), QStringLiteral("-d"), QStringLiteral("600")};
+    QTest::newRow("--compare, a long one")
+        << QStringList{program, QStringLiteral("-t"), QStringLiteral("--compare"),
+                       QStringLiteral("-d"), QStringLiteral("600")};
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")};
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")};
 }
@@ -573,6 +584,53 @@ void TestCompileCli::compareWithThePc()
         QCOMPARE(row.mid(4).join(u' '), onPc.mid(2).join(u' '));
     }
     QCOMPARE(rows[1], QStringLiteral("     1    116,7       16,5      -100,2  255, 2, 5, 130"));
+}
+
+// Where the chip's frames end: a stop on the line it comes from; an analysis that gives up
+// compares only what it foretold, however many frames the PC sends after.
+void TestCompileCli::timelineEnds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("lastOut"); // the last line on standard output
+    QTest::addColumn<QString>("err");     // stderr after "<program>:"
+
+    const QStringList fullRamp = movaldo::compiler::testing::fullChipProgram(
+        {"START:", " 0  1  20", "RAMP 0 1 200 100", " 0  2  100"});
+    QTest::newRow("a RAMP program that fills the chip")
+        << testing::crlfLines(fullRamp) << QStringList{QStringLiteral("--timeline")}
+        << QStringLiteral("  133,1 ms  255, 0, 2, 100")
+        << QStringLiteral("%1: la puce s'arrête : la puce dépasse la fin du programme et exécute "
+                          "la routine des rampes : la suite est imprévisible")
+               .arg(fullRamp.size());
+    // 100,000 pending CALLs of the innermost line, each with its frame, before any comes back.
+    testing::NestedProcedures states;
+    states.depth = 5;
+    states.callsPerLevel = 11;
+    states.gotoInside = true;
+    states.innermost = QStringLiteral(" 0  1  100");
+    QTest::newRow("the chip's analysis gives up")
+        << testing::nestedProcedures(states)
+        << QStringList{QStringLiteral("--timeline"), QStringLiteral("--compare"),
+                       QStringLiteral("-d"), QStringLiteral("2000")}
+        << QStringLiteral("Les 99999 trames sont les mêmes sur le PC et sur la puce.")
+        << QStringLiteral("67: note : analyse arrêtée après 100\u202F000 états (ligne et CALL en "
+                          "attente) sans retour au même, à 1\u202F646,4 s de marche de la puce : "
+                          "la suite n'est pas prévue");
+}
+
+void TestCompileCli::timelineEnds()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, options);
+    QFETCH(QString, lastOut);
+    QFETCH(QString, err);
+    const QString program = m_dir.filePath(QStringLiteral("fin-de-puce.aut"));
+    QVERIFY(testing::writeBytes(program, text.toLatin1()));
+    const Run run = compileTool(QStringList{program} + options);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts).last(), lastOut);
+    QCOMPARE(run.err, program + u':' + err + u'\n');
 }
 
 // With a settings file that limits a servo, the image writes the limit for each servo line past

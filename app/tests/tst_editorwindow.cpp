@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program editor through the real main window: clicks in Text1, the command buttons and
 // labels, typing, the delay box and the file lamp.
+#include "app/diagnosticslist.h"
 #include "app/editorwiring.h"
 #include "app/mainwindow.h"
 #include "app/programview.h"
+#include "app/runwiring.h"
 #include "common/colours.h"
 #include "editor/textmapping.h"
 #include "panel/lamp.h"
+#include "runner/rundriver.h"
 #include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
@@ -21,6 +24,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
+#include <QTreeWidget>
 
 using namespace movaldo;
 
@@ -54,6 +58,7 @@ private Q_SLOTS:
     void anchorsAfterAPreset();
     void doubleClickActsAsOneClick_data();
     void doubleClickActsAsOneClick();
+    void fixFromTheCheckList();
 
 private:
     app::ProgramView& view() { return m_window->programView(); }
@@ -238,8 +243,9 @@ void TestEditorWindow::rampFromTheContextMenu()
     QApplication::sendEvent(ui().Label6_5, &event);
     auto* menu = ui().Label6_5->findChild<QMenu*>(QStringLiteral("Menu6"));
     QVERIFY(menu);
-    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().size(), 2);
     QCOMPARE(menu->actions().front()->text(), QStringLiteral("Insérer une rampe"));
+    QCOMPARE(menu->actions().back()->text(), QStringLiteral("Nom et limites…"));
     menu->actions().front()->trigger();
     menu->close();
     QCOMPARE(view().text(),
@@ -369,6 +375,46 @@ void TestEditorWindow::doubleClickActsAsOneClick()
     QTEST(boxSelection(), "shown");
     clickButton(ui().Command2);
     QTEST(view().text(), "afterDel");
+}
+
+// A servo line with single blanks: RUN's list says how the chip reads it and offers
+// « Corriger », which rewrites the line through the editing commands: the lamp turns red, the
+// line is current, and UnDo takes it back. A fix found on an earlier text does nothing.
+void TestEditorWindow::fixFromTheCheckList()
+{
+    const QString misread = testing::crlfLines({"START:", " 0 0 100", "DELAYMS 100", "END"});
+    view().setText(misread);
+    clickButton(ui().Command8);
+    app::DiagnosticsList& list = m_window->runWiring().checkWindow().list();
+    int row = -1;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        if (list.topLevelItem(i)->text(2).startsWith(QStringLiteral("nombres mal placés")))
+            row = i;
+    QVERIFY2(row >= 0, qPrintable(list.rowTexts().join(u'\n')));
+    clickButton(ui().Command9);
+    QTRY_VERIFY(!m_window->runWiring().driver().isRunning());
+    QTreeWidgetItem* item = list.topLevelItem(row);
+    QVERIFY(item->toolTip(2).endsWith(QStringLiteral("Clic droit : « Corriger »")));
+    panel::setBackground(ui().Label9, common::kGreen);
+    const QPoint at = list.visualItemRect(item).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &event);
+    auto* menu = list.findChild<QMenu*>(QStringLiteral("fixMenu"));
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().front()->text(), QStringLiteral("Corriger"));
+    menu->actions().front()->trigger();
+    menu->close();
+    const QString fixed = testing::crlfLines({"START:", " 0  0  100", "DELAYMS 100", "END"});
+    QCOMPARE(view().text(), fixed);
+    QCOMPARE(boxSelection(), QStringLiteral("¶ 0  0  100¶"));
+    QCOMPARE(panel::background(ui().Label9), common::kRed);
+    clickButton(ui().Command12);
+    QCOMPARE(view().text(), misread);
+    // The text changed since the finding: the fix is not made on a line it was not about.
+    view().setText(testing::crlfLines({"START:", " 1 1 100", "END"}));
+    QVERIFY(list.fixRow(row));
+    QCOMPARE(view().text(), testing::crlfLines({"START:", " 1 1 100", "END"}));
 }
 
 QTEST_MAIN(TestEditorWindow)

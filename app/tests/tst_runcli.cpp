@@ -112,6 +112,7 @@ private Q_SLOTS:
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
     void simulatedCardAsPort();
+    void simulatedCardWithoutPort();
     void checksBeforeTheRun();
     void simulate_data();
     void simulate();
@@ -282,7 +283,7 @@ void TestRunCli::helpIsFrench()
 {
     const Result r = runTool({"--help"});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY(r.out.startsWith("Utilisation : movaldo-run PROGRAMME --port PÉRIPHÉRIQUE"));
+    QVERIFY(r.out.startsWith("Utilisation : movaldo-run PROGRAMME [--port PÉRIPHÉRIQUE]"));
     for (const char* option : {"--pause MS", "--no-beep", "--duration SECONDES", "Ctrl-C"})
         QVERIFY2(r.out.contains(QString::fromUtf8(option)), option);
     QCOMPARE(r.err, QString());
@@ -609,6 +610,26 @@ void TestRunCli::simulatedCardAsPort()
     QCOMPARE(r.err, checksText(program, text, false));
     QCOMPARE(printedFrames(r.out),
              QByteArray("\xFF\x02\x05\xC8\xFF\x02\x06\x04\xFF\x07\x00\x00", 12));
+}
+
+// Without --port the simulated card takes the frames at a line's pace, and stderr says so
+// after the checks.
+void TestRunCli::simulatedCardWithoutPort()
+{
+    QTemporaryDir dir;
+    const QByteArray text("START:\r\n 2  5  200\r\n 7  0  0\r\nDELAYSEC 600\r\n");
+    const QString program = writeProgram(dir, text);
+    QElapsedTimer clock;
+    clock.start();
+    const Result r = runTool({program, "-n", "-d", "0.2"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, checksText(program, text, false) +
+                        QStringLiteral("Sans --port : le programme joue sur la carte simulée, au "
+                                       "rythme d'une ligne à 2400 bauds (--port PÉRIPHÉRIQUE pour "
+                                       "une vraie carte).\n"));
+    QCOMPARE(printedFrames(r.out), QByteArray("\xFF\x02\x05\xC8\xFF\x07\x00\x00", 8));
+    // Not virtual time: the duration was waited for.
+    QVERIFY2(clock.elapsed() >= 200, qPrintable(QString::number(clock.elapsed())));
 }
 
 // The checks on stderr first, as PROGRAM:LINE: severity : message; the run goes on as RUN.

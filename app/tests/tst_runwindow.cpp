@@ -537,12 +537,14 @@ void TestRunWindow::delayReturnsAtOnceAndCallsBackLater()
     QVERIFY2(calledAt >= 60, qPrintable(QString::number(calledAt)));
 }
 
-// STOP during a long wait: the lamp turns red at once, its tooltip, the echo's and the window
-// title say when the run ends; RUN meanwhile says why it waits; once the run has ended they go.
+// STOP during a long wait: the lamp turns red at once, its tooltip, the echo's and the port
+// label say when the run ends, the window's caption staying "Movaldo"; RUN meanwhile says why
+// it waits; once the run has ended they go.
 void TestRunWindow::stopDuringAWaitSaysWhenItEnds()
 {
     ui().LMess->setToolTip(QStringLiteral("avant"));
     const QString title = m_window->windowTitle();
+    const QString port = ui().LPort->text();
     run("DELAYSEC 2\r\n");
     QTRY_VERIFY(driver().remainingWaitMs() > 1000);
     QTest::mouseClick(ui().Command9, Qt::LeftButton);
@@ -552,7 +554,9 @@ void TestRunWindow::stopDuringAWaitSaysWhenItEnds()
              qPrintable(said));
     QVERIFY2(said.endsWith(QStringLiteral(" s)")), qPrintable(said));
     QCOMPARE(ui().LMess->toolTip(), said);
-    QCOMPARE(m_window->windowTitle(), title + QStringLiteral(" — ") + said);
+    QCOMPARE(m_window->windowTitle(), title);
+    QVERIFY2(ui().LPort->text().startsWith(port + QStringLiteral("\nSTOP : fin dans ")),
+             qPrintable(ui().LPort->text()));
     QTest::mouseClick(ui().Command8, Qt::LeftButton);
     const QString why = ui().Command8->property("refusedBecause").toString();
     QVERIFY2(why.contains(QStringLiteral("arrêt à la fin de l'attente")), qPrintable(why));
@@ -561,6 +565,7 @@ void TestRunWindow::stopDuringAWaitSaysWhenItEnds()
     QCOMPARE(ui().Label5->toolTip(), QString());
     QCOMPARE(ui().LMess->toolTip(), QStringLiteral("avant"));
     QCOMPARE(m_window->windowTitle(), title);
+    QCOMPARE(ui().LPort->text(), port);
 }
 
 // STOP between a frame and the pause after it: the frame's echo, shown once the pause begins,

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void writeThatWouldNotReadBackStaysInTheDialog();
     void settingsFaultsAreWarnings();
     void settingsTooLargeAreSaid();
+    void statusMenuOpensTheDialog();
 
 private:
     // The window on a pseudo-terminal of the test's own (as --port names it), its settings
@@ -463,6 +464,45 @@ void TestServoLimits::settingsTooLargeAreSaid()
     const auto& faults = m_window->servoProfiles().table().faults();
     QCOMPARE(faults.size(), std::size_t(1));
     QVERIFY(faults.front().why.startsWith(QStringLiteral("fait plus de 4 Mo")));
+}
+
+// « Nom et limites… » is found beside « Insérer une rampe » on the servo's status label too;
+// the dialog's title fits its width and each limit says its range; a row without a name keeps
+// its own tooltips.
+void TestServoLimits::statusMenuOpensTheDialog()
+{
+    start(QByteArray());
+    auto& ui = m_window->ui();
+    ui.Combo1->setCurrentIndex(2);
+    Q_EMIT ui.Combo1->activated(2);
+    QLabel* status = m_window->controls().Label6[4];
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            status->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(status, &event);
+    auto* menu = status->findChild<QMenu*>(QStringLiteral("Menu6"));
+    QVERIFY(menu);
+    QStringList entries;
+    for (const QAction* action : menu->actions())
+        entries << action->text();
+    QCOMPARE(entries,
+             (QStringList{QStringLiteral("Insérer une rampe"), QStringLiteral("Nom et limites…")}));
+    menu->actions().back()->trigger();
+    menu->close();
+    auto* dialog =
+        m_window->findChild<app::ServoProfileDialog*>(QStringLiteral("ServoProfileDialog"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->card(), 2);
+    QCOMPARE(dialog->servo(), 4);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Nom et limites : carte 2, servo 4"));
+    QVERIFY(dialog->width() >= QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                                       .horizontalAdvance(dialog->windowTitle()) +
+                                   100);
+    for (const QString& field : {QStringLiteral("minimumRange"), QStringLiteral("maximumRange")})
+        QCOMPARE(dialog->findChild<QLabel*>(field)->text(),
+                 QStringLiteral("4 à 255, vide pour aucune"));
+    dialog->reject();
+    QCOMPARE(ui.Label6_0->toolTip(), QStringLiteral("Activé/désactivé"));
+    QCOMPARE(ui.Label4_4->toolTip(), QString());
 }
 
 QTEST_MAIN(TestServoLimits)

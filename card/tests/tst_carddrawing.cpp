@@ -80,39 +80,75 @@ void TestCardDrawing::hornTip()
 void TestCardDrawing::layout_data()
 {
     QTest::addColumn<QSizeF>("area");
-    QTest::newRow("the window's first size") << QSizeF(560, 200);
-    QTest::newRow("tall and narrow") << QSizeF(200, 600);
-    QTest::newRow("wide") << QSizeF(1600, 300);
-    QTest::newRow("tiny") << QSizeF(40, 30);
+    QTest::addColumn<int>("inUse"); // bit c: card c drawn whole
+    QTest::addColumn<bool>("texts");
+    QTest::addColumn<double>("smallestRadius");
+    QTest::newRow("the window's first size, all eight") << QSizeF(570, 230) << 0xFF << false << 6.0;
+    QTest::newRow("tall and narrow") << QSizeF(200, 600) << 0xFF << false << 4.0;
+    QTest::newRow("wide") << QSizeF(1600, 300) << 0xFF << true << 9.0;
+    QTest::newRow("tiny") << QSizeF(40, 30) << 0xFF << false << 0.1;
+    // The cards in use take the room; their positions fit beside the bodies.
+    QTest::newRow("one card in use") << QSizeF(570, 230) << 0x01 << true << 30.0;
+    QTest::newRow("two cards in use") << QSizeF(570, 230) << 0x05 << true << 18.0;
+    QTest::newRow("none in use: all drawn") << QSizeF(570, 230) << 0x00 << true << 6.0;
 }
 
 void TestCardDrawing::layout()
 {
     QFETCH(QSizeF, area);
-    const CardLayout layout = cardLayout(area);
+    QFETCH(int, inUse);
+    QFETCH(bool, texts);
+    QFETCH(double, smallestRadius);
+    CardsInUse used{};
+    for (int c = 0; c < kCards; ++c)
+        used[c] = (inUse >> c) & 1;
+    const ServoTextRoom room = texts ? ServoTextRoom{20, 15} : ServoTextRoom{};
+    CardsInUse named{};
+    named[0] = true;
+    const CardLayout layout = cardLayout(area, used, room, named);
     const QRectF whole(QPointF(0, 0), area);
-    QVERIFY(layout.radius > 0);
+    QVERIFY2(layout.radius >= smallestRadius, qPrintable(QString::number(layout.radius)));
     for (int c = 0; c < kCards; ++c) {
         const QRectF card = layout.cards[c];
         QVERIFY(whole.contains(card));
         QVERIFY(card.contains(layout.titles[c]));
-        // Cards 0..3 on the first row from left to right, 4..7 under them.
-        if (c % 4 > 0)
-            QVERIFY(card.left() >= layout.cards[c - 1].right());
-        if (c >= 4)
-            QVERIFY(card.top() >= layout.cards[c - 4].bottom());
+        QCOMPARE(layout.whole[c], inUse == 0 || used[c]);
+        // No two cards overlap; those in use are in reading order.
+        for (int d = 0; d < c; ++d) {
+            QVERIFY(!card.intersects(layout.cards[d]));
+            if (layout.whole[c] && layout.whole[d])
+                QVERIFY(card.top() > layout.cards[d].top() || card.left() > layout.cards[d].left());
+        }
+        if (!layout.whole[c]) {
+            // A card not in use is a tile along the foot, smaller than any card in use.
+            QVERIFY(card.height() < 30);
+            continue;
+        }
         for (int s = 0; s < kServos; ++s) {
             const QPointF centre = layout.centres[c][s];
-            // The whole servo and its horn stay on its card, under the title.
+            // The whole servo, its position and its name stay on its card, under the title.
             const QRectF body(centre - QPointF(layout.radius, layout.radius),
                               QSizeF(2 * layout.radius, 2 * layout.radius));
             QVERIFY(card.contains(body));
             QVERIFY(body.top() >= layout.titles[c].bottom());
+            if (layout.showsValues) {
+                QVERIFY(card.contains(layout.values[c][s]));
+                QVERIFY(layout.values[c][s].left() > body.right());
+            }
+            if (!layout.names[c][s].isEmpty()) {
+                QVERIFY(card.contains(layout.names[c][s]));
+                QVERIFY(layout.names[c][s].top() >= body.bottom());
+            }
             for (int t = 0; t < s; ++t) {
                 const QPointF d = centre - layout.centres[c][t];
                 QVERIFY(std::hypot(d.x(), d.y()) >= 2 * layout.radius);
+                QVERIFY(!layout.values[c][s].intersects(layout.values[c][t]));
             }
         }
+        if (layout.showsValues)
+            QVERIFY(texts && layout.radius >= 9);
+        if (texts && inUse != 0 && inUse != 0xFF)
+            QVERIFY(layout.showsValues);
         // Servos 0..3 on the first row, 4..7 under them.
         QVERIFY(layout.centres[c][1].x() > layout.centres[c][0].x());
         QVERIFY(layout.centres[c][4].y() > layout.centres[c][0].y());
@@ -235,10 +271,9 @@ void TestCardDrawing::namedFrames_data()
     QTest::addColumn<int>("effect");
     QTest::addColumn<QString>("row");
     QTest::newRow("named servo") << 0 << 5 << 200 << int(FrameEffect::Applied)
-                                 << QStringLiteral("carte 0, servo 5 → 200 — mâchoire → 200");
+                                 << QStringLiteral("mâchoire (0·5) → 200");
     QTest::newRow("named servo off")
-        << 0 << 5 << 0 << int(FrameEffect::Applied)
-        << QStringLiteral("carte 0, servo 5 → désactivé — mâchoire → désactivé");
+        << 0 << 5 << 0 << int(FrameEffect::Applied) << QStringLiteral("mâchoire (0·5) → désactivé");
     QTest::newRow("same servo of another card")
         << 1 << 5 << 200 << int(FrameEffect::Applied) << QStringLiteral("carte 1, servo 5 → 200");
     QTest::newRow("servo with limits only")

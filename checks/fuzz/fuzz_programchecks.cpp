@@ -7,6 +7,7 @@
 // from its loop, sends what the interpreter sends when it runs on, and when.
 #include "checks/pctimeline.h"
 #include "checks/programchecks.h"
+#include "checks/servocolumns.h"
 #include "editor/programtext.h"
 #include "link/frame.h"
 #include "runner/beepoutput.h"
@@ -44,6 +45,9 @@ const char* const kLocales[] = {"C", "fr_FR", "de_DE", "en_US"};
 // How far the PC's timeline is compared with the run itself, and in how many actions at most.
 constexpr double kPcHorizonMs = 600000;
 constexpr int kPlainActions = 4000;
+// The two sides add their times up in other orders: a frame at the very time the actions ran
+// out may fall a rounding either side of it.
+constexpr double kSameTimeMs = 1e-6;
 
 struct PlainPcRun {
     std::vector<PcFrame> frames;
@@ -93,7 +97,8 @@ PlainPcRun plainPcRun(const QString& program, const movaldo::runner::RunSettings
     run.reachedMs = run.finished ? kPcHorizonMs : clock;
     // Where the actions ran out, more frames may come at the same time: only those before it
     // are all there.
-    while (!run.finished && !run.frames.empty() && run.frames.back().ms >= run.reachedMs)
+    while (!run.finished && !run.frames.empty() &&
+           run.frames.back().ms >= run.reachedMs - kSameTimeMs)
         run.frames.pop_back();
     return run;
 }
@@ -126,13 +131,13 @@ void checkPcTimeline(const QString& program, const CheckOptions& options)
                        pc.loop->periodMs <= double(pc.loop->framesPerPass) * kFrameLineMs;
     std::vector<PcFrame> laidOut;
     for (const PcFrame& f : pc.frames) {
-        if (f.ms < plain.reachedMs || paced)
+        if (f.ms < plain.reachedMs - kSameTimeMs || paced)
             laidOut.push_back(f);
     }
     const std::size_t common = std::min(laidOut.size(), plain.frames.size());
     for (std::size_t i = 0; i < common; ++i) {
         if (!sameSent(laidOut[i], plain.frames[i]) ||
-            (!paced && std::abs(laidOut[i].ms - plain.frames[i].ms) > 1e-6))
+            (!paced && std::abs(laidOut[i].ms - plain.frames[i].ms) > kSameTimeMs))
             failPc("the PC's timeline sends what the run sends", program);
     }
     if (pc.stoppedAtLine > 0)
@@ -190,6 +195,19 @@ void checkList(const std::vector<Diagnostic>& list, qsizetype lineCount, const Q
         for (const auto& m : lineQuote.globalMatch(d.message)) {
             if (m.captured(1).toInt() != d.line)
                 fail("a quoted line is the finding's own", d, program);
+        }
+        // « Corriger » rewrites the finding's own line into one that RUN reads as before and
+        // the chip reads alike.
+        if (d.fix) {
+            const std::vector<movaldo::editor::ProgramLine> lines =
+                movaldo::editor::cutLines(program);
+            if (d.line > qsizetype(lines.size()) ||
+                lines[std::size_t(d.line - 1)].text != d.fix->from)
+                fail("a fix of the finding's own line", d, program);
+            if (movaldo::checks::misreadServoLine(d.fix->to) ||
+                movaldo::runner::servoLineFields(d.fix->to) !=
+                    movaldo::runner::servoLineFields(d.fix->from))
+                fail("a fix read alike, as RUN read the line", d, program);
         }
     }
 }

@@ -52,6 +52,11 @@ void TestFrameComparison::compared_data()
         << false
         << QStringList{header, "     1     16,7       16,5        -0,2  255, 0, 1, 100",
                        "La trame est la même sur le PC et sur la puce."};
+    QTest::newRow("the chip ran out of time")
+        << Frames{{16.67, 0, 1, 100}, {116.67, 0, 1, 100}} << Frames{{16.5, 0, 1, 100}} << false
+        << false
+        << QStringList{header, "     1     16,7       16,5        -0,2  255, 0, 1, 100",
+                       "La trame est la même sur le PC et sur la puce."};
     QTest::newRow("the chip stopped")
         << Frames{{16.67, 0, 1, 100}, {116.67, 0, 1, 100}} << Frames{{16.5, 0, 1, 100}} << false
         << true
@@ -62,6 +67,11 @@ void TestFrameComparison::compared_data()
         << Frames{} << Frames{{16.5, 0, 1, 100}} << true << false
         << QStringList{header, "     1        —       16,5           —  puce 255, 0, 1, 100",
                        "Première trame qui diffère : n° 1, la puce l'envoie, pas le PC."};
+    // A day of frames: a time wider than its column keeps a space before it.
+    QTest::newRow("times of a long run")
+        << Frames{{86402116.7, 0, 7, 124}} << Frames{} << false << true
+        << QStringList{header, "     1 86402116,7          —           —  PC 255, 0, 7, 124",
+                       "Première trame qui diffère : n° 1, le PC l'envoie, pas la puce."};
     QTest::newRow("nothing sent") << Frames{} << Frames{} << true << true
                                   << QStringList{header,
                                                  "Aucune trame, ni sur le PC ni sur la puce."};
@@ -76,6 +86,21 @@ void TestFrameComparison::compared()
     QFETCH(QStringList, lines);
     const FrameComparison comparison = compareFrames(pc, chip, pcEnded, chipEnded);
     QCOMPARE(comparisonLines(comparison), lines);
+
+    // The same lines pair by pair, as the PC's frames come, none taken once none is wanted.
+    QStringList streamed{comparisonHeader()};
+    FrameComparer comparer(chip, chipEnded, [&streamed](qsizetype index, const FramePair& p) {
+        streamed << comparisonLine(index, p);
+    });
+    for (const TimedPosition& f : pc) {
+        if (!comparer.wantsPc())
+            break;
+        comparer.addPc(f);
+    }
+    comparer.finish(pcEnded);
+    streamed << comparer.closingLine();
+    QCOMPARE(streamed, lines);
+    QCOMPARE(comparer.pairs(), qsizetype(comparison.pairs.size()));
 }
 
 QTEST_GUILESS_MAIN(TestFrameComparison)

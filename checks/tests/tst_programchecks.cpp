@@ -55,6 +55,8 @@ private Q_SLOTS:
     void servoNamesInTheFindings();
     void limitFindings_data();
     void limitFindings();
+    void misplacedNumbersOfferAFix_data();
+    void misplacedNumbersOfferAFix();
 };
 
 void TestProgramChecks::findings_data()
@@ -532,6 +534,69 @@ void TestProgramChecks::limitFindings()
     // Without limits the same program has none of these findings.
     for (const QString& f : summary(checkProgram(program(lines), options())))
         QVERIFY2(!f.contains(u"minimum") && !f.contains(u"maximum"), qPrintable(f));
+}
+
+void TestProgramChecks::misplacedNumbersOfferAFix_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("fixed"); // empty: no such finding
+    QTest::addColumn<QString>("sent");  // what RUN and the chip send, in the finding's words
+    QTest::newRow("single blanks") << " 0 0 100"
+                                   << " 0  0  100"
+                                   << "RUN envoie 255, 0, 0, 100, la puce 255, 0, 0, 0";
+    QTest::newRow("single blanks, two digits") << " 1 2 30"
+                                               << " 1  2  30"
+                                               << "RUN envoie 255, 1, 2, 30, la puce 255, 1, 2, 0";
+    QTest::newRow("one blank short before the position")
+        << " 2  5 200"
+        << " 2  5  200"
+        << "RUN envoie 255, 2, 5, 200, la puce 255, 2, 5, 0";
+    QTest::newRow("as the panel writes it") << " 0  0  100"
+                                            << ""
+                                            << "";
+    QTest::newRow("a blank too many after the position") << " 0  0  100 "
+                                                         << ""
+                                                         << "";
+    // RUN reads no servo there: other findings tell of it.
+    QTest::newRow("card beyond 7") << " 9 0 100"
+                                   << ""
+                                   << "";
+}
+
+void TestProgramChecks::misplacedNumbersOfferAFix()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, fixed);
+    QFETCH(QString, sent);
+    const std::vector<Diagnostic> found =
+        checkProgram(program({"START:", line, "DELAYMS 100", "GOTO START", "END"}), options());
+    const auto misread = std::find_if(found.begin(), found.end(), [](const Diagnostic& d) {
+        return d.message.startsWith(QStringLiteral("nombres mal placés"));
+    });
+    if (fixed.isEmpty()) {
+        QVERIFY2(misread == found.end(), qPrintable(summary(found).join(u'\n')));
+        return;
+    }
+    QVERIFY2(misread != found.end(), qPrintable(summary(found).join(u'\n')));
+    QCOMPARE(misread->line, 2);
+    QCOMPARE(misread->severity, Severity::Warning);
+    QCOMPARE(misread->message,
+             QStringLiteral("nombres mal placés : %1, car elle lit la carte, le servo et la "
+                            "position à des places fixes, celles d'un clic sur l'état du servo ; "
+                            "écrite \"%2\", la ligne se lit de même des deux côtés : clic "
+                            "droit, Corriger")
+                 .arg(sent, fixed));
+    QCOMPARE(misread->fix, (LineFix{line, fixed}));
+    // Told once: not again as frames that differ.
+    QCOMPARE(
+        std::count_if(found.begin(), found.end(), [](const Diagnostic& d) { return d.line == 2; }),
+        1);
+    // The fixed line is read alike: nothing more to say of it.
+    const std::vector<Diagnostic> after =
+        checkProgram(program({"START:", fixed, "DELAYMS 100", "GOTO START", "END"}), options());
+    QVERIFY2(
+        std::none_of(after.begin(), after.end(), [](const Diagnostic& d) { return d.line == 2; }),
+        qPrintable(summary(after).join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestProgramChecks)

@@ -80,6 +80,13 @@ void TestRunOptions::parsed_data()
     QTest::newRow("the last --port counts")
         << QStringList{"show.aut", "-p", "/dev/ttyS0", "-p", "/dev/ttyUSB0"} << plain;
 
+    // A real port only when one is named: without --port, the simulated card at a line's pace.
+    RunOptions byDefault = played("show.aut", QStringLiteral("simulation"));
+    byDefault.portByDefault = true;
+    QTest::newRow("no port") << QStringList{"show.aut"} << byDefault;
+    QTest::newRow("--port simulation") << QStringList{"show.aut", "--port", "simulation"}
+                                       << played("show.aut", QStringLiteral("simulation"));
+
     RunOptions simulated = played("show.aut", QString());
     simulated.simulate = true;
     simulated.durationSeconds = 600;
@@ -175,10 +182,9 @@ void TestRunOptions::refused_data()
     QTest::newRow("no program") << QStringList{"-p", "x"} << "il manque le fichier du programme.";
     QTest::newRow("two programs") << QStringList{"a.aut", "b.aut", "-p", "x"}
                                   << "un seul fichier de programme, pas 2.";
-    QTest::newRow("no port") << QStringList{"show.aut"}
-                             << "il manque --port PÉRIPHÉRIQUE (ou --simulate).";
     QTest::newRow("empty port") << QStringList{"show.aut", "--port="}
-                                << "il manque --port PÉRIPHÉRIQUE (ou --simulate).";
+                                << "--port sans périphérique : nommez le port de la carte, ou "
+                                   "retirez --port pour la carte simulée.";
     QTest::newRow("--simulate with a port")
         << QStringList{"show.aut", "-s", "-d", "1", "-p", "simulation"}
         << "--simulate joue sur la carte simulée, sans port : retirez --port.";
@@ -201,7 +207,7 @@ void TestRunOptions::refused()
 void TestRunOptions::helpListsEveryOption()
 {
     const QString help = runHelpText();
-    QVERIFY(help.startsWith("Utilisation : movaldo-run PROGRAMME --port PÉRIPHÉRIQUE"));
+    QVERIFY(help.startsWith("Utilisation : movaldo-run PROGRAMME [--port PÉRIPHÉRIQUE]"));
     for (const char* option :
          {"-p, --port PÉRIPHÉRIQUE", "-w, --pause MS", "-n, --no-beep", "-d, --duration SECONDES",
           "-s, --simulate", "-h, --help", "-v, --version", "PROGRAMME"})

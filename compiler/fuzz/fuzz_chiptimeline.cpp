@@ -157,6 +157,13 @@ PlainRun plainRun(const std::vector<std::uint16_t>& words, const GeneratedCode& 
             stopAt(ChipStopKind::PastEnd,
                    code.endLine > 0 ? code.endLine
                                     : (code.wordLines.empty() ? 0 : code.wordLines.back()));
+            // What the chip holds there: the image's words end where the code's room does.
+            if (pc == kCalibrationWord)
+                run.stop.pastEnd = ChipPastEnd::CalibrationWord;
+            else if (!code.chains.empty() && pc >= chainRoutine().start && pc < routine.tailStart)
+                run.stop.pastEnd = ChipPastEnd::ChainRoutine;
+            else if (code.ramps && pc >= routine.tailStart && pc < kCalibrationWord)
+                run.stop.pastEnd = ChipPastEnd::RampRoutine;
             return run;
         }
         const std::uint16_t word = words[std::size_t(index)];
@@ -185,8 +192,10 @@ PlainRun plainRun(const std::vector<std::uint16_t>& words, const GeneratedCode& 
             ram[std::size_t(operand & 0x7F)] = 0;
             cycle += 1;
             ++pc;
-        } else if (instruction == &kGoto && !code.chains.empty() &&
-                   operand == chainRoutine().entry) {
+        } else if (instruction == &kGoto && operand == chainRoutine().entry &&
+                   std::any_of(code.chains.begin(), code.chains.end(), [line](const auto& c) {
+                       return line >= c.firstLine && line <= c.lastLine;
+                   })) {
             // A chain: its frames belong to the lines whose table words they were read from.
             if (!use(kChainStackUse, line))
                 return run;
@@ -291,7 +300,8 @@ bool sameStop(const ChipStop& a, const ChipStop& b)
 {
     // The stack in use at the horizon is not told: a run laid out from its loop stops early.
     return a.kind == b.kind && a.line == b.line && a.cycle == b.cycle &&
-           (a.kind == ChipStopKind::Horizon || a.depth == b.depth);
+           (a.kind == ChipStopKind::Horizon || a.depth == b.depth) &&
+           (a.kind != ChipStopKind::PastEnd || a.pastEnd == b.pastEnd);
 }
 
 // The frames of `t` that begin before `cycle`.
@@ -343,20 +353,39 @@ void checkShape(const ChipTimeline& t, qint64 horizon, int lineCount)
     }
 }
 
+// The text with, after its first line, as many lines "GOTO F<n>" each followed by its label
+// "F<n>:" as bring the code to `shortBy` words below the end of its room: a full chip from a
+// short input, at a few cycles a word.
+QString filled(const QString& text, int shortBy)
+{
+    const qsizetype firstLine = text.indexOf(u'\n') + 1;
+    if (firstLine == 0)
+        return text;
+    const GeneratedCode bare = GenerateCode(text);
+    const qsizetype room = bare.codeLimitWord - kCodeStartWord;
+    QString filler;
+    for (qsizetype n = 0; n < room - bare.wordsNeeded - shortBy; ++n)
+        filler += QStringLiteral("GOTO F%1\r\nF%1:\r\n").arg(n);
+    return text.first(firstLine) + filler + text.sliced(firstLine);
+}
+
 } // namespace
 
-// Layout: flags (bit 0 "Sortie Inversée", bit 1 text read as UTF-8), the horizon choice
-// (bits 1..0: 10^4 to 10^7 cycles), where the shorter horizon falls (bits 6..0, plus one:
-// that many 129ths of the longer; bit 7, when there are frames: at the start of the frame that
-// bits 5..0 pick, or bit 6 one cycle after it), then the text.
+// Layout: flags (bit 0 "Sortie Inversée", bit 1 text read as UTF-8, bit 2 the text filled to
+// bits 4..3 words below a full chip), the horizon choice (bits 1..0: 10^4 to 10^7 cycles),
+// where the shorter horizon falls (bits 6..0, plus one: that many 129ths of the longer; bit 7,
+// when there are frames: at the start of the frame that bits 5..0 pick, or bit 6 one cycle
+// after it), then the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 3)
         return 0;
     const bool inverted = data[0] & 1;
     const char* raw = reinterpret_cast<const char*>(data + 3);
-    const QString text = (data[0] & 2) ? QString::fromUtf8(raw, qsizetype(size - 3))
-                                       : QString::fromLatin1(raw, qsizetype(size - 3));
+    QString text = (data[0] & 2) ? QString::fromUtf8(raw, qsizetype(size - 3))
+                                 : QString::fromLatin1(raw, qsizetype(size - 3));
+    if (data[0] & 4)
+        text = filled(text, data[0] >> 3 & 3);
     static constexpr qint64 kHorizons[] = {10000, 100000, 1000000, 10000000};
     const qint64 horizon = kHorizons[data[1] & 3];
 

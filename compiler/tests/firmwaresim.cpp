@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Running images in gpsim and reading them with gpdasm and srec_info, for the tests.
 #include "firmwaresim.h"
+#include "compiler/codegenerator.h"
 #include "compiler/firmware.h"
 
 #include "testing/testfiles.h"
+#include "testing/testhelpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -280,6 +282,16 @@ QString toolsComplaint(const QString& hexPath)
     if (complaint.isEmpty())
         complaint = runTool(QStringLiteral("srec_info"), {hexPath, QStringLiteral("-Intel")});
     return complaint;
+}
+
+QStringList fullChipProgram(const QStringList& head)
+{
+    QStringList lines = head;
+    const GeneratedCode code =
+        GenerateCode(movaldo::testing::crlfLines(head + QStringList{QStringLiteral("END")}));
+    for (qsizetype n = code.wordsNeeded; n < code.codeLimitWord - kCodeStartWord; ++n)
+        lines << QStringLiteral("GOTO F%1").arg(n) << QStringLiteral("F%1:").arg(n);
+    return lines << QStringLiteral("END");
 }
 
 } // namespace movaldo::compiler::testing

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace movaldo::compiler::testing {
@@ -62,6 +63,10 @@ SerialDecode decodeSerial(const Simulation& simulation, bool idleHigh, double ba
 // is ready, whether or not the line changes there: a start bit on a line that already rests
 // at that level is found too (with `edge` false).
 SerialDecode decodeWrites(const Simulation& simulation, bool idleHigh, double baud = 2400);
+
+// A program whose code takes the chip's room to its last word, then runs off its end: `head`
+// (its first line is never compiled), one-word GOTO lines each to the label after it, END.
+QStringList fullChipProgram(const QStringList& head);
 
 // What gpdasm makes of the HEX file (its listing), or empty with `error` set.
 QString disassembly(const QString& hexPath, QString* error);

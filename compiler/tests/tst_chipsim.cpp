@@ -167,6 +167,16 @@ std::vector<Case> corpus()
     cases.push_back(
         {"RETURN with no CALL", {"START:", " 0  1  100", "DELAYMS 2", "RETURN", "END"}, 120000});
     cases.push_back({"stack overflow", nested(6, " 5  6  7"), 150000});
+    // Code to the last word of its room: the chip runs on into the ramp routine, or into the
+    // calibration word.
+    cases.push_back({"a RAMP program that fills the chip",
+                     fullChipProgram({"START:", " 0  1  20", "RAMP 0 1 200 100", " 0  2  100"}),
+                     300000});
+    cases.push_back({"a RAMP chain program that fills the chip",
+                     fullChipProgram({"START:", " 0  1  20", "RAMP 0 1 200 100", "RAMP 0 1 50 50"}),
+                     300000});
+    cases.push_back(
+        {"a program that fills the chip", fullChipProgram({"START:", " 0  1  100"}), 120000});
     cases.push_back(
         {"silent loop after the frames",
          {"START:", " 0  1  100", "DELAYMS 1", " 0  2  100", "FOREVER:", "GOTO FOREVER", "END"},

@@ -6,6 +6,7 @@
 #include "compiler/firmware.h"
 #include "compiler/picinstructions.h"
 #include "compiler/ramproutine.h"
+#include "firmwaresim.h"
 #include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
 
@@ -45,6 +46,18 @@ QString kindName(ChipStopKind kind)
         return QStringLiteral("WorkLimit");
     }
     return QString();
+}
+
+// The kind, and for PastEnd what the chip runs into when it is not blank words.
+QString stopName(const ChipStop& stop)
+{
+    if (stop.kind == ChipStopKind::PastEnd && stop.pastEnd == ChipPastEnd::RampRoutine)
+        return QStringLiteral("PastEnd into the ramp routine");
+    if (stop.kind == ChipStopKind::PastEnd && stop.pastEnd == ChipPastEnd::ChainRoutine)
+        return QStringLiteral("PastEnd into the chain routine");
+    if (stop.kind == ChipStopKind::PastEnd && stop.pastEnd == ChipPastEnd::CalibrationWord)
+        return QStringLiteral("PastEnd into the calibration word");
+    return kindName(stop.kind);
 }
 
 // "START:", then `depth` nested procedures, the innermost holding `inner`.
@@ -234,6 +247,28 @@ void TestChipTimeline::stops_data()
         << QStringList{"START:", " 0  1  100", "DELAYMS 5"} << "PastEnd" << 3 << 1;
     QTest::newRow("a GOTO to a label just before END")
         << QStringList{"START:", " 0  1  100", "GOTO L", "L:", "END"} << "PastEnd" << 5 << 1;
+    // Code up to the last word of its room: what follows is the ramp routine's second half,
+    // the chain routine or the calibration word, never a word of the program.
+    using movaldo::compiler::testing::fullChipProgram;
+    const QStringList rampHead{"START:", " 0  1  20", "RAMP 0 1 200 100", " 0  2  100"};
+    const QStringList fullRamp = fullChipProgram(rampHead);
+    QTest::newRow("a RAMP program that fills the chip runs into the routine")
+        << fullRamp << "PastEnd into the ramp routine" << int(fullRamp.size()) << 8;
+    QStringList shortRamp = fullRamp;
+    shortRamp.remove(shortRamp.size() - 3, 2);
+    QTest::newRow("a RAMP program a word short of full runs into a blank word")
+        << shortRamp << "PastEnd" << int(shortRamp.size()) << 8;
+    QStringList longRamp = fullRamp;
+    longRamp.insert(longRamp.size() - 1, "DELAYMS 1");
+    QTest::newRow("a RAMP program too long for the chip runs into the routine")
+        << longRamp << "PastEnd into the ramp routine" << int(longRamp.size()) << 8;
+    const QStringList fullChain =
+        fullChipProgram({"START:", " 0  1  20", "RAMP 0 1 200 100", "RAMP 0 1 50 50"});
+    QTest::newRow("a RAMP chain program that fills the chip runs into the chain routine")
+        << fullChain << "PastEnd into the chain routine" << int(fullChain.size()) << 10;
+    const QStringList full = fullChipProgram({"START:", " 0  1  100"});
+    QTest::newRow("a program that fills the chip runs into the calibration word")
+        << full << "PastEnd into the calibration word" << int(full.size()) << 1;
     QTest::newRow("FOREVER after the frames")
         << QStringList{"START:", " 0  1  100", "FOREVER:", "GOTO FOREVER", "END"} << "SilentLoop"
         << 4 << 1;
@@ -254,7 +289,7 @@ void TestChipTimeline::stops()
     QFETCH(int, line);
     QFETCH(int, frames);
     const ChipTimeline t = timeline(lines);
-    QCOMPARE(kindName(t.stop.kind), kind);
+    QCOMPARE(stopName(t.stop), kind);
     QCOMPARE(t.stop.line, line);
     if (frames >= 0)
         QCOMPARE(int(t.frames.size()), frames);

@@ -6,6 +6,7 @@
 #include "editor/anchoralignment.h"
 #include "editor/commandarguments.h"
 #include "editor/editingcommands.h"
+#include "editor/programtext.h"
 #include "editor/textmapping.h"
 
 #include <cstdio>
@@ -256,6 +257,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
             if (!result)
                 break;
             check(result->text.size() > before.size(), "a ramp is inserted", before);
+            take(editor, *result);
+            break;
+        }
+        case 11: { // « Corriger »: a line rewritten, when it still reads as the finding saw it
+            const std::vector<ProgramLine> lines = cutLines(before);
+            const int line = data.ConsumeIntegralInRange<int>(0, int(lines.size()) + 1);
+            const bool same = line >= 1 && line <= int(lines.size()) && data.ConsumeBool();
+            const QString from = same ? lines[std::size_t(line - 1)].text : randomText(data, 4);
+            const QString to = randomText(data, 6);
+            const auto result = replaceLine(before, editor.state, line, from, to);
+            const bool possible =
+                line >= 1 && line <= int(lines.size()) &&
+                lines[std::size_t(line - 1)].text == from && !to.contains(u'\n') &&
+                !to.contains(u'\r') &&
+                before.mid(lines[std::size_t(line - 1)].start - 1 + from.size(), 2) == u"\r\n";
+            check(result.has_value() == possible, "a fix made exactly on the line it names",
+                  before);
+            if (!result)
+                break;
+            const std::vector<ProgramLine> after = cutLines(result->text);
+            check(after.size() == lines.size() && after[std::size_t(line - 1)].text == to &&
+                      result->state.UndoText == before,
+                  "a fix rewrites its line alone, UnDo ready", before);
             take(editor, *result);
             break;
         }

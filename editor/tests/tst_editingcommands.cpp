@@ -47,7 +47,7 @@ Editor startUp()
 // One step of a sequence: "click 12", "set <text>" (typing or a load: anchors kept),
 // "anchors 20 8", "proc 32767", "delayMs 100", "delaySec 3", "reStart", "end", "call",
 // "preset <caption>", "capture <servo> on|off <card> <position>",
-// "ramp <servo> <card> <position>", "del", "undo".
+// "ramp <servo> <card> <position>", "fix <line>|<from>|<to>", "del", "undo".
 bool step(Editor& e, const QString& command)
 {
     const qsizetype blank = command.indexOf(u' ');
@@ -90,6 +90,12 @@ bool step(Editor& e, const QString& command)
         e.take(*result);
     } else if (verb == u"ramp") {
         const auto result = captureRamp(e.text, e.state, args[0].toInt(), args[1], args[2].toInt());
+        if (!result)
+            return false;
+        e.take(*result);
+    } else if (verb == u"fix") {
+        const QStringList parts = rest.split(u'|');
+        const auto result = replaceLine(e.text, e.state, parts[0].toInt(), parts[1], parts[2]);
         if (!result)
             return false;
         e.take(*result);
@@ -141,6 +147,16 @@ void TestEditingCommands::sequence_data()
 
     QTest::newRow("start-up") << QStringList{} << kInitial << qsizetype(7) << qsizetype(13)
                               << Selection{7, 6};
+
+    // « Corriger »: the line rewritten in place, made current as a click at its start would;
+    // UnDo takes it back.
+    const QString misread = QStringLiteral("START:\r\n 0 0 100\r\nEND\r\n");
+    QTest::newRow("fix a servo line") << QStringList{"set " + misread, "fix 2| 0 0 100| 0  0  100"}
+                                      << QStringLiteral("START:\r\n 0  0  100\r\nEND\r\n")
+                                      << qsizetype(7) << qsizetype(20) << Selection{7, 13};
+    QTest::newRow("fix, then UnDo")
+        << QStringList{"set " + misread, "fix 2| 0 0 100| 0  0  100", "undo"} << misread
+        << qsizetype(7) << qsizetype(20) << Selection{7, 13};
 
     // The insert buttons.
     QTest::newRow("delayMs on the initial text, END stays current")
@@ -336,6 +352,7 @@ void TestEditingCommands::snapshotAndLamp_data()
     QTest::newRow("Del") << kWorked << "del" << true << true << true;
     QTest::newRow("Del refused") << withX << "del" << true << true << false;
     QTest::newRow("UnDo") << kWorked << "undo" << false << false << false;
+    QTest::newRow("fix") << kWorked << "fix 2|DELAYMS 100|DELAYMS 50" << true << true << true;
 }
 
 void TestEditingCommands::snapshotAndLamp()
@@ -364,6 +381,10 @@ void TestEditingCommands::refusedArguments_data()
     QTest::newRow("capture, card 8") << "capture 1 on 8 128";
     QTest::newRow("capture, empty card box, servo off") << "capture 1 off  128";
     QTest::newRow("ramp, card 8") << "ramp 1 8 128";
+    // « Corriger » of a finding made on another text does nothing.
+    QTest::newRow("fix, the line reads otherwise now") << "fix 2|DELAYMS 50|DELAYMS 5";
+    QTest::newRow("fix, no such line") << "fix 4|END|END ";
+    QTest::newRow("fix, a line break in the new text") << "fix 2|DELAYMS 100|A\r\nB";
 }
 
 void TestEditingCommands::refusedArguments()

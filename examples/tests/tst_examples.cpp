@@ -103,6 +103,8 @@ class TestExamples : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void everyExampleIsListed();
+    void theDocumentsNameEveryExample();
+    void theGuidesContentsListEverySection();
     void compilesWithoutDiagnostic_data() { addRows(); }
     void compilesWithoutDiagnostic();
     void firstFramesOnTheLine_data() { addRows(); }
@@ -130,6 +132,47 @@ void TestExamples::everyExampleIsListed()
         for (const char c : bytes)
             QVERIFY2(c == '\r' || c == '\n' || (c >= ' ' && c <= '~'), qPrintable(name));
     }
+}
+
+namespace {
+
+QString sourceFile(const QString& path)
+{
+    QFile file(QStringLiteral(MOVALDO_SOURCE_DIR "/") + path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// What a user reads first tells of every example there is.
+void TestExamples::theDocumentsNameEveryExample()
+{
+    const QString readme = sourceFile(QStringLiteral("README.md"));
+    const QString guide = sourceFile(QStringLiteral("docs/guide.md"));
+    QVERIFY(!readme.isEmpty() && !guide.isEmpty());
+    for (const QString& name : QDir(kExamples).entryList({"*.aut"}, QDir::Files)) {
+        const QString quoted = u'`' + name + u'`';
+        QVERIFY2(readme.contains(quoted), qPrintable(name));
+        QVERIFY2(guide.contains(quoted), qPrintable(name));
+    }
+}
+
+// Each section of the guide ("## …") has its line in the contents at the top.
+void TestExamples::theGuidesContentsListEverySection()
+{
+    const QString guide = sourceFile(QStringLiteral("docs/guide.md"));
+    const qsizetype firstSection = guide.indexOf(QStringLiteral("\n## "));
+    QVERIFY(firstSection > 0);
+    const QString contents = guide.first(firstSection);
+    int sections = 0;
+    for (const QString& line : guide.split(u'\n')) {
+        if (!line.startsWith(QStringLiteral("## ")))
+            continue;
+        ++sections;
+        QVERIFY2(contents.contains(QStringLiteral("- [") + line.sliced(3) + QStringLiteral("](#")),
+                 qPrintable(line));
+    }
+    QVERIFY(sections > 0);
 }
 
 void TestExamples::addRows()

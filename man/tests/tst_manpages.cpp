@@ -87,6 +87,8 @@ class TestManPages : public QObject {
 private Q_SLOTS:
     void optionsAreDescribed_data();
     void optionsAreDescribed();
+    void synopsesAgree_data() { optionsAreDescribed_data(); }
+    void synopsesAgree();
 };
 
 void TestManPages::optionsAreDescribed_data()
@@ -120,6 +122,101 @@ void TestManPages::optionsAreDescribed()
     QVERIFY(source.contains(QStringLiteral("\"Movaldo " MOVALDO_VERSION "\"")));
     QCOMPARE(output(program, QStringLiteral("--version")).trimmed(),
              QFileInfo(program).fileName() + QStringLiteral(" " MOVALDO_VERSION));
+}
+
+namespace {
+
+// The options a synopsis names, apart: those it asks for, and those in brackets.
+struct Synopsis {
+    QStringList required;
+    QStringList optional;
+};
+
+Synopsis synopsisOf(const QString& line)
+{
+    static const QRegularExpression option(QStringLiteral("--[a-z0-9][a-z0-9-]*"));
+    Synopsis s;
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        if (line[i] == u'[') {
+            ++depth;
+        } else if (line[i] == u']') {
+            --depth;
+        } else if (const auto m = option.match(line, i, QRegularExpression::NormalMatch,
+                                               QRegularExpression::AnchorAtOffsetMatchOption);
+                   m.hasMatch()) {
+            (depth > 0 ? s.optional : s.required) << m.captured();
+            i += m.capturedLength();
+            continue;
+        }
+        ++i;
+    }
+    return s;
+}
+
+// "Utilisation : movaldo-run PROGRAMME [--port PÉRIPHÉRIQUE] …" and its "ou :" lines.
+QStringList helpSynopses(const QString& help)
+{
+    QStringList out;
+    for (const QString& line : help.split(u'\n')) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QStringLiteral("Utilisation : ")) || t.startsWith(QStringLiteral("ou : ")))
+            out << t.section(QStringLiteral(" : "), 1);
+        else if (!out.isEmpty())
+            break;
+    }
+    return out;
+}
+
+// The SYNOPSIS section as plain lines, one per ".br": each macro line a word, the words of
+// an alternating macro (.RB, .IR…) joined without a blank.
+QStringList pageSynopses(const QString& page)
+{
+    const qsizetype start = page.indexOf(QStringLiteral("\n.SH SYNOPSIS\n"));
+    if (start < 0)
+        return {};
+    const qsizetype end = page.indexOf(QStringLiteral("\n.SH "), start + 1);
+    QStringList out{QString()};
+    for (QString line : page.mid(start, end - start).split(u'\n').mid(2)) {
+        if (line == u".br") {
+            out << QString();
+            continue;
+        }
+        const bool alternating =
+            QRegularExpression(QStringLiteral("^\\.(RB|IR|BR|BI|IB|RI) ")).match(line).hasMatch();
+        line = line.section(u' ', 1);
+        line.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        line.remove(QRegularExpression(QStringLiteral("\\f[BIRP]")));
+        if (alternating) {
+            QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+            for (QString& w : words)
+                w.remove(u'"');
+            line = words.join(QString());
+        }
+        out.last() += (out.last().isEmpty() ? QString() : QStringLiteral(" ")) + line;
+    }
+    return out;
+}
+
+} // namespace
+
+// The page's synopses ask for what --help's ask for, and offer what they offer.
+void TestManPages::synopsesAgree()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, page);
+    const QStringList help = helpSynopses(output(program, QStringLiteral("--help")));
+    const QStringList described = pageSynopses(readPage(page));
+    QVERIFY2(!help.isEmpty(), qPrintable(help.join(u'\n')));
+    QVERIFY2(described.size() >= help.size(), qPrintable(described.join(u'\n')));
+    for (qsizetype i = 0; i < help.size(); ++i) {
+        const Synopsis h = synopsisOf(help[i]);
+        const Synopsis d = synopsisOf(described[i]);
+        QVERIFY2(h.required == d.required, qPrintable(help[i] + u'\n' + described[i]));
+        for (const QString& offered : h.optional)
+            QVERIFY2(d.optional.contains(offered), qPrintable(help[i] + u'\n' + described[i]));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestManPages)
