@@ -68,6 +68,7 @@ private Q_SLOTS:
     void budgetRaisesE();
     void mergeUsesChainsAndGroups();
     void linesAsWritten();
+    void playbackSeesAWrongLine();
     void badInput_data();
     void badInput();
 };
@@ -244,6 +245,28 @@ void TestSimplifier::linesAsWritten()
     QCOMPARE(r.chains, 1);
     for (const QString& line : r.lines.sliced(1))
         QVERIFY2(line.startsWith(QStringLiteral("RAMP 2 5 ")), qPrintable(line));
+}
+
+void TestSimplifier::playbackSeesAWrongLine()
+{
+    // The check is the PC's, not the simplifier's: a target moved by 30 shows where it plays.
+    const Track t = on(movaldo::testing::sineTrack(3000, 1000, 128, 80, 20), 1, 4);
+    const Simplified r = simplifyTrack(t);
+    verify(r, {t});
+    QStringList lines = r.lines;
+    const qsizetype middle = lines.size() / 2;
+    editor::RampLine wrong = *editor::readRampLine(lines[middle]).ramp;
+    wrong.position += wrong.position > 128 ? -30 : 30;
+    lines[middle] = QStringLiteral("RAMP %1 %2 %3 %4")
+                        .arg(wrong.card)
+                        .arg(wrong.servo)
+                        .arg(wrong.position)
+                        .arg(wrong.ms);
+    const Playback played = playSimplified(lines, {t}, r.ms);
+    QVERIFY(played.error.isEmpty());
+    QVERIFY2(played.deviation >= 30 - kDefaultTolerance,
+             qPrintable(QString::number(played.deviation)));
+    QCOMPARE(played.worstTrack, 0);
 }
 
 void TestSimplifier::badInput_data()
