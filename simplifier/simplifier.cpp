@@ -238,6 +238,7 @@ private:
         }
         std::optional<Segment> best;
         double bestScore = -1;
+        int bestCap = 0;
         for (int mask = 1; mask < (1 << count); ++mask) {
             std::vector<int> members;
             qsizetype room = std::numeric_limits<qsizetype>::max();
@@ -252,7 +253,8 @@ private:
             const int cap = int(std::min<qsizetype>({kMaxSteps, room / k, left}));
             if (cap < 1)
                 continue;
-            std::optional<Segment> s = longest(members, slot, cap, current, e);
+            // Among several servos, the look-ahead only refines the winner's end, below.
+            std::optional<Segment> s = longest(members, slot, cap, current, e, count == 1);
             if (!s)
                 continue;
             const int words = k > 1                          ? kGroupWords + kMemberWords * k
@@ -263,8 +265,11 @@ private:
             if (score > bestScore) {
                 bestScore = score;
                 best = std::move(s);
+                bestCap = cap;
             }
         }
+        if (best && count > 1 && best->members.size() == 1)
+            best = longest(best->members, slot, bestCap, current, e);
         return best;
     }
 
