@@ -195,6 +195,13 @@ void CardWindow::markRun()
     m_logView->scrollToBottom();
 }
 
+void CardWindow::markSound(const QString& fileName)
+{
+    refreshLog(); // after the frames that came before it
+    m_model->markSound(m_line.clock().now(), fileName);
+    m_logView->scrollToBottom();
+}
+
 void CardWindow::setServoNames(const common::ServoTable& names)
 {
     m_view->setServoNames(names);

@@ -38,6 +38,8 @@ public:
     void setHighlightedCard(int card);
     // RUN was pressed: the log's times count from now.
     void markRun();
+    // A SON line of the run: a row in the log, with the file it names (empty: it stops).
+    void markSound(const QString& fileName);
     // The names shown under the servos, in the log and in its CSV.
     void setServoNames(const common::ServoTable& names);
     // What STOP waits for, told on the window's last row; empty for nothing.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -487,6 +488,8 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     checks::CheckOptions options;
     options.choices = choices;
     options.servos = source.servoTable();
+    options.programFile = source.programFileName();
+    options.homeFolder = QDir::homePath();
     setData(makePreviewData(programText, choices, options.servos,
                             checks::checkProgram(programText, options)));
     resize(820, 560);

@@ -51,6 +51,18 @@ void FrameLogModel::markRun(card::Time at)
     endInsertRows();
 }
 
+void FrameLogModel::markSound(card::Time at, const QString& fileName)
+{
+    if (m_log.paused()) {
+        m_log.markSound(at, fileName);
+        return;
+    }
+    const int row = int(m_log.rows().size());
+    beginInsertRows({}, row, row);
+    m_log.markSound(at, fileName);
+    endInsertRows();
+}
+
 void FrameLogModel::setServoNames(const common::ServoTable& names)
 {
     if (names == m_names)
@@ -90,7 +102,7 @@ QVariant FrameLogModel::data(const QModelIndex& index, int role) const
     case 0:
         return card::timeText(row.sinceFirst);
     case 1:
-        return row.missed > 0 || row.runStart ? QString() : card::bytesText(row.bytes);
+        return row.missed > 0 || row.runStart || row.sound ? QString() : card::bytesText(row.bytes);
     default:
         return card::rowText(row, m_names);
     }

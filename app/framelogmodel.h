@@ -23,6 +23,7 @@ public:
     // Paused, frames are counted, not listed; resuming lists the gap as one row.
     void setPaused(bool paused);
     void markRun(card::Time at);
+    void markSound(card::Time at, const QString& fileName);
     // The names told beside the frames of named servos.
     void setServoNames(const common::ServoTable& names);
     const common::ServoTable& servoNames() const { return m_names; }

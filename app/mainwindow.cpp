@@ -121,6 +121,12 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
         if (running && m_cardWindows->window())
             m_cardWindows->window()->markRun();
     });
+    connect(&m_run->driver(), &runner::RunDriver::soundRequested, this, [this] {
+        const runner::Interpreter* run = m_run->driver().interpreter();
+        const runner::RunSound* sound = run ? run->currentSound() : nullptr;
+        if (sound && m_cardWindows->window())
+            m_cardWindows->window()->markSound(sound->fileName);
+    });
     // What STOP waits for, on the card's status line too.
     connect(m_run, &RunWiring::stopPending, this, [this](const QString& text) {
         if (CardWindow* window = m_cardWindows->window())

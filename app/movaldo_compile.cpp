@@ -14,12 +14,15 @@
 #include "compiler/outputname.h"
 #include "link/frame.h"
 #include "runner/runsettings.h"
+#include "runner/runtables.h"
 #include "storage/atomicfile.h"
 #include "storage/localnames.h"
 #include "storage/nativefile.h"
 
 #include <cstdio>
+#include <limits>
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 
 namespace {
@@ -33,12 +36,14 @@ constexpr int kFileFailure = 2;
 // --check: every report, the compiler's and the checks', one a line on standard output.
 int check(const QString& name, const QString& text, const compiler::GeneratedCode& code,
           const compiler::HexChoices& choices, const common::ServoTable& servos,
-          const QString& settingsFile)
+          const QString& settingsFile, const QString& programFile)
 {
     checks::CheckOptions options;
     options.choices = choices;
     options.servos = servos;
     options.settingsFile = settingsFile;
+    options.programFile = programFile;
+    options.homeFolder = QDir::homePath();
     const std::vector<checks::Diagnostic> all = checks::checkProgram(text, code, options);
     QString out;
     // The name and the program's words as on stderr: an ESC in them reaches no terminal.
@@ -87,7 +92,7 @@ private:
 // its last stop bit has reached the card, from power-up; what the chip does after the last
 // frame goes to standard error, so that the frames alone can be compared.
 int timeline(const QString& name, const QString& text, const compiler::GeneratedCode& code,
-             const compiler::HexChoices& choices, double seconds, bool compare,
+             const compiler::HexChoices& choices, double seconds, bool compare, bool events,
              const cli::SettingsChoice& settings, const common::ServoTable& servos)
 {
     compiler::ChipTimeline chip = compiler::chipTimeline(
@@ -139,11 +144,34 @@ int timeline(const QString& name, const QString& text, const compiler::Generated
         comparer.finish(ran.end != runner::VirtualRunResult::End::Limit);
         out.line(comparer.closingLine());
     } else {
+        // With --events, each SON where the chip passes it, before the frames that reach the
+        // card later.
+        const runner::RunTables tables =
+            events ? runner::buildRunTables(text) : runner::RunTables();
+        std::size_t s = 0;
+        const auto soundsUntil = [&](double ms) {
+            bool written = true;
+            for (; events && written && s < chip.sounds.size() &&
+                   double(chip.sounds[s].cycle) / 1000 <= ms;
+                 ++s) {
+                const compiler::ChipSound& sound = chip.sounds[s];
+                const runner::RunSound* son = tables.sound(sound.line - 1);
+                written =
+                    out.line(cli::eventLine(double(sound.cycle) / 1000,
+                                            cli::soundEventText(son ? son->fileName : QString())));
+            }
+            return written;
+        };
+        bool written = true;
         for (const compiler::ChipFrame& f : chip.frames) {
             const checks::TimedPosition p = timed(f);
-            if (!out.line(named(cli::frameLine(p.ms, p.card, p.servo, p.position), p)))
+            written = soundsUntil(p.ms - 1e-9) &&
+                      out.line(named(cli::frameLine(p.ms, p.card, p.servo, p.position), p));
+            if (!written)
                 break;
         }
+        if (written)
+            soundsUntil(std::numeric_limits<double>::infinity());
     }
     if (!out.flush())
         return kFileFailure;
@@ -198,10 +226,11 @@ int main(int argc, char* argv[])
     const compiler::GeneratedCode code = compiler::GenerateCode(program.text, servos);
     if (options.check)
         return check(shownName, program.text, code, choices, servos,
-                     cli::settingsFileFor(options.settings));
+                     cli::settingsFileFor(options.settings),
+                     cli::soundProgramFile(options.program));
     if (options.timeline)
         return timeline(shownName, program.text, code, choices, options.durationSeconds,
-                        options.compare, options.settings, servos);
+                        options.compare, options.events, options.settings, servos);
     const QByteArray image = compiler::BuildHexImage(code.records, choices).toLatin1();
     // The errors and warnings of --check, the notes left out: a chip that will not do what the
     // PC does is never made without a word.
@@ -209,6 +238,8 @@ int main(int argc, char* argv[])
     checkOptions.choices = choices;
     checkOptions.servos = servos;
     checkOptions.settingsFile = cli::settingsFileFor(options.settings);
+    checkOptions.programFile = cli::soundProgramFile(options.program);
+    checkOptions.homeFolder = QDir::homePath();
     const std::vector<checks::Diagnostic> found =
         checks::checkProgram(program.text, code, checkOptions);
     for (const checks::Diagnostic& d : found) {

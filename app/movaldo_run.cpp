@@ -18,9 +18,12 @@
 #include "storage/localnames.h"
 
 #include <chrono>
+#include <deque>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QStringList>
@@ -100,6 +103,7 @@ LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options,
     : m_line(line), m_options(options), m_servos(servos)
 {
     m_driver.setServoTable(servos); // the limits the run holds to
+    m_driver.setProgramFile(cli::soundProgramFile(options.program), QDir::homePath());
     m_settings = settingsFor(options);
     m_drainTimer.setInterval(5);
     connect(&m_drainTimer, &QTimer::timeout, this, &LinePlayer::checkDrain);
@@ -271,6 +275,7 @@ int simulate(const cli::RunOptions& options, const QString& text, const common::
     checks::CardRun cardRun(settings);
     runner::VirtualRun& run = cardRun.run();
     run.driver().setServoTable(servos);
+    run.driver().setProgramFile(cli::soundProgramFile(options.program), QDir::homePath());
     // A long show prints tens of thousands of lines: written in blocks, not one by one.
     QByteArray out;
     int exitCode = 0;
@@ -297,6 +302,20 @@ int simulate(const cli::RunOptions& options, const QString& text, const common::
                          saturationTold = true;
                          cli::printError(runner::saturationMessage(figures));
                      });
+    // With --events, a frame's line waits until the run's clock has passed its arrival: a SON
+    // that comes meanwhile is printed before it, each line in time order.
+    std::deque<std::pair<double, QByteArray>> arriving;
+    const auto nowMs = [&run] {
+        return std::chrono::duration<double, std::milli>(run.clock().now()).count();
+    };
+    const auto printArrived = [&](double untilMs) {
+        while (!arriving.empty() && arriving.front().first <= untilMs) {
+            out += arriving.front().second;
+            arriving.pop_front();
+        }
+        if (out.size() > 1 << 16)
+            flush();
+    };
     run.setFrameHandler([&](const runner::TimedFrame& timed) {
         const auto frame = link::commandFrame(timed.card, timed.servo, timed.position);
         if (!frame || outputFailed)
@@ -304,14 +323,31 @@ int simulate(const cli::RunOptions& options, const QString& text, const common::
         const double ms =
             std::chrono::duration<double, std::milli>(timed.arrival.value_or(timed.written))
                 .count();
-        out += cli::namedFrameLine(
-                   cli::frameLine(ms, frame->card, frame->servo, frame->position),
-                   cli::nameToPrint(options.settings, servos, frame->card, frame->servo))
-                   .toLocal8Bit() +
-               '\n';
+        QByteArray line = cli::namedFrameLine(
+                              cli::frameLine(ms, frame->card, frame->servo, frame->position),
+                              cli::nameToPrint(options.settings, servos, frame->card, frame->servo))
+                              .toLocal8Bit() +
+                          '\n';
+        if (options.events) {
+            arriving.emplace_back(ms, std::move(line));
+            printArrived(nowMs());
+            return;
+        }
+        out += line;
         if (out.size() > 1 << 16)
             flush();
     });
+    if (options.events) {
+        QObject::connect(&run.driver(), &runner::RunDriver::soundRequested, &run.driver(), [&] {
+            const runner::Interpreter* interpreter = run.driver().interpreter();
+            const runner::RunSound* sound = interpreter ? interpreter->currentSound() : nullptr;
+            if (!sound || outputFailed)
+                return;
+            const double ms = nowMs();
+            printArrived(ms);
+            out += cli::eventLine(ms, cli::soundEventText(sound->fileName)).toLocal8Bit() + '\n';
+        });
+    }
     QObject::connect(&run.driver(), &runner::RunDriver::messageRequested, &run.driver(),
                      [&](const QString& message) {
                          flush();
@@ -321,6 +357,8 @@ int simulate(const cli::RunOptions& options, const QString& text, const common::
     const runner::VirtualRunResult result =
         run.run(text, std::chrono::round<common::Time>(
                           std::chrono::duration<double>(options.durationSeconds.value_or(0))));
+    if (!outputFailed)
+        printArrived(std::numeric_limits<double>::infinity());
     flush();
     if (!saturationTold && run.driver().wasHeldByTheLine())
         cli::printError(runner::saturationMessage(run.driver().saturation()));
@@ -373,6 +411,8 @@ int main(int argc, char* argv[])
         check.delayExec = options.pauseMs.has_value();
         check.pauseText = QString::number(options.pauseMs.value_or(0));
         check.servos = *servos;
+        check.programFile = cli::soundProgramFile(options.program);
+        check.homeFolder = QDir::homePath();
         const QString name = cli::programDisplayName(options.program);
         for (const checks::Diagnostic& d : checks::checkProgram(loaded.text, check))
             cli::printError(checks::reportLine(name, d));

@@ -7,6 +7,7 @@
 #include "app/programsource.h"
 #include "app/programview.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 namespace movaldo::app {
@@ -77,10 +78,13 @@ ProgramFindings::~ProgramFindings()
 checks::CheckOptions ProgramFindings::currentOptions() const
 {
     checks::CheckOptions options;
-    if (m_runOptions)
+    if (m_runOptions) {
         options = m_runOptions();
-    else
+    } else {
         options.servos = m_source.servoTable();
+        options.programFile = m_source.programFileName();
+        options.homeFolder = QDir::homePath();
+    }
     if (m_compiled || m_preview)
         options.choices = m_choices;
     if (m_compiled)

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -30,8 +31,8 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
                      const link::Line& line, QWidget* window)
     : QObject(window), m_Label5(controls.Label5), m_LPort(controls.LPort), m_LMess(controls.LMess),
       m_Command8(controls.Command8), m_Check2(controls.Check2), m_Text3(controls.Text3),
-      m_Check3(controls.Check3), m_view(view), m_frames(frames), m_line(line), m_window(window),
-      m_driver(new runner::RunDriver(*this, this)),
+      m_Text4(controls.Text4), m_Check3(controls.Check3), m_view(view), m_frames(frames),
+      m_line(line), m_window(window), m_driver(new runner::RunDriver(*this, this)),
       m_painter(
           new RunningLinePainter({controls.Text1->viewport(), controls.LMess}, *m_driver, this))
 {
@@ -148,6 +149,9 @@ checks::CheckOptions RunWiring::checkOptions() const
     options.pauseText = pauseText();
     if (m_servos)
         options.servos = *m_servos;
+    // The sounds that SON lines name are looked for beside the program file.
+    options.programFile = m_Text4 ? m_Text4->text() : QString();
+    options.homeFolder = QDir::homePath();
     return options;
 }
 
@@ -155,6 +159,7 @@ void RunWiring::Command8_Click()
 {
     const QString text = m_view.text();
     if (!m_driver->isRunning()) {
+        m_driver->setProgramFile(m_Text4 ? m_Text4->text() : QString(), QDir::homePath());
         if (m_servos)
             m_driver->setServoTable(*m_servos);
         // What the checks find of the text run shows beside the window while it runs; the run

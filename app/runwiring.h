@@ -77,6 +77,7 @@ private:
     QPushButton* m_Command8 = nullptr;
     QCheckBox* m_Check2 = nullptr;
     QLineEdit* m_Text3 = nullptr;
+    const QLineEdit* m_Text4 = nullptr; // the program file, whose folder holds its sounds
     QCheckBox* m_Check3 = nullptr;
     ProgramView& m_view;
     FrameSender& m_frames;

@@ -73,6 +73,21 @@ void FrameLog::markRun(Time at)
     m_missed = 0;
 }
 
+void FrameLog::markSound(Time at, const QString& fileName)
+{
+    if (!m_first)
+        m_first = at;
+    LogRow row{at - *m_first, {}, FrameEffect::Applied, 0, false, fileName};
+    if (!m_paused) {
+        m_rows.push_back(std::move(row));
+        return;
+    }
+    if (m_missed > 0)
+        m_held.push_back({m_missedFrom, {}, FrameEffect::Applied, m_missed});
+    m_held.push_back(std::move(row));
+    m_missed = 0;
+}
+
 void FrameLog::clear()
 {
     m_rows.clear();
@@ -115,6 +130,9 @@ QString rowText(const LogRow& row)
 {
     if (row.runStart)
         return QStringLiteral("RUN : les temps repartent de 0");
+    if (row.sound)
+        return row.sound->isEmpty() ? QStringLiteral("SON : arrêt du son")
+                                    : QStringLiteral("SON : ") + *row.sound;
     if (row.missed > 0) {
         return QStringLiteral("pause : %1 non %2")
             .arg(common::countText(row.missed, QStringLiteral("trame"), QStringLiteral("trames")),
@@ -125,7 +143,7 @@ QString rowText(const LogRow& row)
 
 QString nameText(const LogRow& row, const common::ServoTable& names)
 {
-    if (row.runStart || row.missed > 0 || row.effect != FrameEffect::Applied)
+    if (row.runStart || row.sound || row.missed > 0 || row.effect != FrameEffect::Applied)
         return {};
     const QString name = names.name(row.bytes[1], row.bytes[2]);
     if (name.isEmpty())
@@ -160,8 +178,9 @@ QByteArray csvText(const FrameLog& log, const common::ServoTable& names)
     for (const LogRow& row : log.rows()) {
         text += millisecondsText(row.sinceFirst, 3);
         for (const std::uint8_t byte : row.bytes)
-            text += QLatin1Char(';') +
-                    (row.missed > 0 || row.runStart ? QString() : QString::number(byte));
+            text +=
+                QLatin1Char(';') +
+                (row.missed > 0 || row.runStart || row.sound ? QString() : QString::number(byte));
         text += QLatin1Char(';') + rowText(row);
         if (named)
             text += QLatin1Char(';') + csvField(nameText(row, names));

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The log of the frames that reached the simulated cards, as the card window lists it and
 // saves it: time since the last RUN (or, before any, since the first frame logged), the four
-// bytes, and what the frame did.
+// bytes, and what the frame did; RUN's start and its SON lines among them.
 #pragma once
 
 #include "card/cardbank.h"
 #include "common/servonames.h"
 
 #include <deque>
+#include <optional>
 #include <QString>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct LogRow {
     // first of them at `sinceFirst`.
     qsizetype missed = 0;
     bool runStart = false; // a mark instead of a frame: RUN, where the times start again
+    // A SON line of the run instead of a frame: the file it names, empty when it stops the
+    // sound.
+    std::optional<QString> sound = std::nullopt;
 };
 
 class FrameLog {
@@ -32,6 +36,9 @@ public:
     // RUN at `at`: a mark row, and the times of the frames after it count from there, as
     // movaldo-run --simulate counts them. Paused, the mark is held until the log resumes.
     void markRun(Time at);
+    // A SON line ran at `at`: a row with the file it names (empty: the sound stops). Paused,
+    // the row is held until the log resumes, as RUN's marks are.
+    void markSound(Time at, const QString& fileName);
     // Drops the oldest rows so that at most `count` remain; how many went.
     qsizetype trimTo(qsizetype count);
 
@@ -61,7 +68,7 @@ QString bytesText(const std::array<std::uint8_t, 4>& bytes);
 // "carte 2, servo 5 → 200", "carte 2, servo 5 → désactivé", "carte 9 : aucune carte".
 QString frameText(const std::array<std::uint8_t, 4>& bytes, FrameEffect effect);
 // The row's text: frameText(), for a gap "pause : 3 trames non enregistrées", for RUN's
-// mark "RUN : les temps repartent de 0".
+// mark "RUN : les temps repartent de 0", for a SON "SON : porte.wav" or "SON : arrêt du son".
 QString rowText(const LogRow& row);
 // "mâchoire → 200" for a frame that reached a named servo; otherwise empty.
 QString nameText(const LogRow& row, const common::ServoTable& names);

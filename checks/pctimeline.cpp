@@ -177,6 +177,7 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
             result.endMs = clock;
             return result;
         case runner::RunAction::Kind::Pump:
+        case runner::RunAction::Kind::Sound:
             break;
         }
     }

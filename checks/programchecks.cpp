@@ -15,10 +15,12 @@
 #include "compiler/ramproutine.h"
 #include "editor/programtext.h"
 #include "editor/rampline.h"
+#include "editor/sonline.h"
 #include "runner/delaytext.h"
 #include "runner/interpreter.h"
 #include "runner/runsettings.h"
 #include "runner/runtables.h"
+#include "sound/sounddecoder.h"
 
 #include <algorithm>
 #include <array>
@@ -128,6 +130,7 @@ public:
         labels();
         for (std::size_t i = 0; i < m_tables.RunLines.size(); ++i)
             line(int(i) + 1, m_tables.RunLines[i]);
+        sounds();
         for (const runner::RampGroup& group : m_tables.RunRampGroups)
             rampGroup(group);
         for (const compiler::Diagnostic& d : m_code.diagnostics) {
@@ -181,7 +184,17 @@ private:
                 continue;
             const int line = int(i) + 1;
             const QString name = editor::labelName(text);
-            if (text.indexOf(u':') != text.size() - 1) {
+            const bool misplaced = text.indexOf(u':') != text.size() - 1;
+            if (text.startsWith(u"SON ")) {
+                // Said as the compiler's own report where it makes one.
+                add(line, Severity::Warning,
+                    QStringLiteral("ligne avec « : » : c'est l'étiquette %1, pas un SON (le nom "
+                                   "d'un fichier son ne peut pas contenir « : »)")
+                        .arg(quoted(name)),
+                    misplaced ? std::optional(Kind::MisplacedColon) : std::nullopt,
+                    QStringLiteral("pas un SON : le nom d'un fichier son ne peut pas contenir "
+                                   "« : »"));
+            } else if (misplaced) {
                 add(line, Severity::Warning,
                     QStringLiteral("le « : » n'est pas à la fin : la ligne est l'étiquette %1 "
                                    "et ne fait rien d'autre")
@@ -244,7 +257,40 @@ private:
             rampLine(n, text);
             return;
         }
+        if (m_tables.sound(n - 1))
+            return;
         passedOver(n, text);
+    }
+
+    // Once, on the first: the chip has no sound. Then each file that RUN could not play.
+    void sounds()
+    {
+        if (m_tables.RunSounds.empty())
+            return;
+        addChip(int(m_tables.RunSounds.front().line) + 1, Severity::Note,
+                QStringLiteral("la puce ne joue pas de son : les lignes SON n'y écrivent rien "
+                               "et n'y prennent aucun temps (un module sonore branché sur une "
+                               "broche ne s'y commande pas par SON)"));
+        if (!m_options.programFile)
+            return;
+        runner::RunTables placed;
+        placed.RunSounds = m_tables.RunSounds;
+        placed.placeSounds(*m_options.programFile, m_options.homeFolder);
+        QHash<QString, std::optional<sound::SoundFault>> probed; // each file once
+        for (const runner::RunSound& s : placed.RunSounds) {
+            if (s.path.isEmpty())
+                continue;
+            auto it = probed.constFind(s.path);
+            if (it == probed.constEnd())
+                it = probed.insert(s.path, sound::probeSoundFile(s.path).fault);
+            if (!*it)
+                continue;
+            QString text = sound::soundFaultMessage(**it, QDir::toNativeSeparators(s.path));
+            if (text.endsWith(u'.'))
+                text.chop(1);
+            text[0] = text[0].toLower();
+            add(int(s.line) + 1, Severity::Warning, text);
+        }
     }
 
     // Numbers out of the places the chip reads them from: told in words, with the fix.
@@ -451,6 +497,12 @@ private:
             return;
         }
         const QString upper = text.toUpper();
+        if (upper.startsWith(editor::kSonKeyword) && (text.size() == 3 || text[3] == u' ')) {
+            addUnknownForm(n, QStringLiteral("%1 n'est pas SON (les mots du langage s'écrivent en "
+                                             "majuscules) : RUN passe la ligne sans rien faire")
+                                  .arg(quoted(text.first(3))));
+            return;
+        }
         for (const QString& keyword : kKeywords) {
             if (!upper.startsWith(keyword))
                 continue;

@@ -9,6 +9,7 @@
 #include "compiler/codegenerator.h"
 #include "compiler/heximage.h"
 
+#include <optional>
 #include <QLocale>
 #include <QStringView>
 #include <vector>
@@ -29,6 +30,11 @@ struct CheckOptions {
     // The settings file those limits come from: when they change what the image holds, one
     // finding says so and names it. None by default.
     QString settingsFile;
+    // The program file (Text4's name) whose folder holds the sounds that SON lines name
+    // relatively, and the folder that stands for drive "c:\": when set, each sound file is
+    // looked at, and one that cannot be played is a warning. Unset, the files are not read.
+    std::optional<QString> programFile;
+    QString homeFolder;
 };
 
 // The findings, ordered by line, the compiler's own reports among them (see

@@ -13,6 +13,7 @@ const QString kCheck = QStringLiteral("check");
 const QString kTimeline = QStringLiteral("timeline");
 const QString kDuration = QStringLiteral("duration");
 const QString kCompare = QStringLiteral("compare");
+const QString kEvents = QStringLiteral("events");
 
 void addCompileOptions(CommandLine& line)
 {
@@ -42,6 +43,10 @@ void addCompileOptions(CommandLine& line)
                     QStringLiteral("avec --timeline, chaque trame une fois : son temps sur le PC "
                                    "(comme movaldo-run --simulate sans option), sur la puce et "
                                    "l'écart, puis la première trame qui diffère")});
+    line.addOption({{kEvents},
+                    QStringLiteral("avec --timeline, une ligne « # son : NOM » parmi les trames "
+                                   "au temps où la puce passe chaque ligne SON, comme "
+                                   "movaldo-run --simulate --events")});
     line.addOption({{QStringLiteral("d"), kDuration},
                     QStringLiteral("avec --timeline, le temps de puce montré, en secondes "
                                    "(décimales permises ; 60 par défaut)"),
@@ -76,6 +81,11 @@ std::variant<CompileOptions, UsageError> parseCompileOptions(const QStringList& 
         return UsageError{QStringLiteral("--check et --timeline ne vont pas ensemble.")};
     if (options.compare && !options.timeline)
         return UsageError{QStringLiteral("--compare ne sert qu'avec --timeline.")};
+    options.events = line.isSet(kEvents);
+    if (options.events && !options.timeline)
+        return UsageError{QStringLiteral("--events ne sert qu'avec --timeline.")};
+    if (options.events && options.compare)
+        return UsageError{QStringLiteral("--events ne va pas avec --compare.")};
     // Neither writes an image: an -o given with them would be dropped without a word.
     if (options.output && (options.check || options.timeline))
         return UsageError{

@@ -25,6 +25,7 @@ struct CompileOptions {
     bool check = false;            // --check: the diagnostics only, no image
     bool timeline = false;         // --timeline: the chip's frames with their times, no image
     bool compare = false;          // --compare, with --timeline: the PC's frames beside them
+    bool events = false;           // --events, with --timeline: a line at each SON's chip time
     double durationSeconds = 60;   // how much of the chip's time --timeline shows
     SettingsChoice settings;       // where the servos' names come from
     friend bool operator==(const CompileOptions&, const CompileOptions&) = default;

@@ -17,4 +17,11 @@ storage::LoadResult loadProgram(const QString& name);
 // The name in messages: the file's own, or "<entrée standard>".
 QString programDisplayName(const QString& name);
 
+// The program file whose folder holds the sounds its SON lines name: none for standard input,
+// whose sounds are found from the current folder.
+inline QString soundProgramFile(const QString& name)
+{
+    return name == kStandardInput ? QString() : name;
+}
+
 } // namespace movaldo::cli

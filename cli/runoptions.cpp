@@ -12,6 +12,7 @@ const QString kPause = QStringLiteral("pause");
 const QString kNoBeep = QStringLiteral("no-beep");
 const QString kDuration = QStringLiteral("duration");
 const QString kSimulate = QStringLiteral("simulate");
+const QString kEvents = QStringLiteral("events");
 
 // Far beyond any show, and small enough for a timer in ms.
 constexpr double kMaxDurationSeconds = 2e6;
@@ -40,6 +41,10 @@ void addRunOptions(CommandLine& line)
                                    "simulée en temps virtuel, sans attendre, et affiche chaque "
                                    "trame avec le moment où elle atteint la carte ; --duration "
                                    "(obligatoire) compte en temps du programme")});
+    line.addOption({{kEvents},
+                    QStringLiteral("avec --simulate, une ligne « # son : NOM » parmi les trames "
+                                   "au moment de chaque ligne SON, que la lecture des trames "
+                                   "ne prend pas pour une trame")});
     addSettingsOptions(line);
 }
 
@@ -84,6 +89,9 @@ std::variant<RunOptions, UsageError> parseRunOptions(const QStringList& argument
     options.program = positional.first();
     options.port = line.value(kPort);
     options.simulate = line.isSet(kSimulate);
+    options.events = line.isSet(kEvents);
+    if (options.events && !options.simulate)
+        return UsageError{QStringLiteral("--events ne sert qu'avec --simulate.")};
     const auto settings = settingsChoice(line);
     if (const auto* error = std::get_if<UsageError>(&settings))
         return *error;

@@ -23,6 +23,7 @@ struct RunOptions {
     bool beep = true;
     std::optional<double> durationSeconds; // ends the run at this time
     bool simulate = false;                 // on the simulated card in virtual time, no port
+    bool events = false;                   // with simulate: a line at each SON among the frames
     SettingsChoice settings;               // where the servos' names come from
     friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };

@@ -20,6 +20,18 @@ QString frameLine(double milliseconds, int card, int servo, int position)
         .arg(position);
 }
 
+QString eventLine(double milliseconds, const QString& text)
+{
+    return QStringLiteral("%1 ms  # %2")
+        .arg(QString::number(milliseconds, 'f', 1).replace(u'.', u',').rightJustified(7), text);
+}
+
+QString soundEventText(const QString& fileName)
+{
+    return fileName.isEmpty() ? QStringLiteral("son arrêté")
+                              : QStringLiteral("son : ") + visibleControls(fileName);
+}
+
 QString shortServoName(const QString& name)
 {
     if (name.size() <= kShownNameLength)

@@ -17,6 +17,12 @@ QString shortServoName(const QString& name);
 // frameLine() followed by the servo's name, shortened and escaped for the terminal, when it
 // has one: "    12,5 ms  255, 0, 5, 200  mâchoire".
 QString namedFrameLine(const QString& frameLine, const QString& name);
+// "  1016,7 ms  # son : porte.wav": something that happened among the frames, on a line that no
+// reader of frame lines takes for a frame.
+QString eventLine(double milliseconds, const QString& text);
+// What a SON line does, its file's name as it is written there and escaped for the terminal:
+// "son : porte.wav", or "son arrêté" for SON alone.
+QString soundEventText(const QString& fileName);
 
 // At the end of a run, the wait for the bytes still queued for the line: their line time at
 // 2400 baud (240 bytes a second), and a second more.

@@ -56,6 +56,7 @@ struct RampMember {
 struct Visit {
     qint64 cycle = 0;
     qsizetype frames = 0;
+    qsizetype sounds = 0;
 };
 
 class ChipRun {
@@ -64,7 +65,7 @@ public:
         : m_words(codeWords(code.records)), m_lines(code.wordLines), m_endLine(code.endLine),
           m_codeRoom(code.codeLimitWord - kCodeStartWord), m_stopAtLoop(stopAtLoop),
           m_ramps(code.ramps), m_chains(!code.chains.empty()), m_chainLines(code.chains),
-          m_routine(rampRoutine())
+          m_routine(rampRoutine()), m_soundLines(code.sounds)
     {
         m_timeline.sortieInversee = sortieInversee;
         m_timeline.horizonCycles = horizon;
@@ -90,6 +91,9 @@ private:
         if (m_steps >= kMaxChipSteps)
             return workLimit(ChipLimit::Steps, lineAt(index));
         ++m_steps;
+        if (!m_soundLines.empty())
+            soundsAt(m_pc);
+        m_jumped = false;
         if (index >= m_codeRoom) {
             // The words there are the routine's or the calibration word, none of the code's.
             m_timeline.stop.pastEnd = m_chains  ? ChipPastEnd::ChainRoutine
@@ -123,6 +127,7 @@ private:
         } else if (instruction == &kGoto) {
             m_cycle += kGoto.cycles;
             m_pc = operand;
+            m_jumped = true;
             return revisit(line);
         } else if (instruction == &kRetlw) {
             if (m_stack.empty())
@@ -187,6 +192,7 @@ private:
             m_stack.push_back(m_pc + 1);
             m_cycle += kCall.cycles;
             m_pc = target;
+            m_jumped = true;
             return true;
         }
         ++m_pc;
@@ -321,6 +327,21 @@ private:
         return true;
     }
 
+    // The SON lines whose next word is at `address`; after a jump, only those a label before
+    // them leads to.
+    void soundsAt(int address)
+    {
+        const auto first = std::lower_bound(
+            m_soundLines.begin(), m_soundLines.end(), address,
+            [](const GeneratedCode::SoundLine& s, int word) { return s.word < word; });
+        for (auto it = first; it != m_soundLines.end() && it->word == address; ++it) {
+            if (m_jumped && !it->afterLabel)
+                continue;
+            if (qsizetype(m_timeline.sounds.size()) < kMaxChipFrames)
+                m_timeline.sounds.push_back({m_cycle, it->line});
+        }
+    }
+
     bool useStack(int levels, int line)
     {
         const int depth = int(m_stack.size()) + levels;
@@ -383,7 +404,7 @@ private:
             // Pending CALLs can take more values than memory holds before any repeats.
             if (qsizetype(m_visits.size()) >= kMaxChipStates)
                 return workLimit(ChipLimit::States, line);
-            m_visits.emplace(key, Visit{m_cycle, frames});
+            m_visits.emplace(key, Visit{m_cycle, frames, qsizetype(m_timeline.sounds.size())});
             return true;
         }
         const auto it = found;
@@ -394,6 +415,8 @@ private:
         loop.periodCycles = m_cycle - it->second.cycle;
         loop.firstFrame = it->second.frames;
         loop.framesPerPass = frames - it->second.frames;
+        loop.firstSound = it->second.sounds;
+        loop.soundsPerPass = qsizetype(m_timeline.sounds.size()) - it->second.sounds;
         loop.line = line;
         m_timeline.loop = loop;
         if (!m_stopAtLoop)
@@ -403,6 +426,18 @@ private:
 
     bool repeatToHorizon(const ChipLoop& loop)
     {
+        std::vector<ChipSound>& sounds = m_timeline.sounds;
+        for (qsizetype pass = 1; loop.soundsPerPass > 0; ++pass) {
+            const qsizetype before = qsizetype(sounds.size());
+            for (qsizetype i = 0; i < loop.soundsPerPass; ++i) {
+                ChipSound s = sounds[std::size_t(loop.firstSound + i)];
+                s.cycle += pass * loop.periodCycles;
+                if (s.cycle < m_timeline.horizonCycles && qsizetype(sounds.size()) < kMaxChipFrames)
+                    sounds.push_back(s);
+            }
+            if (qsizetype(sounds.size()) < before + loop.soundsPerPass)
+                break;
+        }
         std::vector<ChipFrame>& frames = m_timeline.frames;
         for (qsizetype pass = 1;; ++pass) {
             const qint64 shift = pass * loop.periodCycles;
@@ -471,6 +506,8 @@ private:
     // RAM as the generated words leave it; the routine's own registers as it leaves them.
     std::array<std::uint8_t, 128> m_ram{};
     std::vector<RampMember> m_members;
+    const std::vector<GeneratedCode::SoundLine>& m_soundLines; // by word
+    bool m_jumped = false; // the word about to run was reached by a GOTO or a CALL
 };
 
 } // namespace

@@ -31,6 +31,13 @@ struct ChipFrame {
     int position() const { return bytes[3]; }
 };
 
+// A SON line as the chip meets it: it takes no word and no time, so it comes when the chip
+// reaches the word after it.
+struct ChipSound {
+    qint64 cycle = 0; // since reset
+    int line = 0;     // 1-based
+};
+
 enum class ChipStopKind {
     Horizon,           // the timeline reached the time asked for; the chip goes on
     StackOverflow,     // a ninth level on the 8-level stack overwrites the oldest return
@@ -75,12 +82,15 @@ struct ChipLoop {
     qint64 periodCycles = 0;  // one pass
     qsizetype firstFrame = 0; // index of the first frame of the first pass
     qsizetype framesPerPass = 0;
+    qsizetype firstSound = 0; // the same for the SON lines
+    qsizetype soundsPerPass = 0;
     int line = 0; // the GOTO that closes the loop
 };
 
 struct ChipTimeline {
     bool sortieInversee = true; // the polarity the frames go out with
     std::vector<ChipFrame> frames;
+    std::vector<ChipSound> sounds; // in time order
     ChipStop stop;
     std::optional<ChipLoop> loop;
     int maxStackDepth = 0; // deepest level reached, the firmware's own use included

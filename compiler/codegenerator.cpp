@@ -11,6 +11,7 @@
 #include "compiler/ramproutine.h"
 #include "editor/programtext.h"
 #include "editor/rampgroups.h"
+#include "editor/sonline.h"
 
 #include <algorithm>
 #include <optional>
@@ -124,6 +125,8 @@ public:
         planRamps();
         if (m_ramps)
             powerUp();
+        if (!m_lines.empty() && editor::isLabel(m_lines[0].text))
+            m_labelWord = m_labels[0].value - 1;
         for (int i = 1; i < int(m_lines.size()); ++i) {
             if (!statement(i))
                 break;
@@ -391,6 +394,10 @@ private:
             jump(i, placeholderWord(kCall));
         } else if (startsWithKeyword(line, u"RETURN")) {
             write(i, {word(kRetlw, 0)});
+        } else if (editor::isSonLine(line)) {
+            // No word: its time on the chip is that of the word after it.
+            if (m_overflowLine < 0)
+                m_result.sounds.push_back({i + 1, m_counter - 1, m_labelWord == m_counter - 1});
         } else if (startsWithKeyword(line, u"DELAYMS")) {
             bool tooLarge = false;
             const int k = number(fromColumn(line, 8), tooLarge);
@@ -470,6 +477,7 @@ private:
         }
         label.placedLine = i;
         label.value = m_counter;
+        m_labelWord = m_counter - 1;
         label.offChip = m_overflowLine >= 0;
     }
 
@@ -603,6 +611,7 @@ private:
     int m_openBytes = 0;
     bool m_hasOpen = false;
     int m_counter = kCodeStartWord + 1; // next word's address + 1
+    int m_labelWord = -1;               // the address of the last label placed
     qsizetype m_wordsNeeded = 0;
     int m_overflowLine = -1;            // 0-based line of the first statement that did not fit
     int m_codeLimit = kCalibrationWord; // the first word the code may not take

@@ -45,6 +45,15 @@ struct GeneratedCode {
         int lastLine = 0;
     };
     std::vector<ChainLines> chains;
+    // The SON lines that generation met with room left: they write no word (the chip plays
+    // no sound), and the chip reaches one when it reaches `word`, the word after it.
+    struct SoundLine {
+        int line = 0; // 1-based
+        int word = 0; // its address
+        // A label at that address comes before the line: a jump to it runs the SON too.
+        bool afterLabel = false;
+    };
+    std::vector<SoundLine> sounds;
 };
 
 // With a servo table, a servo line of a servo with limits writes its position brought within

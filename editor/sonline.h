@@ -36,6 +36,13 @@ inline bool startsWithSon(QStringView line)
     return line.startsWith(kSonKeyword);
 }
 
+// A SON line that plays or stops a sound (a label line aside, which callers test first).
+inline bool isSonLine(QStringView line)
+{
+    const SonReading reading = readSonLine(line);
+    return reading.isSon && !reading.fault;
+}
+
 // Where the file named on a SON line is: an absolute name as it stands, a relative one in the
 // folder of the program file `programFile` (Text4's name). Where there are no drive letters,
 // names on drive "c:\" (the default « c:\myprog.aut », or a SON name written that way) stand in

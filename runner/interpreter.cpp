@@ -175,6 +175,11 @@ std::optional<RunAction> Interpreter::testLine(const RunSettings& settings)
         m_phase = Phase::Ramp;
         return nothing;
     }
+    if (const RunSound* sound = m_tables.sound(m_state.RunCurrent)) {
+        RunAction a = action(RunAction::Kind::Sound);
+        a.text = sound->path;
+        return a;
+    }
     if (startsWithKeyword(line, u"DELAYMS"))
         return delayLine(fromColumn(line, 9), 1);
     if (startsWithKeyword(line, u"DELAYSEC"))

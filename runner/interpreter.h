@@ -69,6 +69,8 @@ public:
     void noteSent(int card, int servo, int position);
 
     const RunTables& tables() const { return m_tables; }
+    // The SON line being run, or null.
+    const RunSound* currentSound() const { return m_tables.sound(m_state.RunCurrent); }
     const RunState& state() const { return m_state; }
 
 private:

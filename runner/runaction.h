@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One thing the run must do next, as the interpreter asks for it: the driver carries it out
-// (a selection, an event pump, the start beep, a frame, a wait, a message, the end).
+// (a selection, an event pump, the start beep, a frame, a wait, a sound, a message, the end).
 #pragma once
 
 #include <QString>
@@ -10,11 +10,14 @@ namespace movaldo::runner {
 
 struct RunAction {
     enum class Kind {
-        Select,  // show the running line: `start` (0-based) and `length` in the program text
-        Pump,    // let pending events be processed once, then go on
-        Beep,    // the start beep; go on when it has ended
-        Frame,   // PutPositionServo(card, servo, position), each 0..255
-        Wait,    // Delay(ms), ms >= 0; 0 only lets events through
+        Select, // show the running line: `start` (0-based) and `length` in the program text
+        Pump,   // let pending events be processed once, then go on
+        Beep,   // the start beep; go on when it has ended
+        Frame,  // PutPositionServo(card, servo, position), each 0..255
+        Wait,   // Delay(ms), ms >= 0; 0 only lets events through
+        // Start the sound file `text` (an absolute path) now, replacing any sound under way,
+        // and go on at once; an empty `text` stops the sound. The run's end stops it too.
+        Sound,
         Message, // a message box (title "Erreur") with `text`; the run ends once it is closed
         Ended,   // the run has ended
     };

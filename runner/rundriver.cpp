@@ -45,7 +45,9 @@ bool RunDriver::run(const QString& text)
     m_saturatedSince.reset();
     m_saturation = {};
     m_saturationTold = false;
-    m_interpreter = std::make_unique<Interpreter>(buildRunTables(text), m_locale);
+    RunTables tables = buildRunTables(text);
+    tables.placeSounds(m_programFile, m_homeFolder);
+    m_interpreter = std::make_unique<Interpreter>(std::move(tables), m_locale);
     m_interpreter->setServoTable(m_servos);
     Q_EMIT runningChanged(true);
     // A text with no line ends at once on its message: the lamp never turns green.
@@ -152,6 +154,9 @@ void RunDriver::advance()
             if (holdForLine(a))
                 break; // back here once the line has room
             sendFrame(a);
+            continue;
+        case RunAction::Kind::Sound:
+            Q_EMIT soundRequested(a.text);
             continue;
         case RunAction::Kind::Message:
             m_awaitingAcknowledgement = true;

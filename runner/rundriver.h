@@ -27,6 +27,14 @@ public:
 
     // Decimal separator of DELAYMS and DELAYSEC operands; the user's locale unless set.
     void setLocale(const QLocale& locale) { m_locale = locale; }
+    // The program file (Text4's name) whose folder holds the sounds that SON lines name
+    // relatively, and the folder that stands for drive "c:\"; taken when RUN starts. Unset,
+    // relative names are found from the current folder.
+    void setProgramFile(const QString& programFile, const QString& homeFolder)
+    {
+        m_programFile = programFile;
+        m_homeFolder = homeFolder;
+    }
     // The servos' limits a run holds to, taken when RUN starts; none unless set.
     void setServoTable(const common::ServoTable& servos) { m_servos = servos; }
     Scheduler& scheduler() { return *m_scheduler; }
@@ -92,6 +100,9 @@ Q_SIGNALS:
     void selectRequested(qsizetype start, qsizetype length);
     // PutPositionServo(card, servo, position), each 0..255.
     void frameRequested(int card, int servo, int position);
+    // A SON line: start the sound file `path` (absolute) now, replacing any sound under way;
+    // an empty `path` stops the sound. The run goes on at once.
+    void soundRequested(const QString& path);
     // A message box with title "Erreur". The run holds (lamp and all) until
     // acknowledgeMessage() is called, from the slot itself or later, when the box is closed.
     void messageRequested(const QString& text);
@@ -122,6 +133,8 @@ private:
     const RunSettings& m_settings;
     Scheduler* m_scheduler = nullptr;
     QLocale m_locale = QLocale::system();
+    QString m_programFile;
+    QString m_homeFolder;
     common::ServoTable m_servos;
     std::unique_ptr<Interpreter> m_interpreter;
     bool m_lampGreen = false;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runner/runtables.h"
 
+#include "editor/sonline.h"
+
 #include <algorithm>
+#include <QDir>
 
 namespace movaldo::runner {
 
@@ -20,6 +23,17 @@ qsizetype RunTables::selectionLength(qsizetype k) const
 qsizetype RunTables::selectionLength(qsizetype first, qsizetype last) const
 {
     return std::max<qsizetype>(0, RunLineStarts[last + 1] - RunLineStarts[first] - 1);
+}
+
+void RunTables::placeSounds(QStringView programFile, QStringView homeFolder)
+{
+    for (RunSound& sound : RunSounds) {
+        if (sound.fileName.isEmpty())
+            continue;
+        sound.path = editor::soundFilePath(sound.fileName, programFile, homeFolder);
+        if (!QDir::isAbsolutePath(sound.path))
+            sound.path = QDir::current().absoluteFilePath(sound.path);
+    }
 }
 
 RunTables buildRunTables(QStringView text)
@@ -57,6 +71,20 @@ RunTables buildRunTables(std::vector<editor::ProgramLine> lines, QStringView tex
         t.RunLabelNames.push_back(std::move(name));
         t.RunLabelLines.push_back(k);
         ++t.RunLabelCount;
+    }
+
+    // A line with ":" is a label before it is a SON line.
+    for (qsizetype k = 0; k < t.RunLineCount; ++k) {
+        const QString& line = t.RunLines[k];
+        if (!editor::startsWithSon(line) || editor::isLabel(line))
+            continue;
+        editor::SonReading son = editor::readSonLine(line);
+        if (son.fault)
+            continue;
+        if (t.RunSoundOf.empty())
+            t.RunSoundOf.assign(std::size_t(t.RunLineCount), -1);
+        t.RunSoundOf[std::size_t(k)] = qsizetype(t.RunSounds.size());
+        t.RunSounds.push_back({k, son.fileName, son.fileName});
     }
 
     return t;

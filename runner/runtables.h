@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tables of one run, built afresh from the program text each time RUN is pressed:
-// the lines, where each starts in the text, the labels in line order and the RAMP groups.
+// the lines, where each starts in the text, the labels in line order, the RAMP groups and the
+// SON lines.
 #pragma once
 
 #include "editor/programtext.h"
@@ -14,6 +15,17 @@
 namespace movaldo::runner {
 
 using RampGroup = editor::RampGroup;
+
+// A SON line as RUN plays it.
+struct RunSound {
+    qsizetype line = 0;
+    QString fileName; // as written on the line; empty: the line stops the sound
+    // Where the file is, an absolute path; empty when the line stops the sound. Set by
+    // placeSounds, the file name as it stands until then.
+    QString path;
+
+    friend bool operator==(const RunSound&, const RunSound&) = default;
+};
 
 struct RunTables {
     std::vector<QString> RunLines; // line k without the two characters that end it
@@ -29,6 +41,9 @@ struct RunTables {
     std::vector<qsizetype> RunRampGroupOf;
     // Card x 8 + servo of every servo some RAMP moves, ascending: the starts that matter.
     std::vector<int> RunRampServos;
+    std::vector<RunSound> RunSounds; // in line order
+    // Per line: the index of its entry in RunSounds, or -1 when it is no SON line.
+    std::vector<qsizetype> RunSoundOf;
 
     // The line of the first label called `name`, or -1. Exact, case-sensitive.
     qsizetype findLabel(QStringView name) const;
@@ -45,6 +60,16 @@ struct RunTables {
         const qsizetype g = RunRampGroupOf.empty() ? -1 : RunRampGroupOf[std::size_t(k)];
         return g < 0 ? nullptr : &RunRampGroups[std::size_t(g)];
     }
+    // The SON line k is, or null.
+    const RunSound* sound(qsizetype k) const
+    {
+        const qsizetype s = RunSoundOf.empty() ? -1 : RunSoundOf[std::size_t(k)];
+        return s < 0 ? nullptr : &RunSounds[std::size_t(s)];
+    }
+    // Finds the sound files: relative names from the folder of `programFile` (Text4's name),
+    // names on "c:\" in `homeFolder` where there are no drive letters, and a name still
+    // relative after that (a program file named without a folder) from the current folder.
+    void placeSounds(QStringView programFile, QStringView homeFolder);
 
 private:
     friend RunTables buildRunTables(std::vector<editor::ProgramLine> lines, QStringView text);

@@ -370,13 +370,19 @@ void TestCardWindow::mainWindowOpensItForTheSimulatedCard()
     QCOMPARE(cards->logModel().data(cards->logModel().index(0, 2)).toString(),
              QStringLiteral("carte 0, servo 3 → 128"));
 
-    // RUN marks the log, and its frames count from there, as movaldo-run --simulate counts.
-    window.programView().setText(QStringLiteral("START:\r\n 0  4  90\r\nDELAYSEC 5\r\nEND\r\n"));
+    // RUN marks the log, and its frames count from there, as movaldo-run --simulate counts;
+    // a SON line has its row, at its time.
+    window.programView().setText(
+        QStringLiteral("START:\r\nSON porte.wav\r\n 0  4  90\r\nDELAYSEC 5\r\nEND\r\n"));
     QTest::mouseClick(ui.Command8, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(cards->logModel().rowCount(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(cards->logModel().rowCount(), 4, 5000);
     QCOMPARE(cards->logModel().data(cards->logModel().index(1, 2)).toString(),
              QStringLiteral("RUN : les temps repartent de 0"));
     QCOMPARE(cards->logModel().data(cards->logModel().index(2, 2)).toString(),
+             QStringLiteral("SON : porte.wav"));
+    QCOMPARE(cards->logModel().data(cards->logModel().index(2, 1)).toString(), QString());
+    QVERIFY(cards->logModel().log().rows()[2].sinceFirst < std::chrono::milliseconds(500));
+    QCOMPARE(cards->logModel().data(cards->logModel().index(3, 2)).toString(),
              QStringLiteral("carte 0, servo 4 → 90"));
     QTest::mouseClick(ui.Command9, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window.runWiring().driver().isRunning(), 10000);

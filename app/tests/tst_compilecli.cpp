@@ -86,6 +86,7 @@ private Q_SLOTS:
     void checkOnly();
     void timeline();
     void timelineTellsServoNames();
+    void timelineEvents();
     void givesUpOnNestedProcedures();
     void compareWithThePc();
     void timelineEnds_data();
@@ -462,6 +463,58 @@ void TestCompileCli::timeline()
     QCOMPARE(compileTool({past, QStringLiteral("--check"), QStringLiteral("--timeline")}).exitCode,
              2);
     QCOMPARE(compileTool({past, QStringLiteral("-d"), QStringLiteral("3")}).exitCode, 2);
+}
+
+// --timeline --events: each SON where the chip passes it, among the frames; --check says the
+// chip plays no sound and which file is missing, never that the machine has no audio output.
+void TestCompileCli::timelineEvents()
+{
+    const QString program = m_dir.filePath(QStringLiteral("sons.aut"));
+    QVERIFY(testing::writeBytes(program, "START:\r\n 2  5  130\r\nSON porte.wav\r\nDELAYMS 100\r\n"
+                                         "SON\r\n 2  5  60\r\nGOTO START\r\n"));
+    const QStringList timeline{program, QStringLiteral("--timeline"), QStringLiteral("-d"),
+                               QStringLiteral("0.4"), QStringLiteral("--rs232")};
+    const Run plain = compileTool(timeline);
+    QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(QString::fromLatin1(plain.out), QStringLiteral("   16,5 ms  255, 2, 5, 130\n"
+                                                            "  161,2 ms  255, 2, 5, 60\n"
+                                                            "  177,6 ms  255, 2, 5, 130\n"
+                                                            "  322,3 ms  255, 2, 5, 60\n"
+                                                            "  338,7 ms  255, 2, 5, 130\n"));
+    // The SON takes no time: it comes when the DELAYMS after it begins, 16,546 cycles after
+    // power-up, a little before the frame's last stop bit has reached the card.
+    const Run events = compileTool(timeline + QStringList{QStringLiteral("--events")});
+    QCOMPARE(events.exitCode, 0);
+    QCOMPARE(events.err, QString());
+    QCOMPARE(QString::fromUtf8(events.out), QStringLiteral("   16,5 ms  # son : porte.wav\n"
+                                                           "   16,5 ms  255, 2, 5, 130\n"
+                                                           "  144,7 ms  # son arrêté\n"
+                                                           "  161,2 ms  255, 2, 5, 60\n"
+                                                           "  177,6 ms  # son : porte.wav\n"
+                                                           "  177,6 ms  255, 2, 5, 130\n"
+                                                           "  305,8 ms  # son arrêté\n"
+                                                           "  322,3 ms  255, 2, 5, 60\n"
+                                                           "  338,7 ms  # son : porte.wav\n"
+                                                           "  338,7 ms  255, 2, 5, 130\n"));
+    const Run check = compileTool({program, QStringLiteral("--check")});
+    QCOMPARE(check.exitCode, 1);
+    const QString out = QString::fromUtf8(check.out);
+    QVERIFY2(out.contains(program + QStringLiteral(":3: note : la puce ne joue pas de son")),
+             qPrintable(out));
+    QVERIFY2(out.contains(program + QStringLiteral(":3: avertissement : le fichier son « ") +
+                          QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("porte.wav"))) +
+                          QStringLiteral(" » est introuvable")),
+             qPrintable(out));
+    QVERIFY(!out.contains(QStringLiteral("audio")) && !out.contains(QStringLiteral("sortie son")));
+    // The file there, nothing is said of it.
+    QByteArray wav("RIFF\x2c\x03\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0"
+                   "\x01\0\x08\0data\x08\x03\0\0",
+                   44);
+    wav += QByteArray(0x308, '\x80'); // 0.1 s of silence, 8-bit mono at 8 kHz
+    QVERIFY(testing::writeBytes(m_dir.filePath(QStringLiteral("porte.wav")), wav));
+    const Run found = compileTool({program, QStringLiteral("--check")});
+    QVERIFY2(!QString::fromUtf8(found.out).contains(QStringLiteral("introuvable")),
+             found.out.constData());
 }
 
 // Procedures nested to the stack's depth, with a GOTO inside the innermost: the tool answers

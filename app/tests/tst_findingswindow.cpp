@@ -16,8 +16,12 @@
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
 
+#include <algorithm>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace movaldo;
@@ -60,6 +64,7 @@ private Q_SLOTS:
     void runOpensForThePcAlone_data();
     void runOpensForThePcAlone();
     void oneWindowForRunCompileAndPreview();
+    void soundsBesideTheProgramFile();
 };
 
 void TestFindingsWindow::followsTheEditor_data()
@@ -239,6 +244,32 @@ void TestFindingsWindow::oneWindowForRunCompileAndPreview()
     QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
     QVERIFY(window.isVisible());
     QCOMPARE(window.windowTitle(), QStringLiteral("Vérification du programme"));
+    QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
+    QTRY_VERIFY(!main.runWiring().driver().isRunning());
+}
+
+// RUN looks for the sounds in the folder of the program file the window names, and says which
+// one is missing; the run it starts plays them from there.
+void TestFindingsWindow::soundsBesideTheProgramFile()
+{
+    QTemporaryDir dir;
+    testing::WindowFixture fixture;
+    MainWindow& main = *fixture.start(testing::WindowFixture::Options().withoutBeep());
+    main.ui().Text4->setText(dir.filePath(QStringLiteral("spectacle.aut")));
+    main.programView().setText(
+        program({"START:", "SON porte.wav", " 0  1  100", "DELAYSEC 1", "GOTO START", "END"}));
+    QTest::mouseClick(main.ui().Command8, Qt::LeftButton);
+    QVERIFY(main.runWiring().driver().isRunning());
+    const runner::RunTables& tables = main.runWiring().driver().interpreter()->tables();
+    QCOMPARE(tables.RunSounds.size(), 1u);
+    QCOMPARE(tables.RunSounds.front().path, dir.filePath(QStringLiteral("porte.wav")));
+    QVERIFY(main.runWiring().checkWindow().isVisible());
+    const QString missing = QStringLiteral("le fichier son « %1 » est introuvable")
+                                .arg(QDir::toNativeSeparators(dir.filePath("porte.wav")));
+    const QStringList rows = main.runWiring().checkWindow().list().rowTexts();
+    QVERIFY2(std::any_of(rows.begin(), rows.end(),
+                         [&](const QString& row) { return row.contains(missing); }),
+             qPrintable(rows.join(u'\n')));
     QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
     QTRY_VERIFY(!main.runWiring().driver().isRunning());
 }

@@ -2,12 +2,14 @@
 // movaldo-run on a real pseudo-terminal: the frames it prints are the frames on the line;
 // --duration and Ctrl-C stop it like STOP; errors go to stderr with exit status 1.
 #include "checks/programchecks.h"
+#include "cli/terminaltext.h"
 #include "storage/servosettings.h"
 #include "testing/pacedreader.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testhelpers.h"
 
 #include <optional>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -66,9 +68,11 @@ QString checksText(const QString& name, const QByteArray& program, bool beep,
     options.startBeep = beep;
     options.delayExec = pauseMs.has_value();
     options.pauseText = QString::number(pauseMs.value_or(0));
+    options.programFile = name;
+    options.homeFolder = QDir::homePath();
     QString text;
     for (const auto& d : movaldo::checks::checkProgram(QString::fromLatin1(program), options))
-        text += movaldo::checks::reportLine(name, d) + u'\n';
+        text += movaldo::cli::shownLine(movaldo::checks::reportLine(name, d)) + u'\n';
     return text;
 }
 
@@ -712,6 +716,23 @@ void TestRunCli::simulate_data()
            "  100,0 ms  255, 0, 2, 30\n"
            "  116,7 ms  255, 0, 1, 150\n"
            "  133,3 ms  255, 0, 2, 20\n"
+        << QString() << 0;
+    // A SON's time is when its line runs; frames written before it that reach the card later
+    // come after it.
+    const QByteArray sounds(" 0  0  10\r\n 0  1  11\r\nSON porte.wav\r\nDELAYMS 100\r\n"
+                            "SON\r\nSON a\x1b]0;x\x07"
+                            "b.wav\r\nDELAYSEC 600\r\n");
+    QTest::newRow("SON lines print nothing by default") << sounds << QStringList{"-n", "-d", "1"}
+                                                        << "   16,7 ms  255, 0, 0, 10\n"
+                                                           "   33,3 ms  255, 0, 1, 11\n"
+                                                        << QString() << 0;
+    QTest::newRow("--events: each SON among the frames, its name escaped")
+        << sounds << QStringList{"-n", "-d", "1", "--events"}
+        << "    0,0 ms  # son : porte.wav\n"
+           "   16,7 ms  255, 0, 0, 10\n"
+           "   33,3 ms  255, 0, 1, 11\n"
+           "  100,0 ms  # son arrêté\n"
+           "  100,0 ms  # son : a\\x1b]0;x\\x07b.wav\n"
         << QString() << 0;
     QTest::newRow("Stack crash") << QByteArray(" 3  3  33\r\nRETURN\r\n")
                                  << QStringList{"-n", "-d", "10"} << "   16,7 ms  255, 3, 3, 33\n"

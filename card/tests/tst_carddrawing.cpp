@@ -26,6 +26,7 @@ private Q_SLOTS:
     void frameText();
     void logPausesClearsAndTrims();
     void csv();
+    void soundRows();
     void namedFrames_data();
     void namedFrames();
     void csvWithNames();
@@ -261,6 +262,34 @@ void TestCardDrawing::csv()
                                   "33,333;255;9;0;80;carte 9 : aucune carte\r\n")
                        .toUtf8());
     QCOMPARE(csvText(FrameLog()), bom + "temps (ms);octet 1;octet 2;octet 3;octet 4;trame\r\n");
+}
+
+// A SON line of the run: a row at its time from RUN, no bytes; paused, it waits in its place.
+void TestCardDrawing::soundRows()
+{
+    FrameLog log;
+    log.markRun(10s);
+    log.markSound(10s, QStringLiteral("crâne qui parle.wav"));
+    QVERIFY(log.append(received(0, 1, 100, 10s + 16'666'666ns)));
+    log.markSound(11s, QString());
+    QCOMPARE(log.rows().size(), 4u);
+    QCOMPARE(log.rows()[1].sinceFirst, Time(0));
+    QCOMPARE(rowText(log.rows()[1]), QStringLiteral("SON : crâne qui parle.wav"));
+    QCOMPARE(rowText(log.rows()[3]), QStringLiteral("SON : arrêt du son"));
+    QCOMPARE(timeText(log.rows()[3].sinceFirst), QStringLiteral("1000,0"));
+    log.setPaused(true);
+    QVERIFY(!log.append(received(0, 1, 110, 12s)));
+    log.markSound(13s, QStringLiteral("porte.wav"));
+    QVERIFY(!log.append(received(0, 1, 120, 14s)));
+    QCOMPARE(log.rows().size(), 4u);
+    // The frame missed before it, the SON, the frame missed after it.
+    QCOMPARE(log.setPaused(false), 3);
+    QCOMPARE(rowText(log.rows()[5]), QStringLiteral("SON : porte.wav"));
+    QCOMPARE(log.rows()[5].sinceFirst, 3s);
+    QCOMPARE(log.rows()[6].missed, 1);
+    const QByteArray csv = csvText(log);
+    QVERIFY(csv.contains(QStringLiteral("0,000;;;;;SON : crâne qui parle.wav\r\n").toUtf8()));
+    QVERIFY(csv.contains(QStringLiteral("1000,000;;;;;SON : arrêt du son\r\n").toUtf8()));
 }
 
 void TestCardDrawing::namedFrames_data()

@@ -2,11 +2,15 @@
 // The program checks as a table: a program, the findings as "LINE severity: message".
 #include "checks/programchecks.h"
 #include "compiler/codegenerator.h"
+#include "sound/tests/soundfixtures.h"
 #include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
 
 #include <algorithm>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace movaldo;
@@ -55,6 +59,8 @@ private Q_SLOTS:
     void servoNamesInTheFindings();
     void limitFindings_data();
     void limitFindings();
+    void soundFindings_data();
+    void soundFindings();
     void misplacedNumbersOfferAFix_data();
     void misplacedNumbersOfferAFix();
 };
@@ -534,6 +540,102 @@ void TestProgramChecks::limitFindings()
     // Without limits the same program has none of these findings.
     for (const QString& f : summary(checkProgram(program(lines), options())))
         QVERIFY2(!f.contains(u"minimum") && !f.contains(u"maximum"), qPrintable(f));
+}
+
+namespace {
+
+const QString kChipNote = QStringLiteral(
+    "note: la puce ne joue pas de son : les lignes SON n'y écrivent rien et n'y prennent aucun "
+    "temps (un module sonore branché sur une broche ne s'y commande pas par SON)");
+
+// The sounds a program names, in the folder of its file: one of each kind of fault.
+QString soundFolder()
+{
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        using namespace movaldo::sound::testing;
+        const QString d = dir.path() + QStringLiteral("/sons");
+        QDir().mkpath(d + QStringLiteral("/dossier.wav"));
+        bool ok = writeSound(d + QStringLiteral("/porte.wav"), Fixture::Wav16, 8000, 1,
+                             testTone(8000, 1, 800));
+        QFile text(d + QStringLiteral("/texte.wav"));
+        ok = ok && text.open(QIODevice::WriteOnly) && text.write("pas un son\n") > 0;
+        text.close();
+        // At 1 Hz, a byte of 8-bit mono is a second: an hour and a second.
+        QFile longer(d + QStringLiteral("/long.wav"));
+        ok = ok && longer.open(QIODevice::WriteOnly) &&
+             longer.write(wavHeader8(1, 3601) + QByteArray(3601, '\x80')) > 0;
+        longer.close();
+        // Past 1 GB without writing it: a sparse file.
+        QFile large(d + QStringLiteral("/gros.wav"));
+        ok = ok && large.open(QIODevice::WriteOnly) && large.resize((qint64(1) << 30) + 1);
+        return ok;
+    }();
+    return made ? dir.path() + QStringLiteral("/sons") : QString();
+}
+
+} // namespace
+
+void TestProgramChecks::soundFindings_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("a file that plays: the chip's note alone, on the first SON line")
+        << QStringList{"START:", "SON porte.wav", "DELAYMS 5", "SON", "GOTO START"}
+        << QStringList{"2 " + kChipNote};
+    QTest::newRow("missing, a folder, unknown, longer than an hour, over 1 GB: each named")
+        << QStringList{"START:",       "SON manque.wav", "SON dossier.wav", "SON texte.wav",
+                       "SON long.wav", "SON gros.wav",   "DELAYMS 5"}
+        << QStringList{"2 " + kChipNote,
+                       "2 avertissement: le fichier son « DIR/manque.wav » est introuvable",
+                       "3 avertissement: le fichier son « DIR/dossier.wav » ne peut pas être lu",
+                       "4 avertissement: le fichier son « DIR/texte.wav » n'est pas d'un format "
+                       "connu (WAV, AIFF, FLAC, Ogg Vorbis ou MP3)",
+                       "5 avertissement: le son « DIR/long.wav » dure plus d'une heure",
+                       "6 avertissement: le fichier son « DIR/gros.wav » dépasse 1 Go"};
+    QTest::newRow("the same file again is said again, on its line")
+        << QStringList{"START:", "SON manque.wav", "DELAYMS 5", "SON manque.wav"}
+        << QStringList{"2 " + kChipNote,
+                       "2 avertissement: le fichier son « DIR/manque.wav » est introuvable",
+                       "4 avertissement: le fichier son « DIR/manque.wav » est introuvable"};
+    QTest::newRow("a name with a colon makes a label: said, whether the colon ends it or not")
+        << QStringList{"START:", "SON c:\\sons\\porte.wav", "SON porte:", "DELAYMS 5"}
+        << QStringList{"2 erreur: le « : » n'est pas le dernier caractère : la ligne est prise "
+                       "pour une étiquette et ne fait rien ; pas un SON : le nom d'un fichier "
+                       "son ne peut pas contenir « : »",
+                       "3 avertissement: ligne avec « : » : c'est l'étiquette « SON porte », pas "
+                       "un SON (le nom d'un fichier son ne peut pas contenir « : »)"};
+    QTest::newRow("son and Son: the capitals, as for the other words")
+        << QStringList{"START:", "son porte.wav", "Son", "DELAYMS 5"}
+        << QStringList{"2 erreur: fonction inconnu : \"son porte.wav\" ; « son » n'est pas SON "
+                       "(les mots du langage s'écrivent en majuscules) : RUN passe la ligne "
+                       "sans rien faire",
+                       "3 erreur: fonction inconnu : \"Son\" ; « Son » n'est pas SON (les mots "
+                       "du langage s'écrivent en majuscules) : RUN passe la ligne sans rien "
+                       "faire"};
+}
+
+// What the checks say of SON lines, their files read from the program's folder.
+void TestProgramChecks::soundFindings()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+    const QString folder = soundFolder();
+    QVERIFY(!folder.isEmpty());
+    CheckOptions o = options();
+    o.programFile = folder + QStringLiteral("/spectacle.aut");
+    o.homeFolder = QStringLiteral("/nulle/part");
+    QStringList found;
+    for (const QString& f : summary(checkProgram(program(lines), o))) {
+        if (f.contains(u"son") || f.contains(u"SON") || f.contains(u"Son"))
+            found << QString(f).replace(QDir::toNativeSeparators(folder), QStringLiteral("DIR"));
+    }
+    QCOMPARE(found, expected);
+    // Without the program file, the files are not read.
+    const std::vector<Diagnostic> unread = checkProgram(program(lines), options());
+    QVERIFY(std::none_of(unread.begin(), unread.end(),
+                         [](const Diagnostic& d) { return d.message.contains(u"son « "); }));
 }
 
 void TestProgramChecks::misplacedNumbersOfferAFix_data()

@@ -68,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         if (run->pauseMs && *run->pauseMs < 0)
             std::abort();
+        if (run->events && !run->simulate)
+            std::abort();
     }
     const auto compileResult = cli::parseCompileOptions(arguments);
     if (const auto* compile = checked(compileResult);
@@ -77,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (compile->output && (compile->check || compile->timeline)))
             std::abort();
         if (compile->output && compile->output->isEmpty())
+            std::abort();
+        if (compile->events && (!compile->timeline || compile->compare))
             std::abort();
         if (!(compile->durationSeconds > 0 && compile->durationSeconds <= 86400))
             std::abort();

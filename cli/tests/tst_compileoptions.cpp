@@ -63,6 +63,10 @@ void TestCompileOptions::parsed_data()
     compare.durationSeconds = 2.5;
     QTest::newRow("--timeline --compare")
         << QStringList{"show.aut", "-t", "--compare", "-d", "2.5"} << compare;
+    CompileOptions events = compiled("show.aut");
+    events.timeline = true;
+    events.events = true;
+    QTest::newRow("--timeline --events") << QStringList{"show.aut", "--events", "-t"} << events;
 
     CompileOptions help;
     help.request = Request::Help;
@@ -114,6 +118,11 @@ void TestCompileOptions::refused_data()
                                   << "un seul programme à la fois.";
     QTest::newRow("--compare alone")
         << QStringList{"show.aut", "--compare"} << "--compare ne sert qu'avec --timeline.";
+    QTest::newRow("--events alone")
+        << QStringList{"show.aut", "--events"} << "--events ne sert qu'avec --timeline.";
+    QTest::newRow("--events with --compare")
+        << QStringList{"show.aut", "-t", "--compare", "--events"}
+        << "--events ne va pas avec --compare.";
 }
 
 void TestCompileOptions::refused()

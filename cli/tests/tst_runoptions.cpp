@@ -93,6 +93,10 @@ void TestRunOptions::parsed_data()
     QTest::newRow("--simulate") << QStringList{"show.aut", "--simulate", "--duration", "600"}
                                 << simulated;
     QTest::newRow("-s") << QStringList{"-sd", "600", "show.aut"} << simulated;
+    RunOptions withEvents = simulated;
+    withEvents.events = true;
+    QTest::newRow("--simulate --events")
+        << QStringList{"show.aut", "--events", "-s", "-d", "600"} << withEvents;
 
     RunOptions otherSettings = plain;
     otherSettings.settings.file = QStringLiteral("atelier.ini");
@@ -185,6 +189,8 @@ void TestRunOptions::refused_data()
     QTest::newRow("empty port") << QStringList{"show.aut", "--port="}
                                 << "--port sans périphérique : nommez le port de la carte, ou "
                                    "retirez --port pour la carte simulée.";
+    QTest::newRow("--events on a port") << QStringList{"show.aut", "-p", "/dev/ttyUSB0", "--events"}
+                                        << "--events ne sert qu'avec --simulate.";
     QTest::newRow("--simulate with a port")
         << QStringList{"show.aut", "-s", "-d", "1", "-p", "simulation"}
         << "--simulate joue sur la carte simulée, sans port : retirez --port.";

@@ -335,6 +335,12 @@ void checkShape(const ChipTimeline& t, qint64 horizon, int lineCount)
                   "frames one after the other", qint64(i));
         }
     }
+    for (std::size_t i = 0; i < t.sounds.size(); ++i) {
+        const ChipSound& s = t.sounds[i];
+        check(s.cycle >= kResetCycles && s.cycle < horizon && s.line >= 2 && s.line <= lineCount,
+              "a SON inside the horizon, on a compiled line", s.cycle);
+        check(i == 0 || s.cycle >= t.sounds[i - 1].cycle, "SON lines in time order", qint64(i));
+    }
     check(t.stop.cycle <= horizon && t.stop.line >= 0 && t.stop.line <= lineCount, "stop",
           t.stop.line);
     check((t.stop.kind == ChipStopKind::Horizon) == (t.stop.line == 0) ||

@@ -97,6 +97,8 @@ private Q_SLOTS:
     void rampStartsArePartOfTheLoop();
     void chainPlaysAsItsGroups_data();
     void chainPlaysAsItsGroups();
+    void soundTimes_data();
+    void soundTimes();
 };
 
 void TestChipTimeline::firstFrame_data()
@@ -475,6 +477,48 @@ void TestChipTimeline::chainPlaysAsItsGroups()
         previousLine = f.line;
         wasInChain = inChain;
     }
+}
+
+void TestChipTimeline::soundTimes_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    // Per SON met: its line, and the line of the frame whose statement begins at the same
+    // cycle (the SON takes no time), or 0 for "the first frame's statement, a pass later".
+    QTest::addColumn<QStringList>("sounds");
+
+    QTest::newRow("each pass of a loop, where the next statement begins")
+        << QStringList{"START:", "SON a.wav",  " 0  1  100", "DELAYMS 10",
+                       "SON",    " 0  1  200", "GOTO START"}
+        << QStringList{"2:3", "5:6", "2:3", "5:6", "2:3", "5:6"};
+    QTest::newRow("a SON before the label a GOTO reaches is met once, one after it each pass")
+        << QStringList{"START:",        " 0  0  10",  "SON avant.wav", "L:",
+                       "SON après.wav", " 0  0  200", "DELAYMS 10",    "GOTO L"}
+        << QStringList{"3:6", "5:6", "5:6", "5:6"};
+    QTest::newRow("after a CALL, on the way back")
+        << QStringList{"START:",     "CALL P", "SON a.wav", " 0  0  10",
+                       "GOTO START", "P:",     " 0  0  20", "RETURN"}
+        << QStringList{"3:4", "3:4"};
+}
+
+// A SON line comes when the chip reaches the word after it, a pass later in each pass.
+void TestChipTimeline::soundTimes()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, sounds);
+    const ChipTimeline t = timeline(lines, true, 2 * kCyclesPerSecond);
+    QVERIFY(t.sounds.size() >= std::size_t(sounds.size()));
+    QStringList found;
+    for (std::size_t i = 0; i < std::size_t(sounds.size()); ++i) {
+        const ChipSound& s = t.sounds[i];
+        const auto at = std::find_if(t.frames.begin(), t.frames.end(), [&](const ChipFrame& f) {
+            return f.statementCycle == s.cycle;
+        });
+        found << QStringLiteral("%1:%2").arg(s.line).arg(at == t.frames.end() ? 0 : at->line);
+        if (i > 0)
+            QVERIFY(s.cycle >= t.sounds[i - 1].cycle);
+    }
+    QCOMPARE(found, sounds);
+    QVERIFY(t.sounds.back().cycle < t.horizonCycles);
 }
 
 QTEST_GUILESS_MAIN(TestChipTimeline)

@@ -89,6 +89,8 @@ private Q_SLOTS:
     void chainTable();
     void longestChain_data();
     void longestChain();
+    void soundLinesWriteNoWord_data();
+    void soundLinesWriteNoWord();
 };
 
 void TestCodeGenerator::generate_data()
@@ -613,6 +615,66 @@ void TestCodeGenerator::longestChain()
     const GeneratedCode code = program(longest);
     qInfo("longest chain: %d lines, %d words of %d", longest, int(code.wordsNeeded),
           chainRoutine().start - kCodeStartWord);
+}
+
+void TestCodeGenerator::soundLinesWriteNoWord_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    // Per SON line the chip meets: "line:word address (hex):whether a label before it leads to
+    // it".
+    QTest::addColumn<QStringList>("sounds");
+
+    QTest::newRow("between statements, labels and jumps")
+        << QStringList{"START:",      "SON porte.wav", servo(0, 1, 100), "SON", "L:",
+                       "SON a b.ogg", "DELAYMS 10",    "GOTO L",         "END", "SON après.wav"}
+        << QStringList{"2:100:1", "4:104:0", "6:104:1"};
+    QTest::newRow("between RAMP lines, a SON ends the group and the chain")
+        << QStringList{"START:",    servo(0, 0, 100),  "RAMP 0 0 120 50",
+                       "SON a.wav", "RAMP 0 0 140 50", "RAMP 0 0 160 50",
+                       "SON",       "RAMP 0 1 10 50",  "RAMP 0 2 20 50",
+                       "GOTO START"}
+        << QStringList{"4:11a:0", "7:125:0"};
+    QTest::newRow("the first line is never compiled, a SON on it neither")
+        << QStringList{"SON a.wav", "DELAYMS 1"} << QStringList{};
+}
+
+// A SON line writes no word: the image is that of the program with a label of no use in its
+// place (which ends groups and chains as it does, and moves no line), and, where it stands
+// between no RAMP lines, that of the program without it.
+void TestCodeGenerator::soundLinesWriteNoWord()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, sounds);
+    QStringList asLabels;
+    QStringList without;
+    bool betweenRamps = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const bool son = lines[i].startsWith(u"SON");
+        asLabels << (son ? QStringLiteral("NEVERCALLED%1:").arg(i) : lines[i]);
+        if (!son)
+            without << lines[i];
+        betweenRamps = betweenRamps || (son && i > 0 && lines[i - 1].startsWith(u"RAMP"));
+    }
+    const GeneratedCode code = GenerateCode(crlfLines(lines));
+    const GeneratedCode labelled = GenerateCode(crlfLines(asLabels));
+    QCOMPARE(code.records, labelled.records);
+    QCOMPARE(code.wordLines, labelled.wordLines);
+    QCOMPARE(summary(code), QStringList());
+    if (!betweenRamps && !lines.first().startsWith(u"SON"))
+        QCOMPARE(code.records, GenerateCode(crlfLines(without)).records);
+    for (const GeneratedCode::ChainLines& chain : code.chains) {
+        for (int line = chain.firstLine; line <= chain.lastLine; ++line)
+            QVERIFY(!lines[line - 1].startsWith(u"SON"));
+    }
+    QCOMPARE(code.chains.size(), labelled.chains.size());
+    QCOMPARE(code.chains.empty(), !betweenRamps);
+    QStringList found;
+    for (const GeneratedCode::SoundLine& s : code.sounds)
+        found << QStringLiteral("%1:%2:%3")
+                     .arg(s.line)
+                     .arg(QString::number(s.word, 16))
+                     .arg(int(s.afterLabel));
+    QCOMPARE(found, sounds);
 }
 
 QTEST_GUILESS_MAIN(TestCodeGenerator)

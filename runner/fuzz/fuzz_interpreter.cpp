@@ -115,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
             break;
         case RunAction::Kind::Pump:
         case RunAction::Kind::Beep:
+        case RunAction::Kind::Sound:
             break;
         case RunAction::Kind::Ended:
             check(interpreter.ended() && state.StopRun, "ended", program);

@@ -26,6 +26,8 @@ QString describe(const RunAction& a)
         if (a.groupThirds >= 0)
             return QStringLiteral("step until %1/3").arg(a.groupThirds);
         return QStringLiteral("wait %1").arg(a.ms);
+    case RunAction::Kind::Sound:
+        return QStringLiteral("sound ") + a.text;
     case RunAction::Kind::Message:
         return QStringLiteral("message ") + a.text;
     case RunAction::Kind::Ended:
@@ -125,6 +127,8 @@ private Q_SLOTS:
     void endedStaysEnded();
     void ramps_data();
     void ramps();
+    void sounds_data();
+    void sounds();
     void rampGroupShapes_data();
     void rampGroupShapes();
     void startsFromThePanel();
@@ -640,6 +644,66 @@ void TestInterpreter::ramps_data()
 
 // A group's frames step by step, each step timed from the group's start.
 void TestInterpreter::ramps()
+{
+    compareTimedRow(false);
+}
+
+void TestInterpreter::sounds_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("delay");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("a SON between RAMP lines ends the group: two groups, one after the other")
+        << "RAMP 0 0 100 1\r\nSON a.wav\r\nRAMP 0 1 100 1\r\n"
+        << false << QStringList{}
+        << QStringList{"@0 select 0 15",
+                       "@0 pump",
+                       "@0 frame 0 0 100",
+                       "@0 step until 50/3",
+                       "@16.7 pump",
+                       "@16.7 select 16 10",
+                       "@16.7 pump",
+                       "@16.7 sound a.wav",
+                       "@16.7 pump",
+                       "@16.7 select 27 14",
+                       "@16.7 pump",
+                       "@16.7 frame 0 1 100",
+                       "@16.7 step until 50/3",
+                       "@33.3 pump",
+                       "@33.3 select 0 15"};
+    QTest::newRow("a SON at a loop's start restarts its sound at each pass, the pause after it")
+        << "START:\r\nSON a.wav\r\nDELAYMS 10\r\nGOTO START\r\n"
+        << true << QStringList{}
+        << QStringList{
+               "@0 select 0 7",     "@0 pump",          "@0 select 8 10", "@0 pump",
+               "@0 sound a.wav",    "@0 pump",          "@0 wait 200",    "@200 select 19 11",
+               "@200 pump",         "@200 wait 10",     "@210 pump",      "@210 wait 200",
+               "@410 select 31 10", "@410 pump",        "@410 wait 200",  "@610 select 0 7",
+               "@610 pump",         "@610 select 8 10", "@610 pump",      "@610 sound a.wav"};
+    QTest::newRow("SON alone, or with blanks after it, stops the sound and takes no time")
+        << "SON\r\nSON  \r\nDELAYMS 5\r\n"
+        << false << QStringList{}
+        << QStringList{"@0 select 0 4",  "@0 pump", "@0 sound ", "@0 pump",
+                       "@0 select 5 6",  "@0 pump", "@0 sound ", "@0 pump",
+                       "@0 select 12 9", "@0 pump", "@0 wait 5"};
+    QTest::newRow("a label that begins with SON, SONNERIE and lower case play nothing")
+        << "SON c:\\a.wav\r\nSONNERIE\r\nson a.wav\r\nDELAYMS 5\r\n"
+        << false << QStringList{}
+        << QStringList{"@0 select 0 13", "@0 pump",         "@0 select 14 9", "@0 pump",
+                       "@0 pump",        "@0 select 24 10", "@0 pump",        "@0 pump",
+                       "@0 select 35 9", "@0 pump",         "@0 wait 5"};
+    QTest::newRow(
+        "STOP after a SON: the run ends after the line's pause, with no action of its own")
+        << "SON a.wav\r\nDELAYMS 100\r\n"
+        << true << QStringList{"50 stop"}
+        << QStringList{"@0 select 0 10", "@0 pump",     "@0 sound a.wav",
+                       "@0 pump",        "@0 wait 200", "@200 end"};
+}
+
+// A SON line starts its sound and the next line follows at once.
+void TestInterpreter::sounds()
 {
     compareTimedRow(false);
 }

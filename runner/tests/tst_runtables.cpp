@@ -15,6 +15,8 @@ private Q_SLOTS:
     void labels();
     void rampGroups_data();
     void rampGroups();
+    void sounds_data();
+    void sounds();
 };
 
 void TestRunTables::lines_data()
@@ -127,6 +129,54 @@ void TestRunTables::rampGroups_data()
     QTest::newRow("the same servo of another card is another servo")
         << "RAMP 0 4 10 500\r\nRAMP 1 4 20 500\r\nRAMP 7 7 255 65535\r\nRAMP 7 7 255 65535\r\n"
         << QStringList{"1:3:65535:1311", "4:1:65535:3932"} << QList<int>{4, 12, 63};
+    QTest::newRow("a SON line ends a group as any other line does")
+        << "RAMP 0 1 10 500\r\nSON porte.wav\r\nRAMP 0 2 20 500\r\n"
+        << QStringList{"1:1:500:30", "3:1:500:30"} << QList<int>{1, 2};
+}
+
+void TestRunTables::sounds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("programFile");
+    // Per SON line: "line (1-based):name written:path".
+    QTest::addColumn<QStringList>("sounds");
+
+    QTest::newRow("relative names from the program's folder, blanks inside kept")
+        << "SON porte.wav\r\nDELAYMS 5\r\nSON sons/crâne qui parle.ogg  \r\n"
+        << "/home/moi/spectacle/crane.aut"
+        << QStringList{"1:porte.wav:/home/moi/spectacle/porte.wav",
+                       "3:sons/crâne qui parle.ogg:/home/moi/spectacle/sons/crâne qui parle.ogg"};
+    QTest::newRow("an absolute name as it stands; SON alone stops, so does SON and blanks")
+        << "SON /srv/sons/a.flac\r\nSON\r\nSON   \r\n"
+        << "/home/moi/p.aut" << QStringList{"1:/srv/sons/a.flac:/srv/sons/a.flac", "2::", "3::"};
+    QTest::newRow("the default program name stands in the home folder")
+        << "SON a.mp3\r\n"
+        << "c:\\myprog.aut" << QStringList{"1:a.mp3:/home/moi/a.mp3"};
+    // A line with ":" is a label before anything else; other lines that start with SON are
+    // no SON lines.
+    QTest::newRow("labels, SONNERIE, a tab, lower case: none")
+        << "SON c:\\sons\\a.wav\r\nSON porte:\r\nSONNERIE\r\nSON\ta.wav\r\nson a.wav\r\n"
+        << "/home/moi/p.aut" << QStringList{};
+}
+
+// Each SON line is read once, and placed once RUN knows the program file.
+void TestRunTables::sounds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, programFile);
+    QFETCH(QStringList, sounds);
+    RunTables t = buildRunTables(text);
+    t.placeSounds(programFile, u"/home/moi");
+    QStringList found;
+    for (const RunSound& s : t.RunSounds) {
+        found << QStringLiteral("%1:%2:%3").arg(s.line + 1).arg(s.fileName, s.path);
+        QCOMPARE(t.sound(s.line), &s);
+    }
+    QCOMPARE(found, sounds);
+    for (qsizetype k = 0; k < t.RunLineCount; ++k) {
+        if (t.sound(k))
+            QCOMPARE(t.sound(k)->line, k);
+    }
 }
 
 void TestRunTables::rampGroups()
