@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "beep/pulsesound.h"
 
+#include "sound/envelopecache.h"
 #include "sound/sounddecoder.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@ namespace {
 struct Take {
     PulseSound::Impl* impl = nullptr;
     QString path;
+    std::optional<sound::SoundFileKey> key; // the file as it was when it was read
     std::thread decoder;
     std::atomic<bool> cancel{false};
 
@@ -129,13 +131,41 @@ struct PulseSound::Impl {
         loop = pa_threaded_mainloop_new();
         if (!loop)
             return false;
-        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Movaldo");
-        if (!context)
+        if (pa_threaded_mainloop_start(loop) < 0) {
+            pa_threaded_mainloop_free(loop);
+            loop = nullptr;
             return false;
+        }
+        pa_threaded_mainloop_lock(loop);
+        connectContext();
+        pa_threaded_mainloop_unlock(loop);
+        return true;
+    }
+
+    // With the loop locked: a new connection to the sound server, which may have come since
+    // the last RUN.
+    void connectContext()
+    {
+        for (auto& t : takes) {
+            t->playing = false;
+            drop(t->stream);
+            drop(t->spare);
+        }
+        current = nullptr;
+        if (context) {
+            pa_context_set_state_callback(context, nullptr, nullptr);
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+        }
+        contextFailed = false;
+        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Movaldo");
+        if (!context) {
+            contextFailed = true;
+            return;
+        }
         pa_context_set_state_callback(context, &Impl::onContext, this);
         if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return false;
-        return pa_threaded_mainloop_start(loop) >= 0;
+            contextFailed = true;
     }
 
     static void onContext(pa_context* c, void* data)
@@ -320,7 +350,7 @@ struct PulseSound::Impl {
 PulseSound::PulseSound() : m_impl(std::make_unique<Impl>())
 {
     if (!m_impl->start())
-        m_impl->contextFailed = true;
+        m_impl->contextFailed = true; // no loop: never any sound
 }
 
 PulseSound::~PulseSound() = default;
@@ -329,11 +359,38 @@ void PulseSound::prepare(const QStringList& paths,
                          std::function<void(runner::SoundReadiness)> ready)
 {
     Impl& d = *m_impl;
-    if (d.contextFailed && !d.loop) {
+    if (!d.loop) {
         ready({false});
         return;
     }
+    // A sound read at an earlier RUN is kept while its file stays as it was; the others go.
+    std::vector<std::unique_ptr<Take>> gone;
     pa_threaded_mainloop_lock(d.loop);
+    d.stopCurrent();
+    for (auto it = d.takes.begin(); it != d.takes.end();) {
+        if (!paths.contains((*it)->path) || sound::soundFileKey((*it)->path) != (*it)->key) {
+            (*it)->cancel = true;
+            Impl::drop((*it)->stream);
+            Impl::drop((*it)->spare);
+            gone.push_back(std::move(*it));
+            it = d.takes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    pa_threaded_mainloop_unlock(d.loop);
+    for (auto& t : gone) {
+        if (t->decoder.joinable())
+            t->decoder.join(); // its last step takes the loop's lock
+    }
+    pa_threaded_mainloop_lock(d.loop);
+    for (auto& t : gone) {
+        Impl::drop(t->stream); // one its reading may have opened meanwhile
+        Impl::drop(t->spare);
+    }
+    gone.clear();
+    if (d.contextFailed)
+        d.connectContext();
     d.ready = std::move(ready);
     d.readyTold = false;
     std::vector<Take*> started;
@@ -341,10 +398,11 @@ void PulseSound::prepare(const QStringList& paths,
         const bool known = std::any_of(d.takes.begin(), d.takes.end(),
                                        [&](const auto& t) { return t->path == path; });
         if (known)
-            continue; // decoded already: the cache of this output
+            continue;
         auto take = std::make_unique<Take>();
         take->impl = &d;
         take->path = path;
+        take->key = sound::soundFileKey(path);
         started.push_back(take.get());
         d.takes.push_back(std::move(take));
     }

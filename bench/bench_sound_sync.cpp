@@ -130,7 +130,11 @@ int main(int argc, char** argv)
     std::atomic<bool> done{false};
     std::mutex lock;
     std::vector<qint64> loudStarts; // sample index where a click starts
-    double offsetMs = 1e300;
+    struct Read {
+        double at;  // ms, when the read returned
+        qint64 end; // samples read in all by then
+    };
+    std::vector<Read> reads;
     std::thread sinkReader([&] {
         // What the pipe held before is dropped: it left at unknown times.
         char buffer[65536];
@@ -156,7 +160,7 @@ int main(int argc, char** argv)
                 }
             }
             index += n / 2;
-            offsetMs = std::min(offsetMs, at - double(index) * 1000 / kSinkRate);
+            reads.push_back({at, index});
         }
     });
 
@@ -228,8 +232,20 @@ int main(int argc, char** argv)
 
     std::lock_guard guard(lock);
     std::vector<double> clickMs;
-    for (qint64 n : loudStarts)
-        clickMs.push_back(offsetMs + double(n) * 1000 / kSinkRate);
+    // A click's time from the reads of the two seconds around it: a read is never before the
+    // samples it returns were written, and a sample the sink dropped cannot shift the others.
+    for (qint64 n : loudStarts) {
+        const auto near = std::lower_bound(reads.begin(), reads.end(), n,
+                                           [](const Read& r, qint64 i) { return r.end < i; });
+        if (near == reads.end())
+            continue;
+        double offset = 1e300;
+        for (auto r = reads.begin(); r != reads.end(); ++r) {
+            if (std::abs(r->at - near->at) <= 1000)
+                offset = std::min(offset, r->at - double(r->end) * 1000 / kSinkRate);
+        }
+        clickMs.push_back(offset + double(n) * 1000 / kSinkRate);
+    }
     std::printf("%zu clics prévus, %zu entendus, %zu trames (%d s de spectacle)\n", clicks.size(),
                 clickMs.size(), frameRead.size(), seconds);
     const std::size_t n = std::min({clicks.size(), clickMs.size(), frameRead.size()});
