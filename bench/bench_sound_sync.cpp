@@ -232,8 +232,9 @@ int main(int argc, char** argv)
 
     std::lock_guard guard(lock);
     std::vector<double> clickMs;
-    // A click's time from the reads of the two seconds around it: a read is never before the
-    // samples it returns were written, and a sample the sink dropped cannot shift the others.
+    // A click's time from the reads of the second that follows it: a read is never before the
+    // samples it returns were written; the sink writes further ahead before the stream has set
+    // its latency, and a sample it dropped shifts no other second.
     for (qint64 n : loudStarts) {
         const auto near = std::lower_bound(reads.begin(), reads.end(), n,
                                            [](const Read& r, qint64 i) { return r.end < i; });
@@ -241,7 +242,7 @@ int main(int argc, char** argv)
             continue;
         double offset = 1e300;
         for (auto r = reads.begin(); r != reads.end(); ++r) {
-            if (std::abs(r->at - near->at) <= 1000)
+            if (r->at >= near->at && r->at - near->at <= 1000)
                 offset = std::min(offset, r->at - double(r->end) * 1000 / kSinkRate);
         }
         clickMs.push_back(offset + double(n) * 1000 / kSinkRate);
