@@ -51,6 +51,8 @@ Biquad section(bool highPass, double hz, double q, int rate)
 constexpr std::array kHighQ{0.51764, 0.70711, 1.93185};
 constexpr std::array kLowQ{0.54120, 1.30656};
 
+constexpr double kFadeMs = 20;
+
 double coefficient(double ms, int rate)
 {
     return ms > 0 ? std::exp(-1000.0 / (ms * rate)) : 0.0;
@@ -79,6 +81,7 @@ JawAnalyser::JawAnalyser(int sampleRate, const JawParameters& parameters)
     m_attack = coefficient(parameters.attackMs, m_sampleRate);
     m_release = coefficient(parameters.releaseMs, m_sampleRate);
     m_framesPerStep = std::max(1.0, parameters.stepMs * m_sampleRate / 1000.0);
+    m_fadeFrames = kFadeMs * m_sampleRate / 1000.0;
 }
 
 JawAnalyser::~JawAnalyser() = default;
@@ -88,6 +91,10 @@ void JawAnalyser::add(std::span<const float> samples)
     std::vector<Biquad>& sections = m_filters->sections;
     for (const float sample : samples) {
         double y = sample;
+        // A sound that starts at once (hum, a cut) would ring through the filters as a click
+        // that no voice makes: it fades in over its first few milliseconds.
+        if (double(m_frames) < m_fadeFrames)
+            y *= 0.5 - 0.5 * std::cos(std::numbers::pi * double(m_frames) / m_fadeFrames);
         for (Biquad& s : sections)
             y = s.run(y);
         const double level = std::abs(y);

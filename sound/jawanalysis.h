@@ -65,6 +65,7 @@ private:
     double m_attack = 0;
     double m_release = 0;
     double m_framesPerStep = 1;
+    double m_fadeFrames = 0;
     qint64 m_frames = 0;
     float m_stepPeak = 0;
     std::vector<float> m_envelope;
