@@ -79,7 +79,9 @@ int main(int argc, char* argv[])
 
     const int room = simplifier::chipRoom(r.chains > 0);
     const double seconds = jaw.soundMs / 1000;
-    const double linesPerSecond = r.ms > 0 ? 1000.0 * double(r.lines.size()) / r.ms : 0;
+    // Over the whole sound: the silence after the last word is part of what the lines cover.
+    const double coveredMs = std::max(r.ms, jaw.soundMs);
+    const double linesPerSecond = coveredMs > 0 ? 1000.0 * double(r.lines.size()) / coveredMs : 0;
     QString summary = QStringLiteral("%1 lignes (%2 par seconde), %3 mots sur les %4 de la puce, "
                                      "E = %5 ; ")
                           .arg(r.lines.size())
