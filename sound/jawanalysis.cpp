@@ -52,6 +52,7 @@ constexpr std::array kHighQ{0.51764, 0.70711, 1.93185};
 constexpr std::array kLowQ{0.54120, 1.30656};
 
 constexpr double kFadeMs = 20;
+constexpr double kFinestStepMs = 0.1;
 
 double coefficient(double ms, int rate)
 {
@@ -80,7 +81,8 @@ JawAnalyser::JawAnalyser(int sampleRate, const JawParameters& parameters)
     }
     m_attack = coefficient(parameters.attackMs, m_sampleRate);
     m_release = coefficient(parameters.releaseMs, m_sampleRate);
-    m_framesPerStep = std::max(1.0, parameters.stepMs * m_sampleRate / 1000.0);
+    m_framesPerStep =
+        std::max(1.0, std::max(parameters.stepMs, kFinestStepMs) * m_sampleRate / 1000.0);
     m_fadeFrames = kFadeMs * m_sampleRate / 1000.0;
 }
 
@@ -121,7 +123,7 @@ JawTrack jawTrack(const std::vector<float>& envelope, double soundMs,
                   const JawParameters& parameters)
 {
     JawTrack track;
-    track.stepMs = std::max(parameters.stepMs, 0.1);
+    track.stepMs = std::max(parameters.stepMs, kFinestStepMs);
     track.soundMs = soundMs;
     const int closed = std::clamp(parameters.closed, 0, 255);
     const int open = std::clamp(parameters.open, 0, 255);
