@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The jaw from a sound: 30 s of espeak-ng speech analysed (timed, and its decoding alone), its
-// track made into RAMP lines at E = 8: lines a second, words, and how many seconds fit in the
-// chip.
+// The jaw from a sound: 30 s of espeak-ng speech analysed (timed, its decoding alone, and at
+// 48 kHz), its track made into RAMP lines at E = 8: lines a second, words, and how many seconds
+// fit in the chip.
 #include "simplifier/simplifier.h"
 #include "sound/jawanalysis.h"
 #include "testing/jawsounds.h"
@@ -76,6 +76,24 @@ int main()
                 "%.1f ms) ; %zu points toutes les %.0f ms\n",
                 jaw.soundMs / 1000, result.format.sampleRate, analysis, analysisMax, decode,
                 jaw.positions.size(), jaw.stepMs);
+    // The same speech at 48 kHz, as most recordings are: the filters run on twice as many samples.
+    {
+        std::vector<float> samples;
+        sound::decodeSoundFile(file, [&](std::span<const float> block) {
+            samples.insert(samples.end(), block.begin(), block.end());
+        });
+        std::vector<float> at48(std::size_t(double(samples.size()) * 48000 / 22050));
+        for (std::size_t i = 0; i + 1 < at48.size(); ++i) {
+            const double x = double(i) * 22050 / 48000;
+            const auto k = std::min(std::size_t(x), samples.size() - 2);
+            at48[i] = float(samples[k] + (x - double(k)) * (samples[k + 1] - samples[k]));
+        }
+        const QString wide = dir.filePath(QStringLiteral("parole48.wav"));
+        testing::writeWav(wide, 48000, at48);
+        const auto [ms, max] = timed([&] { sound::analyseJawFile(wide); });
+        std::printf("la même à 48 kHz (WAV flottant) : analyse médiane %.1f ms, max %.1f ms\n", ms,
+                    max);
+    }
     simplifier::Simplified r;
     const auto [simplify, simplifyMax] =
         timed([&] { r = simplifier::simplifyTrack(trackOf(jaw, 1e12)); });
