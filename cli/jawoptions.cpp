@@ -151,9 +151,9 @@ QString jawHelpText()
         "(la position de départ) puis des lignes RAMP, à coller après la ligne SON du\n"
         "programme (fins de ligne CR LF, comme un fichier de programme). La bande\n"
         "300-3000 Hz du son est suivie (montée 10 ms, retombée 80 ms) ; le niveau\n"
-        "atteint ou dépassé 0,5 % du temps ouvre en grand, sous 10 % de ce niveau\n"
-        "la mâchoire est fermée ; elle bouge 60 ms avant le son et se ferme après\n"
-        "le dernier son.\n");
+        "atteint ou dépassé 0,5 % du temps où le son sonne ouvre en grand, sous 10 %\n"
+        "de ce niveau la mâchoire est fermée ; elle bouge 60 ms avant le son et se\n"
+        "ferme après le dernier son.\n");
     page.arguments = {
         {QStringLiteral("FICHIER-SON"), QStringLiteral("le son, en WAV, AIFF, FLAC, Ogg ou MP3")}};
     page.closing = QStringLiteral(

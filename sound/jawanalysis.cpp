@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace movaldo::sound {
@@ -53,6 +54,7 @@ constexpr std::array kLowQ{0.54120, 1.30656};
 
 constexpr double kFadeMs = 20;
 constexpr double kFinestStepMs = 0.1;
+constexpr float kSoundingShare = 0.01f;
 
 double coefficient(double ms, int rate)
 {
@@ -127,11 +129,17 @@ JawTrack jawTrack(const std::vector<float>& envelope, double soundMs,
     track.soundMs = soundMs;
     const int closed = std::clamp(parameters.closed, 0, 255);
     const int open = std::clamp(parameters.open, 0, 255);
-    if (!envelope.empty()) {
-        std::vector<float> sorted = envelope;
+    // The loudness of what sounds: a minute of silence around one word leaves the word open.
+    // What sounds is what comes within 40 dB of the loudest, whatever the file's level.
+    const float loudest =
+        envelope.empty() ? 0.0f : *std::max_element(envelope.begin(), envelope.end());
+    std::vector<float> sounding;
+    std::copy_if(envelope.begin(), envelope.end(), std::back_inserter(sounding),
+                 [&](float v) { return v >= kSoundingShare * loudest && v > 0; });
+    if (!sounding.empty()) {
         const double p = std::clamp(parameters.percentile, 0.0, 100.0) / 100.0;
-        const auto at = sorted.begin() + std::ptrdiff_t(p * double(sorted.size() - 1));
-        std::nth_element(sorted.begin(), at, sorted.end());
+        const auto at = sounding.begin() + std::ptrdiff_t(p * double(sounding.size() - 1));
+        std::nth_element(sounding.begin(), at, sounding.end());
         track.level = *at;
     }
     track.silent = !(track.level >= kJawSilence);

@@ -19,7 +19,7 @@ struct JawParameters {
     double highHz = 3000;     // ...nor hiss
     double attackMs = 10;     // the envelope rises this fast...
     double releaseMs = 80;    // ...and falls this slowly
-    double percentile = 99.5; // of the envelope over the whole sound: that level opens fully
+    double percentile = 99.5; // of the envelope within 40 dB of its peak: opens fully
     double gate = 0.10;       // below this share of that level the jaw is closed
     double lookaheadMs = 60;  // the jaw moves this much before the sound: a servo lags
     double stepMs = 5;        // the track's grid

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void humAndSilenceKeepItClosed();
     void levelChangesNothing_data();
     void levelChangesNothing();
+    void oneWordInSilenceOpensFully();
     void blocksChangeNothing();
     void speechLinesFollowTheTrack_data();
     void speechLinesFollowTheTrack();
@@ -169,6 +170,17 @@ void TestJawAnalysis::levelChangesNothing()
                                 .arg(loud.positions[i])
                                 .arg(soft.positions[i])));
     QVERIFY(std::abs(loud.level / soft.level - 10) < 0.01);
+}
+
+// The loudness is the sound's, not its silences': a burst alone in two minutes opens fully.
+void TestJawAnalysis::oneWordInSilenceOpensFully()
+{
+    const QString file = path(QStringLiteral("seul.wav"));
+    QVERIFY(testing::writeWav(file, 8000, testing::burstsSound(8000, 120000, {{60000, 300}}, 0)));
+    const JawTrack t = analysed(file, {});
+    QVERIFY(!t.silent);
+    QCOMPARE(int(*std::max_element(t.positions.begin(), t.positions.end())), 160);
+    QCOMPARE(openSpan(t, 100).first, 60000 - 60.0);
 }
 
 void TestJawAnalysis::blocksChangeNothing()
