@@ -151,7 +151,7 @@ QString jawHelpText()
         "(la position de départ) puis des lignes RAMP, à coller après la ligne SON du\n"
         "programme (fins de ligne CR LF, comme un fichier de programme). La bande\n"
         "300-3000 Hz du son est suivie (montée 10 ms, retombée 80 ms) ; le niveau\n"
-        "atteint ou dépassé 0,5 % du temps où le son sonne ouvre en grand, sous 10 %\n"
+        "atteint ou dépassé 0,5 % du temps où il s'entend ouvre en grand, sous 10 %\n"
         "de ce niveau la mâchoire est fermée ; elle bouge 60 ms avant le son et se\n"
         "ferme après le dernier son.\n");
     page.arguments = {
