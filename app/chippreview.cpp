@@ -646,6 +646,8 @@ void ChipPreviewWindow::play()
     m_next = 0;
     m_play->setEnabled(false);
     m_stop->setEnabled(true);
+    // Keys reach the preview, not the list beside it: M drops markers while it plays.
+    m_stop->setFocus();
     m_clock.start();
     playDue();
 }

@@ -255,11 +255,14 @@ void TestSoundLane::markersDroppedWhilePlayingAndCopied()
     QVERIFY(preview.chart().markers().times().empty());
     preview.play();
     QVERIFY(preview.isPlaying());
+    // Pressed where the keys go while it plays.
+    QWidget* focus = preview.focusWidget();
+    QVERIFY(focus && preview.isAncestorOf(focus));
     QTest::qWait(40);
-    QTest::keyClick(&preview, Qt::Key_M);
+    QTest::keyClick(focus, Qt::Key_M);
     QTest::qWait(40);
     const double before = preview.playTime();
-    QTest::keyClick(&preview, Qt::Key_M);
+    QTest::keyClick(focus, Qt::Key_M);
     preview.stop();
     const std::vector<double> times = preview.chart().markers().times();
     QCOMPARE(times.size(), std::size_t(2));
