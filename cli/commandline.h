@@ -49,6 +49,8 @@ public:
 
     Request request() const;
     bool isSet(const QString& name) const { return m_parser.isSet(name); }
+    // Whether the program offers the option at all.
+    bool offers(const QString& name) const { return find(name) != nullptr; }
     QString value(const QString& name) const { return m_parser.value(name); }
     QStringList positionalArguments() const { return m_parser.positionalArguments(); }
 
