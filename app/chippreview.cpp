@@ -8,6 +8,7 @@
 #include "common/servonames.h"
 #include "compiler/firmware.h"
 #include "link/line.h"
+#include "runner/beeploader.h"
 #include "runner/rundriver.h"
 
 #include <algorithm>
@@ -77,6 +78,26 @@ void showInside(QWidget* widget, const QPoint& global, const QString& text)
     if (at.y() + 16 + size.height() > area.bottom())
         at.setY(std::max(area.top(), global.y() - 8 - size.height()) - 16);
     QToolTip::showText(at, text, widget);
+}
+
+QString soundPreparingText()
+{
+    return QStringLiteral("Préparation du son : la lecture démarre dans 2 s au plus.");
+}
+
+QString soundNotReadyText()
+{
+    return QStringLiteral("Le son n'est pas prêt après 2 s : la lecture démarre sans lui.");
+}
+
+QString noSoundOutputText()
+{
+    return QStringLiteral("Pas de sortie audio : la lecture se fait sans son.");
+}
+
+double msOf(common::Time t)
+{
+    return std::chrono::duration<double, std::milli>(t).count();
 }
 
 QString axisText(double ms, double step)
@@ -532,6 +553,11 @@ ChipPreviewWindow::ChipPreviewWindow(ProgramSource& source, QWidget* parent)
     m_soundProgress->setObjectName(QStringLiteral("soundProgress"));
     m_soundProgress->setTextFormat(Qt::PlainText);
     m_soundProgress->hide();
+    m_soundNotice = new QLabel(this);
+    m_soundNotice->setObjectName(QStringLiteral("soundNotice"));
+    m_soundNotice->setTextFormat(Qt::PlainText);
+    m_soundNotice->setWordWrap(true);
+    m_soundNotice->hide();
 
     m_chart = new ChipChart(this);
     m_chart->setServoNames(source.servoTable());
@@ -554,6 +580,15 @@ ChipPreviewWindow::ChipPreviewWindow(ProgramSource& source, QWidget* parent)
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ChipPreviewWindow::playDue);
+    m_readyWait.setSingleShot(true);
+    connect(&m_readyWait, &QTimer::timeout, this, [this] {
+        // The sounds were not ready in time: the chip plays without them.
+        if (!m_preparing)
+            return;
+        m_preparing = false;
+        tellSound(soundNotReadyText());
+        startPlaying();
+    });
     // RUN takes the line: playing stops at once, or both would drive the servos.
     if (runner::RunDriver* driver = m_source.runDriver()) {
         connect(driver, &runner::RunDriver::runningChanged, this, [this](bool running) {
@@ -570,6 +605,7 @@ ChipPreviewWindow::ChipPreviewWindow(ProgramSource& source, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_summary);
     layout->addWidget(m_soundProgress);
+    layout->addWidget(m_soundNotice);
     layout->addWidget(scroll, 1);
     layout->addLayout(buttons);
 }
@@ -587,6 +623,12 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     setData(makePreviewData(programText, choices, options.servos,
                             checks::checkProgram(programText, options)));
     resize(820, 560);
+}
+
+ChipPreviewWindow::~ChipPreviewWindow()
+{
+    if (m_sound && m_soundUsable)
+        m_sound->stop();
 }
 
 void ChipPreviewWindow::setData(PreviewData data)
@@ -613,15 +655,41 @@ QString ChipPreviewWindow::soundProgress() const
     return m_soundProgress->text();
 }
 
-double ChipPreviewWindow::playTime() const
+QString ChipPreviewWindow::soundNotice() const
 {
-    return m_playing ? double(m_clock.nsecsElapsed()) / 1e6 : -1;
+    return m_soundNotice->text();
+}
+
+void ChipPreviewWindow::tellSound(const QString& text)
+{
+    m_soundNotice->setText(text);
+    m_soundNotice->setVisible(!text.isEmpty());
+}
+
+common::Time ChipPreviewWindow::clockNow()
+{
+    if (!m_clock.onSound() || !m_sound)
+        return m_clock.now();
+    const runner::SoundPlayback playback = m_sound->playback();
+    const common::Time now = m_clock.now(playback);
+    if (!m_clock.onSound() && playback.state == runner::SoundPlayback::State::Failed &&
+        !m_faultTold) {
+        m_faultTold = true;
+        tellSound(playback.fault + QStringLiteral(" La lecture continue sans son."));
+    }
+    return now;
+}
+
+double ChipPreviewWindow::playTime()
+{
+    return m_playing && !m_preparing ? msOf(clockNow() - m_origin) : -1;
 }
 
 void ChipPreviewWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_M && m_playing) {
-        m_chart->markers().add(playTime());
+    const double at = event->key() == Qt::Key_M ? playTime() : -1;
+    if (at >= 0) {
+        m_chart->markers().add(at);
         m_chart->update();
         event->accept();
         return;
@@ -644,33 +712,135 @@ void ChipPreviewWindow::play()
         driver->end();
     m_playing = true;
     m_next = 0;
+    m_nextSound = 0;
+    m_faultTold = false;
     m_play->setEnabled(false);
     m_stop->setEnabled(true);
     // Keys reach the preview, not the list beside it: M drops markers while it plays.
     m_stop->setFocus();
-    m_clock.start();
+    if (prepareSounds())
+        startPlaying();
+}
+
+bool ChipPreviewWindow::prepareSounds()
+{
+    m_soundUsable = false;
+    m_preparing = false;
+    ++m_preparation;
+    QStringList paths;
+    for (const PlacedSound& s : m_chart->sounds().chip) {
+        if (!s.path.isEmpty() && !paths.contains(s.path))
+            paths << s.path;
+    }
+    if (paths.isEmpty())
+        return true;
+    // Loaded at the first play that has a sound, so that opening the preview stays quick.
+    if (!m_sound && !m_soundLoaded) {
+        m_soundLoaded = true;
+        m_sound = m_soundMaker ? m_soundMaker() : runner::loadSoundOutput();
+    }
+    const auto noOutput = [this] {
+        if (!m_noOutputTold) {
+            m_noOutputTold = true;
+            tellSound(noSoundOutputText());
+        }
+    };
+    if (!m_sound) {
+        noOutput();
+        return true;
+    }
+    m_preparing = true;
+    const int preparation = m_preparation;
+    m_inPrepare = true;
+    m_sound->prepare(paths, [this, preparation, noOutput](runner::SoundReadiness r) {
+        if (preparation != m_preparation)
+            return;
+        m_soundUsable = r.output;
+        if (!r.output)
+            noOutput();
+        if (!m_preparing)
+            return; // play already started without the sounds; they play from now
+        m_preparing = false;
+        m_readyWait.stop();
+        if (!m_inPrepare)
+            startPlaying();
+    });
+    m_inPrepare = false;
+    if (!m_preparing)
+        return true;
+    tellSound(soundPreparingText());
+    m_readyWait.start(kSoundReadyWait);
+    return false;
+}
+
+void ChipPreviewWindow::startPlaying()
+{
+    if (!m_playing)
+        return;
+    if (m_soundNotice->text() == soundPreparingText())
+        tellSound(QString());
+    m_clock.start(common::Time(0));
+    m_origin = m_clock.now();
     playDue();
+}
+
+void ChipPreviewWindow::playSound(const QString& path)
+{
+    if (!m_soundUsable || !m_sound)
+        return;
+    clockNow(); // where the sound under way left the play
+    if (path.isEmpty()) {
+        m_sound->stop();
+        m_clock.leaveSound();
+        return;
+    }
+    m_sound->play(path);
+    m_clock.soundStarted();
+    // The frames after the SON follow its played time at once.
+    m_clock.waitBegins();
 }
 
 void ChipPreviewWindow::stop()
 {
     m_timer.stop();
+    m_readyWait.stop();
+    ++m_preparation; // a late answer starts nothing
+    m_preparing = false;
+    if (m_soundNotice->text() == soundPreparingText())
+        tellSound(QString());
+    if (m_sound && m_soundUsable)
+        m_sound->stop();
+    m_soundUsable = false;
+    m_clock.leaveSound();
     m_playing = false;
     m_play->setEnabled(true);
     m_stop->setEnabled(false);
     m_chart->setPlayhead(-1);
 }
 
-// Every frame whose time has come goes out as the chip sends it (positions 1 to 3 as they
-// are); then a timer for the next one.
+// Every frame and sound whose time has come goes out as the chip sends it (positions 1 to 3
+// as they are), a sound before a frame of the same time; then a timer for the next one.
 void ChipPreviewWindow::playDue()
 {
     link::Line* line = m_source.cardLine();
     if (!m_playing || !line)
         return stop();
-    const double now = double(m_clock.nsecsElapsed()) / 1e6;
-    while (m_next < m_chip.frames.size() &&
-           double(m_chip.frames[m_next].startCycle) / 1000 <= now) {
+    const std::vector<PlacedSound>& sounds = m_chart->sounds().chip;
+    const auto frameMs = [this](std::size_t i) {
+        return double(m_chip.frames[i].startCycle) / 1000;
+    };
+    double now = msOf(clockNow() - m_origin);
+    for (;;) {
+        const bool soundDue =
+            m_nextSound < sounds.size() && sounds[m_nextSound].ms <= now &&
+            (m_next >= m_chip.frames.size() || sounds[m_nextSound].ms <= frameMs(m_next));
+        if (soundDue) {
+            playSound(sounds[m_nextSound++].path);
+            now = msOf(clockNow() - m_origin);
+            continue;
+        }
+        if (m_next >= m_chip.frames.size() || frameMs(m_next) > now)
+            break;
         const compiler::ChipFrame& f = m_chip.frames[m_next++];
         QByteArray bytes;
         for (const std::uint8_t b : f.bytes)
@@ -680,8 +850,12 @@ void ChipPreviewWindow::playDue()
     m_chart->setPlayhead(now);
     if (m_next >= m_chip.frames.size())
         return stop();
-    const double due = double(m_chip.frames[m_next].startCycle) / 1000;
-    m_timer.start(int(std::clamp(std::ceil(due - now), 0.0, 100.0)));
+    double due = frameMs(m_next);
+    if (m_nextSound < sounds.size())
+        due = std::min(due, sounds[m_nextSound].ms);
+    // On a sound, its played time may run slower or faster than the timer's: looked at often.
+    const double most = m_clock.onSound() ? kSoundLookMs : 100.0;
+    m_timer.start(int(std::clamp(std::ceil(due - now), 0.0, most)));
 }
 
 } // namespace movaldo::app

@@ -13,8 +13,11 @@
 #include "common/servoprofile.h"
 #include "compiler/chiptimeline.h"
 #include "compiler/heximage.h"
+#include "runner/runclock.h"
+#include "runner/soundoutput.h"
 
-#include <QElapsedTimer>
+#include <functional>
+#include <memory>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -124,6 +127,7 @@ public:
     // Works out both timelines of the program at once.
     ChipPreviewWindow(const QString& programText, const compiler::HexChoices& choices,
                       ProgramSource& source, QWidget* parent = nullptr);
+    ~ChipPreviewWindow() override;
 
     // Shows what was worked out of a text; playing stops, its frames being another text's.
     void setData(PreviewData data);
@@ -135,8 +139,20 @@ public:
 
     void play(); // "Jouer comme la puce"
     void stop(); // "Arrêter"
-    // Where playing has got to, in the chip's ms; negative when it does not play.
-    double playTime() const;
+    // Where playing has got to, in the chip's ms; negative when it does not play. While a
+    // sound plays, on the time the output says it has played.
+    double playTime();
+    // Where the SON lines' sounds play; unset, the sound module's output, loaded at the first
+    // play of a program with SON lines. A maker that gives null: no output.
+    using SoundOutputMaker = std::function<std::unique_ptr<runner::SoundOutput>()>;
+    void setSoundOutputMaker(SoundOutputMaker maker) { m_soundMaker = std::move(maker); }
+    // Said once while playing: the sounds are being readied, were not ready in time, there is
+    // no audio output, or a sound stopped; empty hides it.
+    QString soundNotice() const;
+    // Play waits this long at most for its sounds to be ready, as RUN does.
+    static constexpr std::chrono::seconds kSoundReadyWait{2};
+    // While a sound times the play, the played time is looked at at least this often.
+    static constexpr int kSoundLookMs = 20;
     // « Lecture du son… » while a sound file is read for the lane; empty hides it.
     void setSoundProgress(const QString& text);
     QString soundProgress() const;
@@ -147,6 +163,13 @@ protected:
 
 private:
     void playDue();
+    // The first frame goes out: on the sounds once they are ready, or without them.
+    void startPlaying();
+    // Readies the sounds the chip's SON lines name; false when play must wait for them.
+    bool prepareSounds();
+    void playSound(const QString& path);
+    void tellSound(const QString& text);
+    common::Time clockNow();
 
     ProgramSource& m_source;
     compiler::ChipTimeline m_chip;
@@ -155,10 +178,24 @@ private:
     QLabel* m_soundProgress = nullptr;
     QPushButton* m_play = nullptr;
     QPushButton* m_stop = nullptr;
+    QLabel* m_soundNotice = nullptr;
     QTimer m_timer;
-    QElapsedTimer m_clock;
+    QTimer m_readyWait;
+    common::MonotonicClock m_system;
+    runner::RunClock m_clock{m_system};
+    common::Time m_origin{0}; // the clock's time at the first frame
     std::size_t m_next = 0;
+    std::size_t m_nextSound = 0;
     bool m_playing = false;
+    SoundOutputMaker m_soundMaker;
+    std::unique_ptr<runner::SoundOutput> m_sound;
+    bool m_soundLoaded = false; // the output was looked for
+    bool m_soundUsable = false; // this play's sounds are ready on an output
+    bool m_preparing = false;   // the first frame waits for the sounds
+    bool m_inPrepare = false;   // within the output's prepare()
+    int m_preparation = 0;      // tells a late answer from another play's
+    bool m_noOutputTold = false;
+    bool m_faultTold = false;
 };
 
 } // namespace movaldo::app

@@ -9,6 +9,7 @@
 #include "compiler/chiptimeline.h"
 #include "compiler/codegenerator.h"
 #include "link/line.h"
+#include "runner/soundoutput.h"
 #include "sound/envelopecache.h"
 #include "sound/tests/soundfixtures.h"
 #include "testing/testhelpers.h"
@@ -19,7 +20,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,8 +62,67 @@ public:
     QString deviceName() const override { return QStringLiteral("essai"); }
     QString statusText() const override { return QString(); }
     QString shortStatus() const override { return QString(); }
-    bool write(const QByteArray&) override { return true; }
+    bool write(const QByteArray&) override
+    {
+        ++writes;
+        return true;
+    }
     qint64 bytesWaiting() const override { return 0; }
+    int writes = 0;
+};
+
+// An output that keeps each call with the preview's play time, and whose played time runs
+// `rate` times the system's; readied within prepare() unless held.
+class RecordingSound : public runner::SoundOutput {
+public:
+    explicit RecordingSound(ChipPreviewWindow* preview) : m_preview(preview) {}
+
+    struct Call {
+        QString what; // the file played, or "stop"
+        double playMs = 0;
+    };
+    double rate = 1;
+    bool output = true;
+    bool holdReady = false;
+    QStringList prepared;
+    QList<Call> calls;
+    std::function<void(runner::SoundReadiness)> pending;
+
+    void prepare(const QStringList& paths,
+                 std::function<void(runner::SoundReadiness)> ready) override
+    {
+        prepared = paths;
+        pending = std::move(ready);
+        if (!holdReady)
+            readyNow();
+    }
+    void readyNow()
+    {
+        if (auto ready = std::exchange(pending, nullptr))
+            ready({output});
+    }
+    void play(const QString& path) override
+    {
+        calls << Call{path, m_preview->playTime()};
+        m_started.start();
+    }
+    void stop() override
+    {
+        calls << Call{QStringLiteral("stop"), m_preview->playTime()};
+        m_started.invalidate();
+    }
+    runner::SoundPlayback playback() const override
+    {
+        if (!m_started.isValid())
+            return {};
+        return {runner::SoundPlayback::State::Playing,
+                common::Time(qint64(double(m_started.nsecsElapsed()) * rate)),
+                {}};
+    }
+
+private:
+    ChipPreviewWindow* m_preview;
+    QElapsedTimer m_started;
 };
 
 struct Source : ProgramSource {
@@ -90,6 +153,10 @@ private Q_SLOTS:
     void placedOnBothSides();
     void drawnAtOneMillisecondFromTheSamples();
     void markersDroppedWhilePlayingAndCopied();
+    void playStartsTheSoundsAtTheChipTimes_data();
+    void playStartsTheSoundsAtTheChipTimes();
+    void playGoesOnWithoutAudioOutput_data();
+    void playGoesOnWithoutAudioOutput();
     void madeOffTheWindowsThread();
 
 private:
@@ -283,6 +350,142 @@ void TestSoundLane::markersDroppedWhilePlayingAndCopied()
              QColor(0x7a, 0x1f, 0xa2));
     chart.findChild<QAction*>(QStringLiteral("clearMarkers"))->trigger();
     QVERIFY(chart.markers().times().empty());
+}
+
+void TestSoundLane::playStartsTheSoundsAtTheChipTimes_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<bool>("holdReady");
+    QTest::newRow("ready at once") << 1.0 << false;
+    QTest::newRow("readied later") << 1.0 << true;
+    // The play follows the sound's played time, not the system clock.
+    QTest::newRow("a sound card at half speed") << 0.5 << false;
+}
+
+void TestSoundLane::playStartsTheSoundsAtTheChipTimes()
+{
+    QFETCH(double, rate);
+    QFETCH(bool, holdReady);
+    Source source;
+    source.text = program({"START:", "SON voix 1.wav", " 0  0  100", "DELAYMS 150", "SON",
+                           " 0  0  120", "DELAYMS 150", "GOTO START"});
+    source.file = m_programFile;
+    ChipPreviewWindow preview(source);
+    RecordingSound* sound = nullptr;
+    int made = 0;
+    preview.setSoundOutputMaker([&] {
+        ++made;
+        auto output = std::make_unique<RecordingSound>(&preview);
+        output->rate = rate;
+        output->holdReady = holdReady;
+        sound = output.get();
+        return output;
+    });
+    preview.setData(this->made(source.text));
+    const std::vector<PlacedSound> chip = preview.chart().sounds().chip;
+    QVERIFY(chip.size() >= 3);
+    preview.show();
+
+    QElapsedTimer system;
+    system.start();
+    preview.play();
+    QVERIFY(preview.isPlaying());
+    QCOMPARE(made, 1);
+    const QString voice = m_dir.filePath(QStringLiteral("voix 1.wav"));
+    QCOMPARE(sound->prepared, QStringList{voice});
+    if (holdReady) {
+        // Nothing goes out until the sounds are ready, and the user is told why.
+        QCOMPARE(preview.soundNotice(),
+                 QStringLiteral("Préparation du son : la lecture démarre dans 2 s au plus."));
+        QTest::qWait(50);
+        QCOMPARE(source.line.writes, 0);
+        QVERIFY(sound->calls.isEmpty());
+        system.restart();
+        sound->readyNow();
+    }
+    QVERIFY(preview.soundNotice().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(sound->calls.size() >= 3, 5000);
+    const double stoppedAt = double(system.nsecsElapsed()) / 1e6;
+    QTest::mouseClick(preview.findChild<QPushButton*>(QStringLiteral("stopPlaying")),
+                      Qt::LeftButton);
+    QVERIFY(!preview.isPlaying());
+    QVERIFY(source.line.writes >= 2);
+    // Each SON in the chip's order at its chip time, the lone SON a stop; « Arrêter » stops
+    // the sound under way.
+    const QList<RecordingSound::Call> calls = sound->calls;
+    QCOMPARE(calls.size(), 4);
+    QCOMPARE(calls[0].what, voice);
+    QCOMPARE(calls[1].what, QStringLiteral("stop"));
+    QCOMPARE(calls[2].what, voice);
+    QCOMPARE(calls[3].what, QStringLiteral("stop"));
+    for (int i = 0; i < 3; ++i) {
+        const double late = calls[i].playMs - chip[std::size_t(i)].ms;
+        QVERIFY2(late >= 0 && late < 30, qPrintable(QStringLiteral("%1: %2").arg(i).arg(late)));
+    }
+    // At half speed the sound's 209 ms took twice as long on the system clock.
+    const double expected = chip[0].ms + (chip[1].ms - chip[0].ms) / rate + chip[2].ms - chip[1].ms;
+    QVERIFY2(stoppedAt > expected - 10 && stoppedAt < expected + 200,
+             qPrintable(QStringLiteral("%1 %2").arg(stoppedAt).arg(expected)));
+    // Played again, the sounds are readied again on the same output.
+    if (!holdReady) {
+        preview.play();
+        QCOMPARE(made, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(sound->calls.size() >= 5, 5000);
+        QCOMPARE(sound->calls[4].what, voice);
+        preview.stop();
+    }
+}
+
+void TestSoundLane::playGoesOnWithoutAudioOutput_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("module");
+    QTest::addColumn<QString>("notice");
+    const QStringList withSon{"START:", "SON voix 1.wav", " 0  0  100", "DELAYMS 50", "GOTO START"};
+    const QString none = QStringLiteral("Pas de sortie audio : la lecture se fait sans son.");
+    QTest::newRow("no sound module") << withSon << false << none;
+    QTest::newRow("no sound server") << withSon << true << none;
+    // Without SON lines the output is never looked for.
+    QTest::newRow("no SON line") << QStringList{"START:", " 0  0  100", "DELAYMS 50", "GOTO START"}
+                                 << true << QString();
+}
+
+void TestSoundLane::playGoesOnWithoutAudioOutput()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, module);
+    QFETCH(QString, notice);
+    Source source;
+    source.text = program(lines);
+    source.file = m_programFile;
+    ChipPreviewWindow preview(source);
+    RecordingSound* sound = nullptr;
+    int made = 0;
+    preview.setSoundOutputMaker([&]() -> std::unique_ptr<runner::SoundOutput> {
+        ++made;
+        if (!module)
+            return nullptr;
+        auto output = std::make_unique<RecordingSound>(&preview);
+        output->output = false;
+        sound = output.get();
+        return output;
+    });
+    preview.setData(this->made(source.text));
+    preview.show();
+    for (int pass = 0; pass < 2; ++pass) {
+        const int before = source.line.writes;
+        preview.play();
+        QVERIFY(preview.isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(source.line.writes >= before + 3, 5000);
+        preview.stop();
+        QCOMPARE(preview.soundNotice(), notice);
+        QCOMPARE(preview.findChild<QLabel*>(QStringLiteral("soundNotice"))->isVisibleTo(&preview),
+                 !notice.isEmpty());
+    }
+    QCOMPARE(made, notice.isEmpty() ? 0 : 1);
+    // Nothing is played on an output that is not there.
+    if (sound)
+        QVERIFY(sound->calls.isEmpty());
 }
 
 void TestSoundLane::madeOffTheWindowsThread()
