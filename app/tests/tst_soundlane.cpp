@@ -313,6 +313,8 @@ void TestSoundLane::markersDroppedWhilePlayingAndCopied()
     source.text = program({"START:", "SON voix 1.wav", " 0  0  100", "DELAYMS 500", "GOTO START"});
     source.file = m_programFile;
     ChipPreviewWindow preview(source);
+    // Markers on the system clock, whatever sound server the machine has.
+    preview.setSoundOutputMaker([] { return nullptr; });
     preview.setData(made(source.text));
     preview.resize(900, 500);
     preview.show();
@@ -406,6 +408,7 @@ void TestSoundLane::playStartsTheSoundsAtTheChipTimes()
     QVERIFY(preview.soundNotice().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(sound->calls.size() >= 3, 5000);
     const double stoppedAt = double(system.nsecsElapsed()) / 1e6;
+    const qsizetype beforeStop = sound->calls.size();
     QTest::mouseClick(preview.findChild<QPushButton*>(QStringLiteral("stopPlaying")),
                       Qt::LeftButton);
     QVERIFY(!preview.isPlaying());
@@ -413,11 +416,11 @@ void TestSoundLane::playStartsTheSoundsAtTheChipTimes()
     // Each SON in the chip's order at its chip time, the lone SON a stop; « Arrêter » stops
     // the sound under way.
     const QList<RecordingSound::Call> calls = sound->calls;
-    QCOMPARE(calls.size(), 4);
+    QCOMPARE(calls.size(), beforeStop + 1);
     QCOMPARE(calls[0].what, voice);
     QCOMPARE(calls[1].what, QStringLiteral("stop"));
     QCOMPARE(calls[2].what, voice);
-    QCOMPARE(calls[3].what, QStringLiteral("stop"));
+    QCOMPARE(calls.back().what, QStringLiteral("stop"));
     for (int i = 0; i < 3; ++i) {
         const double late = calls[i].playMs - chip[std::size_t(i)].ms;
         QVERIFY2(late >= 0 && late < 30, qPrintable(QStringLiteral("%1: %2").arg(i).arg(late)));
@@ -430,8 +433,8 @@ void TestSoundLane::playStartsTheSoundsAtTheChipTimes()
     if (!holdReady) {
         preview.play();
         QCOMPARE(made, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(sound->calls.size() >= 5, 5000);
-        QCOMPARE(sound->calls[4].what, voice);
+        QTRY_VERIFY_WITH_TIMEOUT(sound->calls.size() > calls.size(), 5000);
+        QCOMPARE(sound->calls[calls.size()].what, voice);
         preview.stop();
     }
 }
