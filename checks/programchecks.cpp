@@ -578,8 +578,9 @@ private:
         settings.delay = m_options.delayExec;
         settings.pause = m_options.pauseText;
         // The line checks are done with the tables: the run takes them over.
+        const runner::PinScript inputs(m_options.inputs);
         const PcTimeline pc = pcTimeline(std::move(m_tables), settings, m_options.locale,
-                                         kHorizonMs, true, m_options.servos);
+                                         kHorizonMs, true, m_options.servos, &inputs);
         const compiler::ChipTimeline chip = compiler::chipTimeline(
             m_code, m_options.choices.sortieInversee, qint64(kHorizonMs) * 1000, true);
         frames(pc, chip);
@@ -592,11 +593,16 @@ private:
         const bool pcSilent = pc.loop && pc.loop->framesPerPass == 0;
         if (pc.stoppedAtLine > 0)
             add(pc.stoppedAtLine, Severity::Note, pcStopText(pc));
-        if (!pc.waitNote.isEmpty())
+        if (!pc.waitNote.isEmpty()) {
             add(pc.waitLine, Severity::Note,
-                QStringLiteral("les entrées ne changeant pas, RUN %1 ici sans fin (movaldo-run "
-                               "--simulate --entree pour en changer)")
-                    .arg(pc.waitNote));
+                m_options.inputs.empty()
+                    ? QStringLiteral("les entrées ne changeant pas, RUN %1 ici sans fin "
+                                     "(movaldo-run --simulate --entree pour en changer)")
+                          .arg(pc.waitNote)
+                    : QStringLiteral("après les changements des entrées donnés, RUN %1 ici "
+                                     "sans fin")
+                          .arg(pc.waitNote));
+        }
         for (const PcRampStart& start : pc.unknownStarts) {
             add(start.line, Severity::Warning,
                 QStringLiteral("RAMP sans position de départ connue (rien envoyé au servo, ou 0) "
