@@ -16,13 +16,14 @@ MOVALDO_BUILD_PACKAGES=(
 )
 
 # The tests as well: the fuzzing build, the format check, firmware in the simulator, serial
-# lines, a display with a window manager and a sound server, and the checkers of the installed
-# package.
+# lines, a display with a window manager and a sound server, the checkers of the installed
+# package, and speech (espeak-ng) for the jaw's sounds.
 MOVALDO_TEST_PACKAGES=(
   clang clang-format libclang-rt-14-dev
   qt6-qpa-plugins libqt6svg6
   gpsim gputils srecord socat xvfb xauth openbox pulseaudio
   desktop-file-utils appstream shared-mime-info groff-base
+  espeak-ng
 )
 
 # movaldo_install_missing build|test
