@@ -26,8 +26,10 @@ sauts, procédures), les joue depuis le PC et les compile en image
 Intel HEX pour un PIC12F675 qui les joue seul. Avec movaldo-run,
 movaldo-compile et movaldo-jaw (une mâchoire qui suit la voix d'un son)
 pour la ligne de commande.")
-# The Qt 6 libraries come from the programs' own links; the window's stand-in fonts are
-# only recommended.
+# The Qt 6 libraries and libpulse come from the programs' and the sound module's own links;
+# the window's stand-in fonts and a sound server (a property of the machine) are only
+# recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "fonts-liberation, qt6-translations-l10n, pulseaudio | pipewire-pulse")
 include(CPack)
