@@ -126,6 +126,8 @@ void TestPackage::installedFiles_data()
         {doc + "LICENSE", "LICENSE"},
         {doc + "copyright", "data/copyright"},
         {doc + "guide.md", "docs/guide.md"},
+        {doc + "apercu-son.png", "docs/apercu-son.png"},
+        {doc + "apercu-son-syllabe.png", "docs/apercu-son-syllabe.png"},
     };
     for (const auto& [path, source] : files)
         QTest::newRow(qPrintable(path)) << path << source;
