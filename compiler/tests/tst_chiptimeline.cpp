@@ -44,6 +44,8 @@ QString kindName(ChipStopKind kind)
         return QStringLiteral("UnknownWord");
     case ChipStopKind::WorkLimit:
         return QStringLiteral("WorkLimit");
+    case ChipStopKind::Waiting:
+        return QStringLiteral("Waiting");
     }
     return QString();
 }
