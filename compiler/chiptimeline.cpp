@@ -94,11 +94,11 @@ public:
                 m_outputs |= std::uint32_t(code.pinRestLevel[std::size_t(pin)] & 1) << pin;
         }
         for (const ChipInputChange& c : inputs) {
-            if (c.pin < 0 || c.pin >= editor::kPinCount || c.ms < 0 ||
-                c.ms > std::numeric_limits<qint64>::max() / 2000)
+            if (c.pin < 0 || c.pin >= editor::kPinCount || c.cycle < 0 ||
+                c.cycle > std::numeric_limits<qint64>::max() / 4)
                 continue;
-            m_inputs[std::size_t(c.pin)].push_back({c.ms * 1000, c.level ? 1 : 0});
-            m_changeCycles.push_back(c.ms * 1000);
+            m_inputs[std::size_t(c.pin)].push_back({c.cycle, c.level ? 1 : 0});
+            m_changeCycles.push_back(c.cycle);
         }
         for (InputChanges& changes : m_inputs)
             std::stable_sort(changes.begin(), changes.end(),
@@ -418,11 +418,11 @@ private:
                                                        : kWaitWords;
         switch (pin.kind) {
         case PinKind::Output:
-            drive(pin.pin, pin.level, start + kOutputCycles, s.line);
+            drive(pin.pin, pin.level, start, s.line);
             break;
         case PinKind::Pulse:
             drive(pin.pin, pin.level, start + kPulseLeadCycles, s.line);
-            drive(pin.pin, 1 - pin.level, start + pinStatementCycles(pin), s.line);
+            drive(pin.pin, 1 - pin.level, start + pinStatementCycles(pin) - 1, s.line);
             break;
         case PinKind::If:
             m_cycle = start + kIfCycles;

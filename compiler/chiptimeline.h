@@ -38,17 +38,19 @@ struct ChipSound {
     int line = 0;     // 1-based
 };
 
-// An input's change in a script: from `ms` milliseconds after power-up on, `pin` (1-5) reads
-// `level`. Before its first change an input reads kInputRestLevel: GP1, GP2, GP4 and GP5 have
+// An input's change in a script: from `cycle` (since power-up, 1 µs each: a time in ms is
+// 1000 of them) on, `pin` (1-5) reads `level`: an instruction that reads the pin at that cycle
+// sees it. Before its first change an input reads kInputRestLevel: GP1, GP2, GP4 and GP5 have
 // the chip's weak pull-ups, GP3 its resistor on the board.
 struct ChipInputChange {
     int pin = 0;
     int level = 0;
-    qint64 ms = 0;
+    qint64 cycle = 0;
 };
 inline constexpr int kInputRestLevel = 1;
 
-// An output pin taking a level (SORTIE, an IMPULSION's two edges), at the cycle it changes.
+// An output pin taking a level (SORTIE, an IMPULSION's two edges), at the cycle of the
+// instruction that changes it, as a frame's start bit is counted.
 struct ChipPinEvent {
     qint64 cycle = 0; // since reset
     int pin = 0;

@@ -132,7 +132,7 @@ std::int64_t pinStatementCycles(const editor::PinLine& pin)
     case PinKind::If:
         return kIfCycles;
     case PinKind::Pulse:
-        return kPulseLeadCycles + std::int64_t(kPulseMsCycles) * pin.ms;
+        return kPulseLeadCycles + std::int64_t(kPulseMsCycles) * pin.ms + 1;
     case PinKind::Wait:
         break;
     }

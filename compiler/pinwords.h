@@ -39,12 +39,13 @@ inline constexpr int kWaitWords = 11;
 inline constexpr int kIfCycles = 3;
 inline constexpr int kIfWords = 3;
 inline constexpr int kIfGotoOffset = 1; // the word that jumps to the label
-// SORTIE: one BSF or BCF, the pin taking its level as it ends.
+// SORTIE: one BSF or BCF. An output's change is counted, as a frame's start bit is, at the
+// cycle of the instruction that makes it.
 inline constexpr int kOutputCycles = 1;
 inline constexpr int kOutputWords = 1;
 // IMPULSION: the pin changes kPulseLeadCycles after the first word, then again 1000 cycles a
-// millisecond later, as the next line begins.
-inline constexpr int kPulseLeadCycles = 5;
+// millisecond later, one cycle before the next line.
+inline constexpr int kPulseLeadCycles = 4;
 inline constexpr int kPulseMsCycles = 1000;
 inline constexpr int kPulseWords = 20;
 
