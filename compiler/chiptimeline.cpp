@@ -403,7 +403,8 @@ private:
         if (int(m_outputs >> pin & 1) == level)
             return;
         m_outputs ^= 1u << pin;
-        if (qsizetype(m_timeline.pinEvents.size()) < kMaxChipFrames)
+        if (cycle < m_timeline.horizonCycles &&
+            qsizetype(m_timeline.pinEvents.size()) < kMaxChipFrames)
             m_timeline.pinEvents.push_back({cycle, pin, level, line});
     }
 
