@@ -44,9 +44,9 @@ struct StateKey {
 struct StateKeyHash {
     std::size_t operator()(const StateKey& key) const noexcept
     {
-        return std::hash<std::uint64_t>()(
-            (key.low * 0x9E3779B97F4A7C15ULL ^ key.high) * 0xC2B2AE3D27D4EB4FULL ^ key.starts ^
-            std::uint64_t(key.outputs) << 32);
+        return std::hash<std::uint64_t>()((key.low * 0x9E3779B97F4A7C15ULL ^ key.high) *
+                                              0xC2B2AE3D27D4EB4FULL ^
+                                          key.starts ^ std::uint64_t(key.outputs) << 32);
     }
 };
 
@@ -630,9 +630,9 @@ private:
             }
         }
         m_cycle = now.cycle + passes * period;
-        before = Visit{m_cycle, qsizetype(m_timeline.frames.size()),
-                       qsizetype(m_timeline.sounds.size()), qsizetype(m_timeline.pinEvents.size()),
-                       now.inputChanges};
+        before =
+            Visit{m_cycle, qsizetype(m_timeline.frames.size()), qsizetype(m_timeline.sounds.size()),
+                  qsizetype(m_timeline.pinEvents.size()), now.inputChanges};
         return true;
     }
 
@@ -734,11 +734,11 @@ private:
     std::vector<RampMember> m_members;
     const std::vector<GeneratedCode::SoundLine>& m_soundLines; // by word
     const GeneratedCode& m_code;
-    std::vector<int> m_pinAt;        // per code word: the pin statement that begins there, or -1
-    std::uint32_t m_outputs = 0;     // the output pins' levels, bit n for GPn
+    std::vector<int> m_pinAt;    // per code word: the pin statement that begins there, or -1
+    std::uint32_t m_outputs = 0; // the output pins' levels, bit n for GPn
     std::array<InputChanges, editor::kPinCount> m_inputs;
     std::vector<qint64> m_changeCycles; // every input change, by cycle
-    bool m_jumped = false; // the word about to run was reached by a GOTO or a CALL
+    bool m_jumped = false;              // the word about to run was reached by a GOTO or a CALL
 };
 
 } // namespace

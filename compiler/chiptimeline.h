@@ -115,7 +115,7 @@ struct ChipLoop {
 struct ChipTimeline {
     bool sortieInversee = true; // the polarity the frames go out with
     std::vector<ChipFrame> frames;
-    std::vector<ChipSound> sounds; // in time order
+    std::vector<ChipSound> sounds;       // in time order
     std::vector<ChipPinEvent> pinEvents; // in time order
     ChipStop stop;
     std::optional<ChipLoop> loop;

@@ -531,8 +531,8 @@ private:
             return;
         m_result.pinStatements.push_back({i + 1, address, pin});
         if (jumps)
-            m_fixups.push_back({pin.label, recordPosition(address + kIfGotoOffset),
-                                address + kIfGotoOffset, i});
+            m_fixups.push_back(
+                {pin.label, recordPosition(address + kIfGotoOffset), address + kIfGotoOffset, i});
     }
 
     // The 1-based index, in the code's records, of the last character of the word at

@@ -58,26 +58,16 @@ std::vector<std::uint16_t> pinStatementWords(const editor::PinLine& pin, int add
     case PinKind::Pulse: {
         const int ms = address + 5;
         const int pad = address + 7;
-        return {encode(kMovlw, pin.ms & 0xFF),
-                encode(kMovwf, kPinCountLow),
-                encode(kMovlw, pin.ms >> 8),
-                encode(kMovwf, kPinCountHigh),
-                drive(pin.level),
-                encode(kMovlw, kPulsePadTurns),
-                encode(kMovwf, kPinPad),
-                encode(kNop, 0),
-                encode(kDecfsz, kPinPad | kToFile),
-                encode(kGoto, pad),
-                encode(kGoto, address + 11),
+        return {encode(kMovlw, pin.ms & 0xFF), encode(kMovwf, kPinCountLow),
+                encode(kMovlw, pin.ms >> 8), encode(kMovwf, kPinCountHigh), drive(pin.level),
+                encode(kMovlw, kPulsePadTurns), encode(kMovwf, kPinPad), encode(kNop, 0),
+                encode(kDecfsz, kPinPad | kToFile), encode(kGoto, pad), encode(kGoto, address + 11),
                 // 16 bits down by one, 4 cycles whether the low byte wraps or not.
                 encode(kMovf, kPinCountLow | kToFile),
                 encode(kBtfsc, bitOf(kStatusRegister, kStatusZero)),
-                encode(kDecf, kPinCountHigh | kToFile),
-                encode(kDecf, kPinCountLow | kToFile),
-                encode(kMovf, kPinCountLow),
-                encode(kIorwf, kPinCountHigh),
-                encode(kBtfss, bitOf(kStatusRegister, kStatusZero)),
-                encode(kGoto, ms),
+                encode(kDecf, kPinCountHigh | kToFile), encode(kDecf, kPinCountLow | kToFile),
+                encode(kMovf, kPinCountLow), encode(kIorwf, kPinCountHigh),
+                encode(kBtfss, bitOf(kStatusRegister, kStatusZero)), encode(kGoto, ms),
                 drive(1 - pin.level)};
     }
     }
@@ -116,8 +106,8 @@ pinPowerUpWords(const std::array<editor::PinDirection, editor::kPinCount>& direc
         // BCF on GPIO would write an input's reading into a latch not yet set.
         words.insert(words.end(), {encode(kMovlw, kTrisioRegister), encode(kMovwf, kFsrRegister)});
         for (const int pin : outputs) {
-            words.push_back(encode(restLevel[std::size_t(pin)] ? kBsf : kBcf,
-                                   bitOf(kGpioRegister, pin)));
+            words.push_back(
+                encode(restLevel[std::size_t(pin)] ? kBsf : kBcf, bitOf(kGpioRegister, pin)));
             words.push_back(encode(kBcf, bitOf(kIndfRegister, pin)));
         }
     }

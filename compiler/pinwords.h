@@ -18,7 +18,7 @@ inline constexpr int kOptionRegister = 0x81;
 inline constexpr int kTrisioRegister = 0x85;
 inline constexpr int kWpuRegister = 0x95;
 inline constexpr int kAnselRegister = 0x9F;
-inline constexpr int kStatusBank1 = 5; // RP0
+inline constexpr int kStatusBank1 = 5;      // RP0
 inline constexpr int kOptionPullUpsOff = 7; // GPPU, 1 = weak pull-ups off
 
 // The counters reuse the ramp routine's step counter and temporary: both are set afresh by

@@ -89,7 +89,8 @@ void readLog(const QByteArray& data, bool idleHigh, Simulation& result)
             cycle = hexAt(p + 2, eol) + 1; // the pin changes as the instruction ends
             // "0x<cycle> p12f675 0x<pc> ...": the generated code's BSF and BCF on GPIO drive
             // other pins and write GP0's latch back as it is.
-            const char* pc = static_cast<const char*>(std::memchr(p + 2, ' ', std::size_t(eol - p)));
+            const char* pc =
+                static_cast<const char*>(std::memchr(p + 2, ' ', std::size_t(eol - p)));
             pc = pc ? static_cast<const char*>(std::memchr(pc + 1, ' ', std::size_t(eol - pc - 1)))
                     : nullptr;
             generated = pc && startsWith(pc + 1, eol, "0x") && hexAt(pc + 3, eol) >= kCodeStartWord;
@@ -105,8 +106,7 @@ void readLog(const QByteArray& data, bool idleHigh, Simulation& result)
                 for (int pin = 1; pin < 6; ++pin) {
                     const int now = (tris >> pin & 1) ? -1 : (latches >> pin & 1);
                     if (now >= 0 && now != driven[std::size_t(pin)])
-                        result.pins.push_back(
-                            {pin, cycle, now == 1, driven[std::size_t(pin)] < 0});
+                        result.pins.push_back({pin, cycle, now == 1, driven[std::size_t(pin)] < 0});
                     driven[std::size_t(pin)] = now;
                 }
                 const bool bit0 = byte & 1;

@@ -46,8 +46,8 @@ struct Simulation {
     // leave the line as it was (the firmware writes each bit's level again and again).
     std::vector<PinChange> gp0Writes;
     std::vector<PinEdge> pins; // GP1 to GP5 as outputs, in time order
-    qint64 cycles = 0;     // simulated cycles
-    QByteArray usartBytes; // what gpsim's own usart module received (idle-high line)
+    qint64 cycles = 0;         // simulated cycles
+    QByteArray usartBytes;     // what gpsim's own usart module received (idle-high line)
 };
 
 // What general-purpose register `address` holds before a run with `fillRam`: never 0, and

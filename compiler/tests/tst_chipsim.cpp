@@ -206,12 +206,12 @@ std::vector<PinCase> pinCorpus()
     std::vector<PinCase> cases;
     // A visitor on GP3: a bounce shorter than the debounce, then a step that stays; the sound
     // module's trigger on GP2 (active low), a lamp on GP4 through frames and a RAMP group.
-    cases.push_back({"a visitor starts the show",
-                     {"X", "START:", "ATTENDRE GP3 0", "IMPULSION GP2 0 3", " 0  1  100",
-                      "SORTIE GP4 1", "RAMP 0 1 200 3", " 0  2  50", "SORTIE GP4 0",
-                      "ATTENDRE GP3 1", "GOTO START", "END"},
-                     {{3, 0, 30001}, {3, 1, 40000}, {3, 0, 45037}, {3, 1, 260011}, {3, 0, 330099}},
-                     520000});
+    cases.push_back(
+        {"a visitor starts the show",
+         {"X", "START:", "ATTENDRE GP3 0", "IMPULSION GP2 0 3", " 0  1  100", "SORTIE GP4 1",
+          "RAMP 0 1 200 3", " 0  2  50", "SORTIE GP4 0", "ATTENDRE GP3 1", "GOTO START", "END"},
+         {{3, 0, 30001}, {3, 1, 40000}, {3, 0, 45037}, {3, 1, 260011}, {3, 0, 330099}},
+         520000});
     // SI in a loop: GP5 chooses the show; GP1, with only its pull-up, reads 1 throughout.
     cases.push_back({"a show chosen by SI in a loop",
                      {"X", "START:", "SI GP5 0 GOTO B", "SI GP1 0 GOTO B", " 0  1  50",
@@ -307,7 +307,10 @@ void TestChipSim::initTestCase()
         for (const bool sortieInversee : {true, false}) {
             for (const bool fillRam : {false, true})
                 jobs.push_back({key(c.name, sortieInversee, fillRam),
-                                image(c.lines, sortieInversee), c.cycles, sortieInversee, fillRam,
+                                image(c.lines, sortieInversee),
+                                c.cycles,
+                                sortieInversee,
+                                fillRam,
                                 {}});
         }
     }
@@ -477,12 +480,11 @@ void TestChipSim::pinsAsInGpsim()
     QVERIFY(timeline.stop.kind == ChipStopKind::Horizon ||
             timeline.stop.kind == ChipStopKind::Waiting);
     QStringList onGp0;
-    for (std::size_t i = 0; i + 4 <= run.bytes.size() &&
-                            run.bytes[i].startCycle < timeline.horizonCycles;
-         i += 4)
-        onGp0 << frameText(run.bytes[i].startCycle, {run.bytes[i].value, run.bytes[i + 1].value,
-                                                      run.bytes[i + 2].value,
-                                                      run.bytes[i + 3].value});
+    for (std::size_t i = 0;
+         i + 4 <= run.bytes.size() && run.bytes[i].startCycle < timeline.horizonCycles; i += 4)
+        onGp0 << frameText(run.bytes[i].startCycle,
+                           {run.bytes[i].value, run.bytes[i + 1].value, run.bytes[i + 2].value,
+                            run.bytes[i + 3].value});
     QStringList predicted;
     for (const ChipFrame& f : timeline.frames)
         predicted << frameText(f.startCycle, {f.bytes[0], f.bytes[1], f.bytes[2], f.bytes[3]});
