@@ -3,6 +3,7 @@
 // each frame as it is handed to the port. Ctrl-C stops as STOP; --duration, SIGTERM and a
 // second Ctrl-C end at once. Before exiting it lets the frames queued for the line leave.
 #include "checks/cardrun.h"
+#include "checks/pctimeline.h"
 #include "checks/programchecks.h"
 #include "cli/programinput.h"
 #include "cli/runoptions.h"
@@ -276,6 +277,8 @@ int simulate(const cli::RunOptions& options, const QString& text, const common::
     runner::VirtualRun& run = cardRun.run();
     run.driver().setServoTable(servos);
     run.driver().setProgramFile(cli::soundProgramFile(options.program), QDir::homePath());
+    const runner::PinScript inputs(options.inputs);
+    run.setPinSource(&inputs);
     // A long show prints tens of thousands of lines: written in blocks, not one by one.
     QByteArray out;
     int exitCode = 0;
@@ -347,6 +350,15 @@ int simulate(const cli::RunOptions& options, const QString& text, const common::
             printArrived(ms);
             out += cli::eventLine(ms, cli::soundEventText(sound->fileName)).toLocal8Bit() + '\n';
         });
+        run.setOutputHandler([&](const runner::TimedOutput& output) {
+            if (outputFailed)
+                return;
+            const double ms = std::chrono::duration<double, std::milli>(output.at).count();
+            printArrived(ms);
+            out +=
+                cli::eventLine(ms, cli::outputEventText(output.pin, output.level)).toLocal8Bit() +
+                '\n';
+        });
     }
     QObject::connect(&run.driver(), &runner::RunDriver::messageRequested, &run.driver(),
                      [&](const QString& message) {
@@ -359,7 +371,17 @@ int simulate(const cli::RunOptions& options, const QString& text, const common::
                           std::chrono::duration<double>(options.durationSeconds.value_or(0))));
     if (!outputFailed)
         printArrived(std::numeric_limits<double>::infinity());
+    const double endMs = std::chrono::duration<double, std::milli>(result.time).count();
+    if (result.awaited && options.events && !outputFailed)
+        out +=
+            cli::eventLine(endMs, checks::pinWaitNote(result.awaited->pin, result.awaited->level))
+                .toLocal8Bit() +
+            '\n';
     flush();
+    if (result.awaited)
+        cli::printError(QStringLiteral("À %1 ms, RUN %2 et rien ne le change : l'aperçu s'arrête.")
+                            .arg(QString::number(endMs, 'f', 1).replace(u'.', u','),
+                                 checks::pinWaitNote(result.awaited->pin, result.awaited->level)));
     if (!saturationTold && run.driver().wasHeldByTheLine())
         cli::printError(runner::saturationMessage(run.driver().saturation()));
     if (result.end == runner::VirtualRunResult::End::Stalled) {
@@ -413,6 +435,7 @@ int main(int argc, char* argv[])
         check.servos = *servos;
         check.programFile = cli::soundProgramFile(options.program);
         check.homeFolder = QDir::homePath();
+        check.inputs = options.inputs;
         const QString name = cli::programDisplayName(options.program);
         for (const checks::Diagnostic& d : checks::checkProgram(loaded.text, check))
             cli::printError(checks::reportLine(name, d));

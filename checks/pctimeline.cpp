@@ -5,6 +5,7 @@
 #include "link/frame.h"
 #include "runner/beepoutput.h"
 #include "runner/interpreter.h"
+#include "runner/pinsource.h"
 
 #include <algorithm>
 #include <array>
@@ -58,22 +59,38 @@ void noteUnknownStarts(const runner::RunTables& tables, qsizetype line,
 
 } // namespace
 
-PcTimeline pcTimeline(QStringView programText, const runner::RunSettings& settings,
-                      const QLocale& locale, double horizonMs, bool stopAtLoop)
+QString pinWaitNote(int pin, int level)
 {
-    return pcTimeline(runner::buildRunTables(programText), settings, locale, horizonMs, stopAtLoop);
+    return QStringLiteral("attend GP%1 = %2").arg(pin).arg(level);
+}
+
+PcTimeline pcTimeline(QStringView programText, const runner::RunSettings& settings,
+                      const QLocale& locale, double horizonMs, bool stopAtLoop,
+                      const runner::PinScript* pins)
+{
+    return pcTimeline(runner::buildRunTables(programText), settings, locale, horizonMs, stopAtLoop,
+                      {}, pins);
 }
 
 PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& settings,
                       const QLocale& locale, double horizonMs, bool stopAtLoop,
-                      const common::ServoTable& servos)
+                      const common::ServoTable& servos, const runner::PinScript* pins)
 {
     PcTimeline result;
+    static const runner::PinScript noPins;
+    const runner::PinScript& script = pins ? *pins : noPins;
+    // Until the script's last change, the same line at another time has another future.
+    const double inputsSettleMs = double(script.lastChangeMs());
     runner::Interpreter interpreter(std::move(tables), locale);
     interpreter.setServoTable(servos);
+    double clock = 0;
+    const auto sinceRun = [&clock] {
+        return std::chrono::round<common::Time>(std::chrono::duration<double, std::milli>(clock));
+    };
+    if (!script.changes().empty())
+        interpreter.setPinReader([&](int pin) { return script.level(pin, sinceRun()); });
     QHash<QByteArray, Visit> visits;
     qsizetype stateBytes = 0;
-    double clock = 0;
     double waited = 0; // the waits alone, without the line's pace
     // The start counts as a move back: a pass can repeat from the first line.
     qsizetype previousLine = std::numeric_limits<qsizetype>::max();
@@ -95,7 +112,7 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
             selected = current;
             ++result.linesRun;
             // A pass repeats only through a move back: look for it there alone.
-            if (current <= previousLine) {
+            if (current <= previousLine && clock >= inputsSettleMs) {
                 const auto [it, fresh] = [&] {
                     const QByteArray key = stateKey(interpreter.state(), interpreter.tables());
                     const auto found = visits.constFind(key);
@@ -176,8 +193,23 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
         case runner::RunAction::Kind::Ended:
             result.endMs = clock;
             return result;
+        case runner::RunAction::Kind::AwaitPin: {
+            const auto end = script.waitEnd(action.pin, action.level, sinceRun());
+            if (!end) {
+                result.waitNote = pinWaitNote(action.pin, action.level);
+                result.waitLine = int(current) + 1;
+                result.endMs = std::min(clock, horizonMs);
+                return result;
+            }
+            const double length =
+                std::max(0.0, std::chrono::duration<double, std::milli>(*end).count() - clock);
+            clock += length;
+            waited += length;
+            break;
+        }
         case runner::RunAction::Kind::Pump:
         case runner::RunAction::Kind::Sound:
+        case runner::RunAction::Kind::Output:
             break;
         }
     }

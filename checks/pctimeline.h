@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace movaldo::runner {
+class PinScript;
 class RunSettings;
 struct RunTables;
 } // namespace movaldo::runner
@@ -57,7 +58,14 @@ struct PcTimeline {
     // The analysis gave up before the horizon, the end or a repeat (too many lines run or
     // states remembered) at this line; 0 when it did not.
     int stoppedAtLine = 0;
+    // The run waits for ever on an ATTENDRE that the inputs' script never satisfies:
+    // « attend GP3 = 1 », the timeline ending there; else empty.
+    QString waitNote;
+    int waitLine = 0; // its line, 1-based
 };
+
+// « attend GP3 = 1 »: what an ATTENDRE that nothing satisfies waits for.
+QString pinWaitNote(int pin, int level);
 
 // What one timeline may cost, whatever the program.
 inline constexpr qsizetype kMaxPcActions = 300000;
@@ -67,13 +75,16 @@ inline constexpr qsizetype kMaxPcStateBytes = 16 * 1024 * 1024; // lines and pen
 QString pcStopText(const PcTimeline& timeline);
 
 // Runs the interpreter over the program up to `horizonMs`. Once a pass repeats, later passes
-// are laid out from the first one, unless `stopAtLoop`.
+// are laid out from the first one, unless `stopAtLoop`. ATTENDRE and SI read the inputs from
+// `pins` (times from RUN); without it, every input reads 0.
 PcTimeline pcTimeline(QStringView programText, const runner::RunSettings& settings,
-                      const QLocale& locale, double horizonMs, bool stopAtLoop = false);
+                      const QLocale& locale, double horizonMs, bool stopAtLoop = false,
+                      const runner::PinScript* pins = nullptr);
 // The same from the run tables that RUN builds of the text, the run holding to the servos'
 // limits of `servos`.
 PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& settings,
                       const QLocale& locale, double horizonMs, bool stopAtLoop = false,
-                      const common::ServoTable& servos = {});
+                      const common::ServoTable& servos = {},
+                      const runner::PinScript* pins = nullptr);
 
 } // namespace movaldo::checks

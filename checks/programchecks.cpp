@@ -13,6 +13,7 @@
 #include "compiler/codegenerator.h"
 #include "compiler/firmware.h"
 #include "compiler/ramproutine.h"
+#include "editor/pinline.h"
 #include "editor/programtext.h"
 #include "editor/rampline.h"
 #include "editor/sonline.h"
@@ -128,6 +129,7 @@ public:
             return std::move(m_found);
         }
         labels();
+        pins();
         for (std::size_t i = 0; i < m_tables.RunLines.size(); ++i)
             line(int(i) + 1, m_tables.RunLines[i]);
         sounds();
@@ -214,10 +216,46 @@ private:
         }
     }
 
+    // The pin statements' faults, each with its line: what the chip cannot do is an error.
+    void pins()
+    {
+        using PinKind = editor::PinPlanFault::Kind;
+        const editor::PinPlan plan = editor::planPins(m_tables.RunLines, m_options.choices.quartz);
+        for (const editor::PinPlanFault& fault : plan.faults) {
+            const int n = int(fault.line) + 1;
+            QString text = editor::pinFaultText(fault);
+            switch (fault.kind) {
+            case PinKind::Form:
+            case PinKind::Pin:
+            case PinKind::Duration:
+                add(n, Severity::Error,
+                    text + QStringLiteral(" ; RUN passe la ligne sans rien faire"));
+                break;
+            case PinKind::Quartz:
+                addChip(n, Severity::Error, text);
+                break;
+            case PinKind::ReadsOutput:
+            case PinKind::BothWays:
+                add(n, Severity::Error, text);
+                break;
+            }
+        }
+    }
+
     void line(int n, const QString& text)
     {
         if (editor::isLabel(text))
             return;
+        if (const editor::PinLine* pin = m_tables.pinLine(n - 1)) {
+            if (pin->kind == editor::PinKind::If && m_tables.findLabel(pin->label) < 0) {
+                add(n, Severity::Warning,
+                    QStringLiteral("SI vers une étiquette inconnue %1 : RUN passe la ligne")
+                        .arg(quoted(pin->label)));
+            }
+            return;
+        }
+        if (editor::readPinLine(text).isPin)
+            return; // its fault is told with the pins'
         if (text.startsWith(u' ')) {
             // A servo line: the runs tell what the PC and the chip send for it.
             if (const auto fields = runner::servoLineFields(text))
@@ -540,8 +578,9 @@ private:
         settings.delay = m_options.delayExec;
         settings.pause = m_options.pauseText;
         // The line checks are done with the tables: the run takes them over.
+        const runner::PinScript inputs(m_options.inputs);
         const PcTimeline pc = pcTimeline(std::move(m_tables), settings, m_options.locale,
-                                         kHorizonMs, true, m_options.servos);
+                                         kHorizonMs, true, m_options.servos, &inputs);
         const compiler::ChipTimeline chip = compiler::chipTimeline(
             m_code, m_options.choices.sortieInversee, qint64(kHorizonMs) * 1000, true);
         frames(pc, chip);
@@ -554,6 +593,16 @@ private:
         const bool pcSilent = pc.loop && pc.loop->framesPerPass == 0;
         if (pc.stoppedAtLine > 0)
             add(pc.stoppedAtLine, Severity::Note, pcStopText(pc));
+        if (!pc.waitNote.isEmpty()) {
+            add(pc.waitLine, Severity::Note,
+                m_options.inputs.empty()
+                    ? QStringLiteral("les entrées ne changeant pas, RUN %1 ici sans fin "
+                                     "(movaldo-run --simulate --entree pour en changer)")
+                          .arg(pc.waitNote)
+                    : QStringLiteral("après les changements des entrées donnés, RUN %1 ici "
+                                     "sans fin")
+                          .arg(pc.waitNote));
+        }
         for (const PcRampStart& start : pc.unknownStarts) {
             add(start.line, Severity::Warning,
                 QStringLiteral("RAMP sans position de départ connue (rien envoyé au servo, ou 0) "

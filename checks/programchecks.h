@@ -8,6 +8,7 @@
 #include "common/servoprofile.h"
 #include "compiler/codegenerator.h"
 #include "compiler/heximage.h"
+#include "runner/pinsource.h"
 
 #include <optional>
 #include <QLocale>
@@ -35,6 +36,9 @@ struct CheckOptions {
     // looked at, and one that cannot be played is a warning. Unset, the files are not read.
     std::optional<QString> programFile;
     QString homeFolder;
+    // The inputs' changes the PC's run reads (movaldo-run --simulate --entree); none: every
+    // input stays at 0.
+    std::vector<runner::PinChange> inputs;
 };
 
 // The findings, ordered by line, the compiler's own reports among them (see

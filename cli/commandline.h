@@ -50,6 +50,8 @@ public:
     Request request() const;
     bool isSet(const QString& name) const { return m_parser.isSet(name); }
     QString value(const QString& name) const { return m_parser.value(name); }
+    // Every value of an option given several times, in the order given.
+    QStringList values(const QString& name) const { return m_parser.values(name); }
     QStringList positionalArguments() const { return m_parser.positionalArguments(); }
 
     QString helpText(const HelpPage& page) const;

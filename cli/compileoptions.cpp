@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/compileoptions.h"
 
+#include "cli/inputoption.h"
+
 namespace movaldo::cli {
 
 namespace {
@@ -51,6 +53,7 @@ void addCompileOptions(CommandLine& line)
                     QStringLiteral("avec --timeline, le temps de puce montré, en secondes "
                                    "(décimales permises ; 60 par défaut)"),
                     QStringLiteral("SECONDES")});
+    addInputOption(line, QStringLiteral("avec --timeline"));
     addSettingsOptions(line);
 }
 
@@ -86,6 +89,16 @@ std::variant<CompileOptions, UsageError> parseCompileOptions(const QStringList& 
         return UsageError{QStringLiteral("--events ne sert qu'avec --timeline.")};
     if (options.events && options.compare)
         return UsageError{QStringLiteral("--events ne va pas avec --compare.")};
+    const auto inputs = inputChanges(line);
+    if (const auto* error = std::get_if<UsageError>(&inputs))
+        return *error;
+    options.inputs = std::get<std::vector<runner::PinChange>>(inputs);
+    if (!options.inputs.empty() && !options.timeline)
+        return UsageError{QStringLiteral("--entree ne sert qu'avec --timeline.")};
+    if (!options.inputs.empty())
+        return UsageError{QStringLiteral("--entree avec --timeline : la chronologie de la puce "
+                                         "ne lit pas encore ses entrées ; movaldo-run --simulate "
+                                         "--entree joue le programme sur le PC.")};
     // Neither writes an image: an -o given with them would be dropped without a word.
     if (options.output && (options.check || options.timeline))
         return UsageError{

@@ -5,11 +5,13 @@
 
 #include "cli/commandline.h"
 #include "cli/settingsoptions.h"
+#include "runner/pinsource.h"
 
 #include <optional>
 #include <QString>
 #include <QStringList>
 #include <variant>
+#include <vector>
 
 namespace movaldo::cli {
 
@@ -27,7 +29,8 @@ struct CompileOptions {
     bool compare = false;          // --compare, with --timeline: the PC's frames beside them
     bool events = false;           // --events, with --timeline: a line at each SON's chip time
     double durationSeconds = 60;   // how much of the chip's time --timeline shows
-    SettingsChoice settings;       // where the servos' names come from
+    std::vector<runner::PinChange> inputs; // --entree, with --timeline: the inputs' changes
+    SettingsChoice settings;               // where the servos' names come from
     friend bool operator==(const CompileOptions&, const CompileOptions&) = default;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/runoptions.h"
 
+#include "cli/inputoption.h"
+
 #include "storage/portmap.h"
 
 namespace movaldo::cli {
@@ -43,8 +45,10 @@ void addRunOptions(CommandLine& line)
                                    "(obligatoire) compte en temps du programme")});
     line.addOption({{kEvents},
                     QStringLiteral("avec --simulate, une ligne « # son : NOM » parmi les trames "
-                                   "au moment de chaque ligne SON, que la lecture des trames "
-                                   "ne prend pas pour une trame")});
+                                   "au moment de chaque ligne SON, et « # GP2 = 0 » à chaque "
+                                   "changement d'une sortie, que la lecture des trames ne "
+                                   "prend pas pour une trame")});
+    addInputOption(line, QStringLiteral("avec --simulate"));
     addSettingsOptions(line);
 }
 
@@ -92,6 +96,12 @@ std::variant<RunOptions, UsageError> parseRunOptions(const QStringList& argument
     options.events = line.isSet(kEvents);
     if (options.events && !options.simulate)
         return UsageError{QStringLiteral("--events ne sert qu'avec --simulate.")};
+    const auto inputs = inputChanges(line);
+    if (const auto* error = std::get_if<UsageError>(&inputs))
+        return *error;
+    options.inputs = std::get<std::vector<runner::PinChange>>(inputs);
+    if (!options.inputs.empty() && !options.simulate)
+        return UsageError{QStringLiteral("--entree ne sert qu'avec --simulate.")};
     const auto settings = settingsChoice(line);
     if (const auto* error = std::get_if<UsageError>(&settings))
         return *error;

@@ -4,11 +4,13 @@
 
 #include "cli/commandline.h"
 #include "cli/settingsoptions.h"
+#include "runner/pinsource.h"
 
 #include <optional>
 #include <QString>
 #include <QStringList>
 #include <variant>
+#include <vector>
 
 namespace movaldo::cli {
 
@@ -23,7 +25,8 @@ struct RunOptions {
     bool beep = true;
     std::optional<double> durationSeconds; // ends the run at this time
     bool simulate = false;                 // on the simulated card in virtual time, no port
-    bool events = false;                   // with simulate: a line at each SON among the frames
+    bool events = false; // with simulate: a line at each SON and output change among the frames
+    std::vector<runner::PinChange> inputs; // with simulate: the inputs' changes, --entree
     SettingsChoice settings;               // where the servos' names come from
     friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };

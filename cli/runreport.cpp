@@ -32,6 +32,11 @@ QString soundEventText(const QString& fileName)
                               : QStringLiteral("son : ") + visibleControls(fileName);
 }
 
+QString outputEventText(int pin, int level)
+{
+    return QStringLiteral("GP%1 = %2").arg(pin).arg(level);
+}
+
 QString shortServoName(const QString& name)
 {
     if (name.size() <= kShownNameLength)

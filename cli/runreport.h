@@ -24,6 +24,9 @@ QString eventLine(double milliseconds, const QString& text);
 // "son : porte.wav", or "son arrêté" for SON alone.
 QString soundEventText(const QString& fileName);
 
+// An output pin's change among the frames: "GP2 = 0".
+QString outputEventText(int pin, int level);
+
 // At the end of a run, the wait for the bytes still queued for the line: their line time at
 // 2400 baud (240 bytes a second), and a second more.
 qint64 drainLimitMs(qint64 bytesWaiting);

@@ -127,7 +127,6 @@ PinPlan planPins(std::span<const QString> lines, bool quartz)
 {
     using Kind = PinPlanFault::Kind;
     PinPlan plan;
-    plan.lines.resize(lines.size());
     std::array<bool, kPinCount> pulsed{};
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const QString& text = lines[k];
@@ -144,6 +143,8 @@ PinPlan planPins(std::span<const QString> lines, bool quartz)
             continue;
         }
         const PinLine& pin = *reading.pin;
+        if (plan.lines.empty())
+            plan.lines.resize(lines.size());
         plan.lines[k] = pin;
         const auto p = std::size_t(pin.pin);
         if (quartz && crystalPin(pin.pin)) {

@@ -98,8 +98,17 @@ struct PinPlan {
     std::array<qsizetype, kPinCount> firstLine{-1, -1, -1, -1, -1, -1};
     std::vector<PinPlanFault> faults; // in line order
     // Per line: its statement when it is a well-formed pin line, also when the plan finds a
-    // fault with it (quartz, a pin used both ways), empty for every other line.
+    // fault with it (quartz, a pin used both ways), empty for every other line. Empty
+    // altogether for a program without pin lines.
     std::vector<std::optional<PinLine>> lines;
+
+    // Line k's statement, or null.
+    const PinLine* line(qsizetype k) const
+    {
+        if (k < 0 || std::size_t(k) >= lines.size() || !lines[std::size_t(k)])
+            return nullptr;
+        return &*lines[std::size_t(k)];
+    }
 
     bool usesPins() const
     {

@@ -63,6 +63,16 @@ Interpreter::Interpreter(RunTables tables, QLocale locale)
 
 RunAction Interpreter::next(const RunSettings& settings)
 {
+    // From RUN's start each output rests at its level, before the first line.
+    while (m_restPin < editor::kPinCount) {
+        const int pin = m_restPin++;
+        if (!m_tables.RunPins.isOutput(pin))
+            continue;
+        RunAction a = action(RunAction::Kind::Output);
+        a.pin = pin;
+        a.level = m_tables.RunPins.restLevel[std::size_t(pin)];
+        return a;
+    }
     for (;;) {
         switch (m_phase) {
         case Phase::NextLine: {
@@ -92,6 +102,18 @@ RunAction Interpreter::next(const RunSettings& settings)
             break; // nothing to do for this line here: on to the phase it set
         case Phase::Ramp:
             return rampAction();
+        case Phase::Pulse: {
+            const editor::PinLine& pin = *m_tables.pinLine(m_state.RunCurrent);
+            if (!m_pulseWaited) {
+                m_pulseWaited = true;
+                return waitAction(pin.ms);
+            }
+            m_phase = Phase::PumpAfterLine;
+            RunAction a = action(RunAction::Kind::Output);
+            a.pin = pin.pin;
+            a.level = 1 - pin.level;
+            return a;
+        }
         case Phase::PumpAfterLine:
             ++m_state.RunCurrent;
             m_phase = Phase::Pause;
@@ -180,6 +202,8 @@ std::optional<RunAction> Interpreter::testLine(const RunSettings& settings)
         a.text = sound->path;
         return a;
     }
+    if (const editor::PinLine* pin = m_tables.pinLine(m_state.RunCurrent))
+        return pinLine(*pin);
     if (startsWithKeyword(line, u"DELAYMS"))
         return delayLine(fromColumn(line, 9), 1);
     if (startsWithKeyword(line, u"DELAYSEC"))
@@ -200,6 +224,35 @@ RunAction Interpreter::servoLine(const QString& line)
     a.position = m_servos.limited(fields->card, fields->servo, fields->position);
     noteSent(a.card, a.servo, a.position);
     return a;
+}
+
+std::optional<RunAction> Interpreter::pinLine(const editor::PinLine& pin)
+{
+    RunAction a = action(RunAction::Kind::Output);
+    a.pin = pin.pin;
+    a.level = pin.level;
+    switch (pin.kind) {
+    case editor::PinKind::Wait:
+        a.kind = RunAction::Kind::AwaitPin;
+        a.ms = editor::kDebounceMs;
+        return a;
+    case editor::PinKind::If: {
+        const int read = m_readPin ? m_readPin(pin.pin) : 0;
+        if (read != pin.level)
+            return std::nullopt;
+        const qsizetype target = m_tables.findLabel(pin.label);
+        if (target >= 0)
+            jumpTo(target);
+        return std::nullopt; // no such label: an ordinary line, as GOTO
+    }
+    case editor::PinKind::Output:
+        return a;
+    case editor::PinKind::Pulse:
+        m_phase = Phase::Pulse;
+        m_pulseWaited = false;
+        return a;
+    }
+    return std::nullopt;
 }
 
 RunAction Interpreter::rampAction()

@@ -9,6 +9,7 @@
 #include "runner/runtables.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <QLocale>
 #include <vector>
@@ -58,13 +59,17 @@ public:
     // The pause after the line is still to come on this pass (its turn has not come yet).
     bool pauseFollows() const
     {
-        return m_phase == Phase::PumpAfterLine || m_phase == Phase::Pause || m_phase == Phase::Ramp;
+        return m_phase == Phase::PumpAfterLine || m_phase == Phase::Pause ||
+               m_phase == Phase::Ramp || m_phase == Phase::Pulse;
     }
     // Within a RAMP group: when it ends, in thirds of a ms after its start (its first frame).
     std::optional<qint64> groupEndThirds() const;
     // The servos' limits this run holds to: a servo line or a RAMP target outside them sends
     // the nearest limit. None by default.
     void setServoTable(common::ServoTable servos) { m_servos = std::move(servos); }
+    // How SI reads an input pin (1-5) at the moment the line runs: 0 or 1. Unset, every
+    // input reads 0.
+    void setPinReader(std::function<int(int pin)> read) { m_readPin = std::move(read); }
     // A frame that went out besides the run's own (the panel's): a later RAMP starts from it.
     void noteSent(int card, int servo, int position);
 
@@ -79,6 +84,7 @@ private:
         Pump,          // the pump before the line
         Test,          // the tests of the line
         Ramp,          // the frames and waits of a RAMP group
+        Pulse,         // an IMPULSION's wait, then its pin's other level
         PumpAfterLine, // the pump after an ordinary line
         Pause,         // the pause after the line
         Ending,        // a message was shown: the run ends
@@ -89,6 +95,7 @@ private:
     RunAction servoLine(const QString& line);
     RunAction delayLine(QStringView operand, double factor);
     RunAction rampAction();
+    std::optional<RunAction> pinLine(const editor::PinLine& pin);
     // A jump that was taken: the pause follows.
     void jumpTo(qsizetype line);
     RunAction fail(const QString& text);
@@ -104,6 +111,9 @@ private:
     std::vector<int> m_groupStarts;
     std::int64_t m_step = 0;
     int m_member = 0;
+    std::function<int(int)> m_readPin;
+    int m_restPin = 0;          // the outputs are put at rest, from GP0 up, before the first line
+    bool m_pulseWaited = false; // the IMPULSION under way has had its wait
 };
 
 } // namespace movaldo::runner

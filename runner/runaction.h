@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One thing the run must do next, as the interpreter asks for it: the driver carries it out
-// (a selection, an event pump, the start beep, a frame, a wait, a sound, a message, the end).
+// (a selection, an event pump, the start beep, a frame, a wait, a sound, an output pin, a wait
+// on an input pin, a message, the end).
 #pragma once
 
 #include <QString>
@@ -18,8 +19,10 @@ struct RunAction {
         // Start the sound file `text` (an absolute path) now, replacing any sound under way,
         // and go on at once; an empty `text` stops the sound. The run's end stops it too.
         Sound,
-        Message, // a message box (title "Erreur") with `text`; the run ends once it is closed
-        Ended,   // the run has ended
+        Output,   // set output pin `pin` (1-5) to `level`, and go on at once
+        AwaitPin, // ATTENDRE: go on once input `pin` has read `level` for `ms` without a change
+        Message,  // a message box (title "Erreur") with `text`; the run ends once it is closed
+        Ended,    // the run has ended
     };
 
     Kind kind = Kind::Ended;
@@ -29,6 +32,8 @@ struct RunAction {
     int servo = 0;
     int position = 0;
     qint64 ms = 0;
+    int pin = 0;
+    int level = 0;
     QString text;
     // A RAMP group's steps are timed from its start, so that a late timer never adds up:
     // the group's first Frame has groupStart set (its time is the group's start), and each

@@ -18,6 +18,9 @@ common::Time thirdsOfMs(qint64 thirds)
     return common::Time(thirds * 1'000'000 / 3);
 }
 
+// A source sampled by the run looks at its pins this often during an ATTENDRE.
+constexpr common::Time kPinSamplePeriod = std::chrono::milliseconds(1);
+
 } // namespace
 
 RunDriver::RunDriver(const RunSettings& settings, QObject* parent)
@@ -49,6 +52,10 @@ bool RunDriver::run(const QString& text)
     tables.placeSounds(m_programFile, m_homeFolder);
     m_interpreter = std::make_unique<Interpreter>(std::move(tables), m_locale);
     m_interpreter->setServoTable(m_servos);
+    m_runStart = m_scheduler->clock().now();
+    m_pinWait.reset();
+    m_waitsForever = false;
+    m_interpreter->setPinReader([this](int pin) { return pins().level(pin, sinceRun()); });
     Q_EMIT runningChanged(true);
     // A text with no line ends at once on its message: the lamp never turns green.
     if (m_interpreter && m_interpreter->tables().RunLineCount > 0)
@@ -57,10 +64,22 @@ bool RunDriver::run(const QString& text)
     return true;
 }
 
+const PinSource& RunDriver::pins() const
+{
+    static const PinScript none;
+    return m_pins ? *m_pins : none;
+}
+
 void RunDriver::stop()
 {
     if (m_interpreter)
         m_interpreter->stop();
+    // An ATTENDRE may wait for ever: STOP ends it rather than waiting for the pin.
+    if (m_pinWait && !m_awaitingAcknowledgement) {
+        m_pinWait.reset();
+        m_waitsForever = false;
+        m_scheduler->startWait(common::Time(0));
+    }
     setLamp(false);
     if (m_interpreter && !m_awaitingAcknowledgement) {
         const qint64 left = remainingUntilStopMs();
@@ -75,6 +94,8 @@ void RunDriver::end()
         return;
     m_interpreter->stop();
     m_heldFrame.reset();
+    m_pinWait.reset();
+    m_waitsForever = false;
     finish();
     // Replaces the wait under way, whose end would otherwise reach the next run.
     m_scheduler->startWait(common::Time(0));
@@ -133,6 +154,10 @@ void RunDriver::advance()
     m_advancing = true;
     m_waitIsPause = false;
     countOwnWait();
+    if (m_pinWait && awaitPin()) {
+        m_advancing = false;
+        return;
+    }
     if (m_heldFrame) {
         if (holdForLine(*m_heldFrame)) {
             m_advancing = false;
@@ -157,6 +182,14 @@ void RunDriver::advance()
             continue;
         case RunAction::Kind::Sound:
             Q_EMIT soundRequested(a.text);
+            continue;
+        case RunAction::Kind::Output:
+            Q_EMIT outputRequested(a.pin, a.level);
+            continue;
+        case RunAction::Kind::AwaitPin:
+            m_pinWait = PinWait{a.pin, a.level, sinceRun(), std::nullopt};
+            if (awaitPin())
+                break;
             continue;
         case RunAction::Kind::Message:
             m_awaitingAcknowledgement = true;
@@ -202,6 +235,41 @@ void RunDriver::advance()
         break;
     }
     m_advancing = false;
+}
+
+bool RunDriver::awaitPin()
+{
+    const PinSource& source = pins();
+    PinWait& wait = *m_pinWait;
+    const common::Time now = sinceRun();
+    if (source.knowsAhead()) {
+        const auto end = source.waitEnd(wait.pin, wait.level, wait.from);
+        if (!end) {
+            if (!m_waitsForever) {
+                m_waitsForever = true;
+                Q_EMIT pinWaitEndless(wait.pin, wait.level);
+            }
+            return true;
+        }
+        if (*end <= now) {
+            m_pinWait.reset();
+            return false;
+        }
+        m_ownWaitSince = m_scheduler->clock().now();
+        m_scheduler->startWait(*end - now);
+        Q_EMIT waitStarted(std::chrono::ceil<std::chrono::milliseconds>(*end - now).count());
+        return true;
+    }
+    if (source.level(wait.pin, now) != wait.level)
+        wait.reading.reset();
+    else if (!wait.reading)
+        wait.reading = now;
+    if (wait.reading && now - *wait.reading >= std::chrono::milliseconds(editor::kDebounceMs)) {
+        m_pinWait.reset();
+        return false;
+    }
+    m_scheduler->startWait(kPinSamplePeriod);
+    return true;
 }
 
 bool RunDriver::holdForLine(const RunAction& a)

@@ -6,6 +6,7 @@
 
 #include "runner/interpreter.h"
 #include "runner/linepacing.h"
+#include "runner/pinsource.h"
 #include "runner/scheduler.h"
 
 #include <functional>
@@ -37,6 +38,9 @@ public:
     }
     // The servos' limits a run holds to, taken when RUN starts; none unless set.
     void setServoTable(const common::ServoTable& servos) { m_servos = servos; }
+    // Where ATTENDRE and SI read the input pins, which must outlive the runs; unset (null),
+    // every input reads 0 and never changes.
+    void setPinSource(const PinSource* pins) { m_pins = pins; }
     Scheduler& scheduler() { return *m_scheduler; }
     // The bytes waiting on the line (the panel's frames included), read before each frame:
     // when the send buffer (kSendBufferBytes) has no room for it, the frame waits. Unset,
@@ -103,6 +107,12 @@ Q_SIGNALS:
     // A SON line: start the sound file `path` (absolute) now, replacing any sound under way;
     // an empty `path` stops the sound. The run goes on at once.
     void soundRequested(const QString& path);
+    // SORTIE, IMPULSION, and each output put at its rest level as RUN starts: output `pin`
+    // is now at `level`. The run goes on at once.
+    void outputRequested(int pin, int level);
+    // An ATTENDRE on input `pin` for `level` that the pins' script never satisfies: the run
+    // waits for ever (STOP ends it).
+    void pinWaitEndless(int pin, int level);
     // A message box with title "Erreur". The run holds (lamp and all) until
     // acknowledgeMessage() is called, from the slot itself or later, when the box is closed.
     void messageRequested(const QString& text);
@@ -127,6 +137,11 @@ private:
     bool holdForLine(const RunAction& a);
     void sendFrame(const RunAction& a);
     void reportSaturation();
+    // The ATTENDRE under way: true while it still waits (a wait is then started, or it never
+    // ends), false once it has gone on.
+    bool awaitPin();
+    common::Time sinceRun() const { return m_scheduler->clock().now() - m_runStart; }
+    const PinSource& pins() const;
     // The program's own wait that just ended counts into the saturation figures.
     void countOwnWait();
 
@@ -152,6 +167,17 @@ private:
     std::optional<common::Time> m_ownWaitSince;
     common::Time m_groupStart{0}; // when the RAMP group under way began
     bool m_frameSlope = false;
+
+    const PinSource* m_pins = nullptr;
+    common::Time m_runStart{0};
+    struct PinWait {
+        int pin = 0;
+        int level = 0;
+        common::Time from{0};                // since RUN
+        std::optional<common::Time> reading; // a sampled pin has read the level since then
+    };
+    std::optional<PinWait> m_pinWait;
+    bool m_waitsForever = false;
 };
 
 } // namespace movaldo::runner

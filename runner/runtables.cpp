@@ -86,6 +86,8 @@ RunTables buildRunTables(std::vector<editor::ProgramLine> lines, QStringView tex
         t.RunSoundOf[std::size_t(k)] = qsizetype(t.RunSounds.size());
         t.RunSounds.push_back({k, son.fileName, son.fileName});
     }
+    // Quartz or not is the chip's business: on the PC, GP4 and GP5 are pins like the others.
+    t.RunPins = editor::planPins(t.RunLines, false);
 
     return t;
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tables of one run, built afresh from the program text each time RUN is pressed:
-// the lines, where each starts in the text, the labels in line order, the RAMP groups and the
-// SON lines.
+// the lines, where each starts in the text, the labels in line order, the RAMP groups, the
+// SON lines and the pins' statements.
 #pragma once
 
+#include "editor/pinline.h"
 #include "editor/programtext.h"
 #include "editor/rampgroups.h"
 
@@ -44,6 +45,9 @@ struct RunTables {
     std::vector<RunSound> RunSounds; // in line order
     // Per line: the index of its entry in RunSounds, or -1 when it is no SON line.
     std::vector<qsizetype> RunSoundOf;
+    // The pins' statements and each pin's direction and rest level, as RUN plays them: a
+    // line the checks find fault with still runs as it reads.
+    editor::PinPlan RunPins;
 
     // The line of the first label called `name`, or -1. Exact, case-sensitive.
     qsizetype findLabel(QStringView name) const;
@@ -66,6 +70,8 @@ struct RunTables {
         const qsizetype s = RunSoundOf.empty() ? -1 : RunSoundOf[std::size_t(k)];
         return s < 0 ? nullptr : &RunSounds[std::size_t(s)];
     }
+    // The pin statement line k is, or null.
+    const editor::PinLine* pinLine(qsizetype k) const { return RunPins.line(k); }
     // Finds the sound files: relative names from the folder of `programFile` (Text4's name),
     // names on "c:\" in `homeFolder` where there are no drive letters, and a name still
     // relative after that (a program file named without a folder) from the current folder.

@@ -19,6 +19,21 @@ VirtualRun::VirtualRun(const RunSettings& settings, QLocale locale)
                          else
                              m_result.frames.push_back(frame);
                      });
+    QObject::connect(&m_driver, &RunDriver::outputRequested, &m_driver, [this](int pin, int level) {
+        int& known = m_outputLevels[std::size_t(pin)];
+        const bool change = known >= 0 && known != level;
+        known = level;
+        if (!change)
+            return;
+        const TimedOutput output{pin, level, clock().now()};
+        if (m_outputHandler)
+            m_outputHandler(output);
+        else
+            m_result.outputs.push_back(output);
+    });
+    QObject::connect(&m_driver, &RunDriver::pinWaitEndless, &m_driver, [this](int pin, int level) {
+        m_result.awaited = PinAwaited{pin, level};
+    });
     QObject::connect(&m_driver, &RunDriver::messageRequested, &m_driver,
                      [this](const QString& text) {
                          m_result.messages << text;
@@ -29,6 +44,8 @@ VirtualRun::VirtualRun(const RunSettings& settings, QLocale locale)
 VirtualRunResult VirtualRun::run(const QString& text, common::Time limit)
 {
     m_result = {};
+    if (!m_driver.isRunning())
+        m_outputLevels.fill(-1);
     m_driver.run(text); // false: one is under way already, and it goes on
     return runUntil(limit);
 }
@@ -53,6 +70,7 @@ VirtualRunResult VirtualRun::runUntil(common::Time limit)
     m_result.time = clock().now();
     VirtualRunResult result = m_result;
     m_result.frames.clear();
+    m_result.outputs.clear();
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "runner/rundriver.h"
 #include "runner/virtualscheduler.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -24,6 +25,21 @@ struct TimedFrame {
     friend bool operator==(const TimedFrame&, const TimedFrame&) = default;
 };
 
+// An output pin's change, at the virtual time it was set.
+struct TimedOutput {
+    int pin = 0;
+    int level = 0;
+    common::Time at{0};
+    friend bool operator==(const TimedOutput&, const TimedOutput&) = default;
+};
+
+// An ATTENDRE that nothing satisfies: it waits on `pin` for `level`.
+struct PinAwaited {
+    int pin = 0;
+    int level = 0;
+    friend bool operator==(const PinAwaited&, const PinAwaited&) = default;
+};
+
 struct VirtualRunResult {
     enum class End {
         Limit,     // still running when the virtual time ran out
@@ -37,6 +53,11 @@ struct VirtualRunResult {
     qint64 frameCount = 0; // frames written since RUN
     // Without a frame handler: the frames written since the last result was returned.
     std::vector<TimedFrame> frames;
+    // Without an output handler: the outputs' changes since the last result, the rest levels
+    // set as RUN starts not counted.
+    std::vector<TimedOutput> outputs;
+    // The run stopped on an ATTENDRE that the pins' script never satisfies.
+    std::optional<PinAwaited> awaited;
 };
 
 class VirtualRun {
@@ -64,6 +85,14 @@ public:
         m_handler = std::move(handler);
     }
 
+    // Each output change as it happens; the result's outputs stay empty then.
+    void setOutputHandler(std::function<void(const TimedOutput&)> handler)
+    {
+        m_outputHandler = std::move(handler);
+    }
+    // Where ATTENDRE and SI read the inputs (see RunDriver::setPinSource).
+    void setPinSource(const PinSource* pins) { m_driver.setPinSource(pins); }
+
     // RUN at the clock's current time, then runs until `limit` (virtual time since the
     // clock's origin) or the end of the run. Messages are acknowledged at once.
     VirtualRunResult run(const QString& text, common::Time limit);
@@ -75,7 +104,9 @@ private:
     RunDriver m_driver;
     LineWriter m_write;
     std::function<void(const TimedFrame&)> m_handler;
+    std::function<void(const TimedOutput&)> m_outputHandler;
     VirtualRunResult m_result;
+    std::array<int, 6> m_outputLevels{}; // -1 until the run has set the output
 };
 
 } // namespace movaldo::runner

@@ -2,6 +2,7 @@
 // movaldo-run on a real pseudo-terminal: the frames it prints are the frames on the line;
 // --duration and Ctrl-C stop it like STOP; errors go to stderr with exit status 1.
 #include "checks/programchecks.h"
+#include "cli/inputoption.h"
 #include "cli/terminaltext.h"
 #include "storage/servosettings.h"
 #include "testing/pacedreader.h"
@@ -62,9 +63,11 @@ QByteArray printedFrames(const QString& out, QList<double>* times = nullptr)
 
 // What movaldo-run says of the program on stderr before it starts: the checks, one a line.
 QString checksText(const QString& name, const QByteArray& program, bool beep,
-                   std::optional<qint64> pauseMs = std::nullopt)
+                   std::optional<qint64> pauseMs = std::nullopt,
+                   std::vector<movaldo::runner::PinChange> inputs = {})
 {
     movaldo::checks::CheckOptions options;
+    options.inputs = std::move(inputs);
     options.startBeep = beep;
     options.delayExec = pauseMs.has_value();
     options.pauseText = QString::number(pauseMs.value_or(0));
@@ -734,6 +737,26 @@ void TestRunCli::simulate_data()
            "  100,0 ms  # son arrêté\n"
            "  100,0 ms  # son : a\\x1b]0;x\\x07b.wav\n"
         << QString() << 0;
+    // A visitor on GP3 at 2 s, bouncing; the sound module's trigger on GP2, active low.
+    const QByteArray prop("START:\r\nATTENDRE GP3 1\r\nIMPULSION GP2 0 100\r\n 0  1  100\r\n"
+                          "SORTIE GP4 1\r\nATTENDRE GP3 0\r\nSORTIE GP4 0\r\nGOTO START\r\n");
+    const QStringList visitor{"-n",         "-d",       "10",         "--entree",
+                              "GP3=1@2000", "--entree", "GP3=0@2010", "--entree",
+                              "GP3=1@2030", "--entree", "GP3=0@4000"};
+    QTest::newRow("--entree: the frames alone without --events")
+        << prop << visitor << " 2166,7 ms  255, 0, 1, 100\n"
+        << "À 4020,0 ms, RUN attend GP3 = 1 et rien ne le change : l'aperçu s'arrête.\n"
+        << 0;
+    QTest::newRow("--entree --events: each output's change among the frames, then the wait")
+        << prop << visitor + QStringList{"--events"}
+        << " 2050,0 ms  # GP2 = 0\n"
+           " 2150,0 ms  # GP2 = 1\n"
+           " 2150,0 ms  # GP4 = 1\n"
+           " 2166,7 ms  255, 0, 1, 100\n"
+           " 4020,0 ms  # GP4 = 0\n"
+           " 4020,0 ms  # attend GP3 = 1\n"
+        << "À 4020,0 ms, RUN attend GP3 = 1 et rien ne le change : l'aperçu s'arrête.\n"
+        << 0;
     QTest::newRow("Stack crash") << QByteArray(" 3  3  33\r\nRETURN\r\n")
                                  << QStringList{"-n", "-d", "10"} << "   16,7 ms  255, 3, 3, 33\n"
                                  << "Erreur : Stack crash\n"
@@ -760,8 +783,14 @@ void TestRunCli::simulate()
     const qsizetype at = std::max(options.indexOf("--pause"), options.indexOf("-w"));
     if (at >= 0)
         pause = options.value(at + 1).toLongLong();
-    const QString checks =
-        checksText(name, program, !options.contains("-n") && !options.contains("--no-beep"), pause);
+    std::vector<movaldo::runner::PinChange> inputs;
+    for (qsizetype i = 0; i + 1 < options.size(); ++i) {
+        if (options[i] == u"--entree")
+            inputs.push_back(std::get<movaldo::runner::PinChange>(
+                movaldo::cli::parseInputChange(options[i + 1])));
+    }
+    const QString checks = checksText(
+        name, program, !options.contains("-n") && !options.contains("--no-beep"), pause, inputs);
     QVERIFY2(r.err.startsWith(checks), qPrintable(r.err));
     const QString rest = r.err.mid(checks.size());
     QVERIFY2(err.isEmpty() ? rest.isEmpty() : rest.startsWith(err), qPrintable(r.err));

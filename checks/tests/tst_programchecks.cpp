@@ -61,6 +61,8 @@ private Q_SLOTS:
     void limitFindings();
     void soundFindings_data();
     void soundFindings();
+    void pinFindings_data();
+    void pinFindings();
     void misplacedNumbersOfferAFix_data();
     void misplacedNumbersOfferAFix();
 };
@@ -636,6 +638,61 @@ void TestProgramChecks::soundFindings()
     const std::vector<Diagnostic> unread = checkProgram(program(lines), options());
     QVERIFY(std::none_of(unread.begin(), unread.end(),
                          [](const Diagnostic& d) { return d.message.contains(u"son « "); }));
+}
+
+void TestProgramChecks::pinFindings_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("quartz");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString skipped = QStringLiteral(" ; RUN passe la ligne sans rien faire");
+    QTest::newRow("each fault on its line")
+        << QStringList{"SORTIE GP3 1", "ATTENDRE GP0 1",      "IMPULSION GP2 1 0",
+                       "SORTIE GP5 1", "SI GP1 1 GOTO nulle", "SORTIE GP1 0",
+                       "SORTIE GP2 1", "ATTENDRE GP2 0",      "ATTENDRE  GP1 1",
+                       "DELAYMS 5"}
+        << true
+        << QStringList{
+               "1 erreur: GP3 est une entrée seulement" + skipped,
+               "2 erreur: GP0 porte les trames : ni entrée ni sortie" + skipped,
+               "3 erreur: durée d'impulsion hors de 1 à 65535 ms" + skipped,
+               "4 erreur: GP5 est une broche du quartz : pas avec « quartz »",
+               "5 avertissement: SI vers une étiquette inconnue « nulle » : RUN passe la ligne",
+               "6 erreur: GP1 est une entrée (ligne 5) : ni SORTIE ni IMPULSION dessus",
+               "8 erreur: GP2 est une sortie (ligne 7) : ni ATTENDRE ni SI dessus",
+               "9 erreur: ligne de broche mal formée : « ATTENDRE GPn v », « SI GPn v GOTO nom "
+               "», « SORTIE GPn v » ou « IMPULSION GPn v ms »" +
+                   skipped};
+    QTest::newRow("GP4 and GP5 are free without quartz; a pin program with nothing to say")
+        << QStringList{"START:", "ATTENDRE GP4 0", "IMPULSION GP5 0 100", "SI GP1 0 GOTO START",
+                       "DELAYMS 5"}
+        << false << QStringList{};
+    QTest::newRow("an ATTENDRE that the inputs at rest never satisfy")
+        << QStringList{"START:", "ATTENDRE GP3 1", "SORTIE GP2 1", "GOTO START"} << false
+        << QStringList{"2 note: les entrées ne changeant pas, RUN attend GP3 = 1 ici sans fin "
+                       "(movaldo-run --simulate --entree pour en changer)"};
+    QTest::newRow("SIRENE and SORTIES are not pin lines")
+        << QStringList{"START:", "SIRENE", "SORTIES GP2 1", "DELAYMS 5", "GOTO START"} << false
+        << QStringList{};
+}
+
+// What the checks say of the pin lines (the compiler's own reports aside).
+void TestProgramChecks::pinFindings()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, quartz);
+    QFETCH(QStringList, expected);
+    CheckOptions o = options();
+    o.choices.quartz = quartz;
+    QStringList found;
+    for (const Diagnostic& d : checkProgram(program(lines), o)) {
+        const bool pins = d.message.contains(u"GP") || d.message.startsWith(u"SI ") ||
+                          d.message.contains(u"impulsion");
+        if (pins && !d.message.startsWith(u"fonction inconnu"))
+            found << summary({d});
+    }
+    QCOMPARE(found, expected);
 }
 
 void TestProgramChecks::misplacedNumbersOfferAFix_data()

@@ -70,6 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         if (run->events && !run->simulate)
             std::abort();
+        // Inputs GP1-GP5 at levels 0 and 1, only where the run is simulated.
+        if (!run->inputs.empty() && !run->simulate)
+            std::abort();
+        for (const auto& change : run->inputs) {
+            if (change.pin < 1 || change.pin > 5 || (change.level != 0 && change.level != 1) ||
+                change.ms < 0)
+                std::abort();
+        }
     }
     const auto compileResult = cli::parseCompileOptions(arguments);
     if (const auto* compile = checked(compileResult);
@@ -81,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (compile->output && compile->output->isEmpty())
             std::abort();
         if (compile->events && (!compile->timeline || compile->compare))
+            std::abort();
+        if (!compile->inputs.empty() && !compile->timeline)
             std::abort();
         if (!(compile->durationSeconds > 0 && compile->durationSeconds <= 86400))
             std::abort();

@@ -97,6 +97,19 @@ void TestRunOptions::parsed_data()
     withEvents.events = true;
     QTest::newRow("--simulate --events")
         << QStringList{"show.aut", "--events", "-s", "-d", "600"} << withEvents;
+    RunOptions withInputs = simulated;
+    withInputs.inputs = {{3, 1, 2000}, {3, 0, 2500}, {1, 1, 0}};
+    QTest::newRow("--entree, repeated, kept in the order given")
+        << QStringList{"show.aut",
+                       "-s",
+                       "-d",
+                       "600",
+                       "--entree",
+                       "GP3=1@2000",
+                       "--entree=GP3=0@2500",
+                       "--entree",
+                       "GP1=1@0"}
+        << withInputs;
 
     RunOptions otherSettings = plain;
     otherSettings.settings.file = QStringLiteral("atelier.ini");
@@ -191,6 +204,18 @@ void TestRunOptions::refused_data()
                                    "retirez --port pour la carte simulée.";
     QTest::newRow("--events on a port") << QStringList{"show.aut", "-p", "/dev/ttyUSB0", "--events"}
                                         << "--events ne sert qu'avec --simulate.";
+    const QString inputForm = QStringLiteral(
+        "--entree attend GPn=v@MS : une entrée de GP1 à GP5, le niveau 0 ou 1 et le temps en "
+        "millisecondes, par exemple GP3=1@2000, pas « %1 ».");
+    QTest::newRow("--entree without --simulate")
+        << QStringList{"show.aut", "--entree", "GP3=1@2000"}
+        << "--entree ne sert qu'avec --simulate.";
+    for (const char* bad : {"GP0=1@5", "GP6=1@5", "GP3=2@5", "GP3=1", "gp3=1@5", "GP3=1@-5",
+                            "GP3=1@2,5", "GP3 = 1@5", "GP3=1@99999999999"}) {
+        QTest::newRow(qPrintable(QStringLiteral("--entree ") + QString::fromUtf8(bad)))
+            << QStringList{"show.aut", "-s", "-d", "1", "--entree", QString::fromUtf8(bad)}
+            << inputForm.arg(QString::fromUtf8(bad));
+    }
     QTest::newRow("--simulate with a port")
         << QStringList{"show.aut", "-s", "-d", "1", "-p", "simulation"}
         << "--simulate joue sur la carte simulée, sans port : retirez --port.";

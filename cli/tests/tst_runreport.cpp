@@ -25,6 +25,8 @@ void TestRunReport::frameLineFormat()
 {
     QCOMPARE(frameLine(0.44, 2, 5, 200), QStringLiteral("    0,4 ms  255, 2, 5, 200"));
     QCOMPARE(frameLine(600016.66, 7, 0, 0), QStringLiteral("600016,7 ms  255, 7, 0, 0"));
+    // An output's change, in the frames' columns.
+    QCOMPARE(eventLine(2100, outputEventText(2, 0)), QStringLiteral(" 2100,0 ms  # GP2 = 0"));
 }
 
 // The name after the frame: whole up to its limit, else shortened with "…", then escaped.

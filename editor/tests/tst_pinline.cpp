@@ -2,6 +2,8 @@
 // Reading the pin statements, and the program's pin plan: directions, rest levels, faults.
 #include "editor/pinline.h"
 
+#include "editor/programtext.h"
+
 #include <QTest>
 
 using namespace movaldo::editor;
@@ -195,7 +197,11 @@ void TestPinLine::plan()
         QCOMPARE(plan.faults[i].firstLine, faults[i].firstLine);
         QVERIFY(!pinFaultText(plan.faults[i]).isEmpty());
     }
-    QCOMPARE(plan.lines.size(), text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const PinReading reading = readPinLine(text[k]);
+        const bool planned = reading.pin && !isLabel(text[k]);
+        QCOMPARE(plan.line(qsizetype(k)) != nullptr, planned);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestPinLine)

@@ -116,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         case RunAction::Kind::Pump:
         case RunAction::Kind::Beep:
         case RunAction::Kind::Sound:
+        case RunAction::Kind::Output:
+        case RunAction::Kind::AwaitPin:
             break;
         case RunAction::Kind::Ended:
             check(interpreter.ended() && state.StopRun, "ended", program);

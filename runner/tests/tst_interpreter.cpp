@@ -2,7 +2,10 @@
 // The run loop as a list of actions: program text in, selections, pumps, beeps, frames,
 // waits and messages out, on a fake clock that advances by each wait and beep.
 #include "runner/interpreter.h"
+#include "runner/pinsource.h"
 #include "runner/runmessages.h"
+
+#include <QRegularExpression>
 
 #include <QTest>
 
@@ -28,6 +31,10 @@ QString describe(const RunAction& a)
         return QStringLiteral("wait %1").arg(a.ms);
     case RunAction::Kind::Sound:
         return QStringLiteral("sound ") + a.text;
+    case RunAction::Kind::Output:
+        return QStringLiteral("out GP%1 %2").arg(a.pin).arg(a.level);
+    case RunAction::Kind::AwaitPin:
+        return QStringLiteral("await GP%1 %2 for %3").arg(a.pin).arg(a.level).arg(a.ms);
     case RunAction::Kind::Message:
         return QStringLiteral("message ") + a.text;
     case RunAction::Kind::Ended:
@@ -41,6 +48,7 @@ struct Scenario {
     FixedRunSettings settings;
     // "<ms> stop", "<ms> delay on|off", "<ms> pause <text>", "<ms> beep on|off": applied
     // before the first action asked for at or after that time, as a click during a wait.
+    // "<ms> GP3=1": the inputs' script, known ahead.
     QStringList events;
     QLocale locale = QLocale::c();
     bool timed = false; // prefix each action with "@<ms> "
@@ -52,6 +60,20 @@ QStringList simulate(Scenario s, qsizetype count)
     // In thirds of a ms, as a RAMP group's steps are timed; shown as ms with one decimal
     // when not whole.
     qint64 now = 0;
+    std::vector<PinChange> changes;
+    static const QRegularExpression pinEvent(QStringLiteral("^(\\d+) GP(\\d)=([01])$"));
+    for (qsizetype i = s.events.size() - 1; i >= 0; --i) {
+        const auto match = pinEvent.match(s.events[i]);
+        if (!match.hasMatch())
+            continue;
+        changes.insert(changes.begin(),
+                       PinChange{match.captured(2).toInt(), match.captured(3).toInt(),
+                                 match.captured(1).toLongLong()});
+        s.events.removeAt(i);
+    }
+    const PinScript pins(changes);
+    const auto sinceRun = [&now] { return movaldo::common::Time(now * 1'000'000 / 3); };
+    interpreter.setPinReader([&](int pin) { return pins.level(pin, sinceRun()); });
     qint64 groupStart = 0;
     const auto at = [&now] {
         return now % 3 == 0 ? QString::number(now / 3) : QString::number(double(now) / 3, 'f', 1);
@@ -78,6 +100,14 @@ QStringList simulate(Scenario s, qsizetype count)
             now = a.groupThirds >= 0 ? std::max(now, groupStart + a.groupThirds) : now + a.ms * 3;
         else if (a.kind == RunAction::Kind::Beep)
             now += 300;
+        else if (a.kind == RunAction::Kind::AwaitPin) {
+            const auto end = pins.waitEnd(a.pin, a.level, sinceRun());
+            if (!end) {
+                out << QStringLiteral("waits for ever");
+                break;
+            }
+            now = end->count() * 3 / 1'000'000;
+        }
     }
     return out;
 }
@@ -129,6 +159,8 @@ private Q_SLOTS:
     void ramps();
     void sounds_data();
     void sounds();
+    void pins_data();
+    void pins();
     void rampGroupShapes_data();
     void rampGroupShapes();
     void startsFromThePanel();
@@ -704,6 +736,71 @@ void TestInterpreter::sounds_data()
 
 // A SON line starts its sound and the next line follows at once.
 void TestInterpreter::sounds()
+{
+    compareTimedRow(false);
+}
+
+void TestInterpreter::pins_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("delay");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("outputs rest before the first line; a pulse, then the other level")
+        << "IMPULSION GP2 0 100\r\nSORTIE GP4 1\r\nDELAYMS 5\r\n"
+        << false << QStringList{}
+        << QStringList{"@0 out GP2 1",      "@0 out GP4 0", "@0 select 0 20", "@0 pump",
+                       "@0 out GP2 0",      "@0 wait 100",  "@100 out GP2 1", "@100 pump",
+                       "@100 select 21 13", "@100 pump",    "@100 out GP4 1", "@100 pump",
+                       "@100 select 35 9",  "@100 pump",    "@100 wait 5"};
+    QTest::newRow("a pulse is the line: the pause comes after its other level")
+        << "IMPULSION GP1 1 30\r\n"
+        << true << QStringList{}
+        << QStringList{"@0 out GP1 0", "@0 select 0 18", "@0 pump",
+                       "@0 out GP1 1", "@0 wait 30",     "@30 out GP1 0",
+                       "@30 pump",     "@30 wait 200",   "@230 select 0 18"};
+    QTest::newRow("ATTENDRE: a change within 20 ms starts the count again")
+        << "ATTENDRE GP3 1\r\nDELAYMS 5\r\n"
+        << false << QStringList{"1000 GP3=1", "1010 GP3=0", "1050 GP3=1", "1060 GP3=1"}
+        << QStringList{"@0 select 0 15",    "@0 pump",    "@0 await GP3 1 for 20", "@1070 pump",
+                       "@1070 select 16 9", "@1070 pump", "@1070 wait 5"};
+    QTest::newRow("ATTENDRE on a pin already at its level: 20 ms from the line")
+        << "DELAYMS 100\r\nATTENDRE GP3 1\r\n"
+        << false << QStringList{"0 GP3=1"}
+        << QStringList{"@0 select 0 12",
+                       "@0 pump",
+                       "@0 wait 100",
+                       "@100 pump",
+                       "@100 select 13 14",
+                       "@100 pump",
+                       "@100 await GP3 1 for 20",
+                       "@120 pump",
+                       "@120 select 0 12"};
+    QTest::newRow("ATTENDRE that nothing satisfies")
+        << "ATTENDRE GP5 0\r\n"
+        << false << QStringList{"0 GP5=1"}
+        << QStringList{"@0 select 0 14", "@0 pump", "@0 await GP5 0 for 20", "waits for ever"};
+    QTest::newRow("SI goes on while the pin reads otherwise, jumps once it reads its level")
+        << "START:\r\nSI GP1 1 GOTO B\r\nDELAYMS 10\r\nGOTO START\r\nB:\r\nDELAYMS 7\r\n"
+        << false << QStringList{"15 GP1=1"}
+        << QStringList{"@0 select 0 7",    "@0 pump",          "@0 select 8 16",  "@0 pump",
+                       "@0 pump",          "@0 select 25 11",  "@0 pump",         "@0 wait 10",
+                       "@10 pump",         "@10 select 37 11", "@10 pump",        "@10 select 0 7",
+                       "@10 pump",         "@10 select 8 16",  "@10 pump",        "@10 pump",
+                       "@10 select 25 11", "@10 pump",         "@10 wait 10",     "@20 pump",
+                       "@20 select 37 11", "@20 pump",         "@20 select 0 7",  "@20 pump",
+                       "@20 select 8 16",  "@20 pump",         "@20 select 49 3", "@20 pump",
+                       "@20 select 53 9",  "@20 pump",         "@20 wait 7"};
+    QTest::newRow("SI to no label, and malformed pin lines, are ordinary lines")
+        << "SI GP1 0 GOTO nulle\r\nSORTIE GP3 1\r\nSIRENE\r\nDELAYMS 5\r\n"
+        << false << QStringList{}
+        << QStringList{"@0 select 0 20", "@0 pump",        "@0 pump",        "@0 select 21 13",
+                       "@0 pump",        "@0 pump",        "@0 select 35 7", "@0 pump",
+                       "@0 pump",        "@0 select 43 9", "@0 pump",        "@0 wait 5"};
+}
+
+void TestInterpreter::pins()
 {
     compareTimedRow(false);
 }

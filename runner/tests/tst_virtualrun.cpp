@@ -63,6 +63,9 @@ private Q_SLOTS:
     void stopDuringAWaitSaysHowLong();
     void lateTimersDoNotAddUpInARamp();
     void rampStepsAreSlopes();
+    void pinsOnTheVirtualClock();
+    void stopEndsAnEndlessWait();
+    void aSampledSourceIsDebounced();
 };
 
 void TestVirtualRun::framesAtTheirVirtualTimes_data()
@@ -507,6 +510,89 @@ void TestVirtualRun::rampStepsAreSlopes()
     for (const TimedFrame& f : result.frames)
         slopes << QStringLiteral("%1%2").arg(f.servo).arg(f.slope ? "/" : "-");
     QCOMPARE(slopes, (QStringList{"0-", "0-", "1-", "0/", "1-", "0/", "1-"}));
+}
+
+namespace {
+
+QStringList describe(const std::vector<runner::TimedOutput>& outputs)
+{
+    QStringList out;
+    for (const runner::TimedOutput& o : outputs)
+        out << QStringLiteral("GP%1=%2 @%3").arg(o.pin).arg(o.level).arg(o.at.count() / 1e6);
+    return out;
+}
+
+// Inputs the user moves: read as they are now, nothing known ahead.
+class MovedPins final : public runner::PinSource {
+public:
+    std::array<int, 6> levels{};
+    int level(int pin, common::Time) const override { return levels[std::size_t(pin)]; }
+    bool knowsAhead() const override { return false; }
+    std::optional<common::Time> waitEnd(int, int, common::Time) const override
+    {
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+// Outputs' changes at their times, the rest levels (GP2 at 1, GP4 at 0) not counted as
+// changes; an ATTENDRE on the script; and one that nothing satisfies stops the run there.
+void TestVirtualRun::pinsOnTheVirtualClock()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    const runner::PinScript pins({{3, 1, 1000}, {3, 0, 1005}, {3, 1, 1100}});
+    run.setPinSource(&pins);
+    const VirtualRunResult result =
+        run.run(QStringLiteral("SORTIE GP4 0\r\nATTENDRE GP3 1\r\nIMPULSION GP2 0 50\r\n"
+                               " 1  2  100\r\nSORTIE GP4 1\r\nATTENDRE GP1 1\r\n"),
+                60s);
+    QCOMPARE(describe(result.outputs), (QStringList{"GP2=0 @1120", "GP2=1 @1170", "GP4=1 @1170"}));
+    QCOMPARE(describe(result.frames), QStringList{"1 2 100 @1170"});
+    QCOMPARE(result.end, VirtualRunResult::End::Ended);
+    QCOMPARE(result.awaited, (runner::PinAwaited{1, 1}));
+    QCOMPARE(result.time, 1170ms);
+    QVERIFY(run.driver().isRunning());
+}
+
+void TestVirtualRun::stopEndsAnEndlessWait()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    // No source: every input reads 0 for ever.
+    const VirtualRunResult waiting =
+        run.run(QStringLiteral("DELAYMS 30\r\nATTENDRE GP1 1\r\n 1  1  1\r\n"), 60s);
+    QCOMPARE(waiting.awaited, (runner::PinAwaited{1, 1}));
+    QCOMPARE(waiting.time, 30ms);
+    run.driver().stop();
+    const VirtualRunResult ended = run.runUntil(60s);
+    QVERIFY(!run.driver().isRunning());
+    QCOMPARE(ended.time, 30ms);
+    QCOMPARE(ended.frameCount, qint64(0));
+}
+
+// A source read as it is: sampled every millisecond, a level held 20 ms goes on, a change in
+// between starts the count again.
+void TestVirtualRun::aSampledSourceIsDebounced()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    MovedPins pins;
+    run.setPinSource(&pins);
+    QCOMPARE(run.run(QStringLiteral("ATTENDRE GP5 1\r\n 1  1  1\r\n"), 100ms).frameCount,
+             qint64(0));
+    pins.levels[5] = 1;
+    QCOMPARE(run.runUntil(110ms).frameCount, qint64(0));
+    pins.levels[5] = 0;
+    QCOMPARE(run.runUntil(111ms).frameCount, qint64(0));
+    pins.levels[5] = 1;
+    QCOMPARE(run.runUntil(130ms).frameCount, qint64(0));
+    const VirtualRunResult result = run.runUntil(140ms);
+    QCOMPARE(describe(result.frames), QStringList{"1 1 1 @132"});
 }
 
 QTEST_GUILESS_MAIN(TestVirtualRun)
