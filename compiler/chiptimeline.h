@@ -40,14 +40,16 @@ struct ChipSound {
 
 // An input's change in a script: from `cycle` (since power-up, 1 µs each: a time in ms is
 // 1000 of them) on, `pin` (1-5) reads `level`: an instruction that reads the pin at that cycle
-// sees it. Before its first change an input reads kInputRestLevel: GP1, GP2, GP4 and GP5 have
-// the chip's weak pull-ups, GP3 its resistor on the board.
+// sees it.
 struct ChipInputChange {
     int pin = 0;
     int level = 0;
     qint64 cycle = 0;
 };
-inline constexpr int kInputRestLevel = 1;
+// Before its first change an input reads kInputRestLevel, as a script on the PC
+// does (runner/pinsource); a pin the board leaves open reads 1 on the chip through its weak
+// pull-up (GP3 has none), so a script for such a pin begins with a change to 1 at 0.
+inline constexpr int kInputRestLevel = 0;
 
 // An output pin taking a level (SORTIE, an IMPULSION's two edges), at the cycle of the
 // instruction that changes it, as a frame's start bit is counted.

@@ -418,7 +418,7 @@ private:
             jump(i, placeholderWord(kCall));
         } else if (startsWithKeyword(line, u"RETURN")) {
             write(i, {word(kRetlw, 0)});
-        } else if (const std::optional<editor::PinLine>& pin = m_pins.lines[std::size_t(i)]) {
+        } else if (const editor::PinLine* pin = m_pins.line(i)) {
             pinStatement(i, *pin);
         } else if (editor::isSonLine(line)) {
             // No word: its time on the chip is that of the word after it.

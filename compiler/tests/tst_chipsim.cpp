@@ -212,22 +212,31 @@ std::vector<PinCase> pinCorpus()
           "RAMP 0 1 200 3", " 0  2  50", "SORTIE GP4 0", "ATTENDRE GP3 1", "GOTO START", "END"},
          {{3, 0, 30001}, {3, 1, 40000}, {3, 0, 45037}, {3, 1, 260011}, {3, 0, 330099}},
          520000});
-    // SI in a loop: GP5 chooses the show; GP1, with only its pull-up, reads 1 throughout.
+    // SI in a loop: GP5 chooses the show; GP1, left to its pull-up, reads 1 throughout.
     cases.push_back({"a show chosen by SI in a loop",
                      {"X", "START:", "SI GP5 0 GOTO B", "SI GP1 0 GOTO B", " 0  1  50",
                       "SORTIE GP2 1", "GOTO START", "B:", " 0  1  200", "SORTIE GP2 0",
                       "IMPULSION GP4 1 1", "GOTO START", "END"},
-                     {{5, 0, 50000}, {5, 1, 90017}},
+                     {{1, 1, 0}, {5, 1, 0}, {5, 0, 50000}, {5, 1, 90017}},
                      200000});
     return cases;
 }
 
-// The stimuli of a script: every pin it names is driven from power-up, high at first.
+// The stimuli of a script: every pin it names is driven from power-up at the rest level, but
+// a pin the script only sets to 1 at power-up is left to its pull-up.
 std::vector<PinStimulus> stimuli(const std::vector<ChipInputChange>& inputs)
 {
     std::vector<PinStimulus> result;
-    for (const ChipInputChange& c : inputs)
-        result.push_back({c.pin, c.cycle, c.level == 1});
+    for (int pin = 1; pin < 6; ++pin) {
+        std::vector<PinStimulus> own{{pin, 0, kInputRestLevel == 1}};
+        for (const ChipInputChange& c : inputs) {
+            if (c.pin == pin)
+                own.push_back({c.pin, c.cycle, c.level == 1});
+        }
+        const bool pullUp = own.size() == 2 && own[1].cycle == 0 && own[1].high;
+        if (own.size() > 1 && !pullUp)
+            result.insert(result.end(), own.begin(), own.end());
+    }
     return result;
 }
 

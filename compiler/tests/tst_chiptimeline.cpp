@@ -546,7 +546,7 @@ void TestChipTimeline::pinStatements()
     QCOMPARE(code.wordsNeeded, 14 + kIfWords + kOutputWords + kPulseWords + kWaitWords + 4 + 1);
     QCOMPARE(code.pinRestLevel[2], 1); // opposite to its first pulse
     QCOMPARE(code.pinRestLevel[4], 0);
-    const ChipTimeline t = chipTimeline(code, true, 200 * kCyclesPerSecond, true);
+    const ChipTimeline t = chipTimeline(code, true, 200 * kCyclesPerSecond, true, {{1, 1, 0}});
     QCOMPARE(t.stop.kind, ChipStopKind::Horizon);
     QVERIFY(t.loop.has_value());
     const qint64 start = kResetCycles + 14;
@@ -584,7 +584,9 @@ void TestChipTimeline::waitsForInputs()
         "X", "START:", "ATTENDRE GP3 0", " 0  1  100", "ATTENDRE GP3 1", "GOTO START", "END"};
     const GeneratedCode code = GenerateCode(program(lines));
     const auto firstFrameAfter = [&](const std::vector<ChipInputChange>& inputs) {
-        const ChipTimeline t = chipTimeline(code, true, 10 * kCyclesPerSecond, false, inputs);
+        std::vector<ChipInputChange> script{{3, 1, 0}}; // a sensor at rest high
+        script.insert(script.end(), inputs.begin(), inputs.end());
+        const ChipTimeline t = chipTimeline(code, true, 10 * kCyclesPerSecond, false, script);
         return t.frames.empty() ? qint64(-1) : t.frames.front().statementCycle;
     };
     const qint64 wait = kResetCycles + code.pinPowerUpWords;
@@ -598,7 +600,7 @@ void TestChipTimeline::waitsForInputs()
     QCOMPARE(firstFrameAfter({{3, 0, reading}, {3, 1, reading + 1000}, {3, 0, reading + 20000}}),
              reading + 20000 + debounce);
     QCOMPARE(firstFrameAfter({}), qint64(-1));
-    const ChipTimeline never = chipTimeline(code, true, 10 * kCyclesPerSecond, false, {});
+    const ChipTimeline never = chipTimeline(code, true, 10 * kCyclesPerSecond, false, {{3, 1, 0}});
     QCOMPARE(never.stop.kind, ChipStopKind::Waiting);
     QCOMPARE(never.stop.line, 3);
     QCOMPARE(chipStopText(never.stop), QStringLiteral("attend GP3 = 0"));
@@ -614,7 +616,7 @@ void TestChipTimeline::waitsForInputs()
         {"X", "START:", "SI GP5 0 GOTO GO", "GOTO START", "GO:", " 0  2  7", "GOTO START", "END"}));
     const qint64 change = 300 * kCyclesPerSecond + 3;
     const ChipTimeline polled =
-        chipTimeline(poll, true, 301 * kCyclesPerSecond, false, {{5, 0, change}});
+        chipTimeline(poll, true, 301 * kCyclesPerSecond, false, {{5, 1, 0}, {5, 0, change}});
     QCOMPARE(polled.stop.kind, ChipStopKind::Horizon);
     QVERIFY(!polled.frames.empty());
     const qint64 sinceChange = polled.frames.front().statementCycle - change;
