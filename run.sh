@@ -9,5 +9,5 @@ movaldo_install_missing build
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOVALDO_TESTS=OFF -DMOVALDO_BENCH=OFF
 fi
-cmake --build build --parallel "$(nproc)" --target movaldo movaldo-run movaldo-compile
+cmake --build build --parallel "$(nproc)" --target movaldo movaldo-run movaldo-compile movaldo-jaw
 exec ./build/app/movaldo "$@"

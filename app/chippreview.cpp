@@ -12,8 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QAction>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -91,6 +95,55 @@ ChipChart::ChipChart(QWidget* parent) : QWidget(parent)
     setMinimumSize(480, kAxisHeight + kLaneHeight);
     // The value and time under the pointer, told as it moves.
     setMouseTracking(true);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* copy = new QAction(QStringLiteral("Copier les repères"), this);
+    copy->setObjectName(QStringLiteral("copyMarkers"));
+    connect(copy, &QAction::triggered, this, &ChipChart::copyMarkers);
+    auto* clear = new QAction(QStringLiteral("Effacer les repères"), this);
+    clear->setObjectName(QStringLiteral("clearMarkers"));
+    connect(clear, &QAction::triggered, this, [this] {
+        m_markers.clear();
+        update();
+    });
+    addActions({copy, clear});
+}
+
+void ChipChart::copyMarkers() const
+{
+    QGuiApplication::clipboard()->setText(m_markers.text());
+}
+
+void ChipChart::setSounds(SoundLaneData sounds)
+{
+    m_sounds = std::move(sounds);
+    m_pcSpans = soundSpans(m_sounds.pc, m_sounds.pcEndMs, m_sounds.files);
+    m_chipSpans = soundSpans(m_sounds.chip, m_sounds.chipEndMs, m_sounds.files);
+    m_labels = QPixmap();
+    fitHeight();
+    update();
+}
+
+int ChipChart::rowCount() const
+{
+    return int(m_lanes.size()) + (hasSoundLane() ? 1 : 0);
+}
+
+void ChipChart::fitHeight()
+{
+    setMinimumHeight(kAxisHeight + kLaneHeight * std::max(1, rowCount()));
+}
+
+QRectF ChipChart::soundArea(bool chip) const
+{
+    const double laneHeight = this->laneHeight();
+    const double top = double(m_lanes.size()) * laneHeight + (chip ? laneHeight / 2 : 0);
+    return QRectF(kLabelWidth, top, width() - kLabelWidth, laneHeight / 2);
+}
+
+std::vector<sound::Peak> ChipChart::soundColumns(bool chip) const
+{
+    const int columns = std::max(1, width() - kLabelWidth);
+    return waveColumns(chip ? m_chipSpans : m_pcSpans, m_from, (m_to - m_from) / columns, columns);
 }
 
 void ChipChart::setTracks(std::vector<checks::ServoTrack> pc, std::vector<checks::ServoTrack> chip,
@@ -120,7 +173,7 @@ void ChipChart::setTracks(std::vector<checks::ServoTrack> pc, std::vector<checks
         lane.servo = any->servo;
         m_lanes.push_back(lane);
     }
-    setMinimumHeight(kAxisHeight + kLaneHeight * std::max<int>(1, int(m_lanes.size())));
+    fitHeight();
     setView(0, m_length);
 }
 
@@ -186,8 +239,8 @@ void ChipChart::drawTrack(QPainter& painter, const checks::ServoTrack& track, co
 
 double ChipChart::laneHeight() const
 {
-    return m_lanes.empty() ? height() - kAxisHeight
-                           : double(height() - kAxisHeight) / m_lanes.size();
+    const int rows = rowCount();
+    return rows == 0 ? height() - kAxisHeight : double(height() - kAxisHeight) / rows;
 }
 
 QString ChipChart::laneTitle(int card, int servo) const
@@ -203,10 +256,20 @@ QString ChipChart::laneTitle(int card, int servo) const
 
 QString ChipChart::pointerText(const QPointF& at) const
 {
-    if (at.x() < kLabelWidth || m_lanes.empty())
+    if (at.x() < kLabelWidth || rowCount() == 0)
         return {};
     const double ms = std::clamp(msAt(at.x()), 0.0, m_length);
     const int index = int(at.y() / laneHeight());
+    if (hasSoundLane() && index == int(m_lanes.size())) {
+        // The sound playing on each side and since when.
+        const auto playing = [ms](const std::vector<SoundSpan>& spans) {
+            const SoundSpan* s = spanAt(spans, ms);
+            return s ? QStringLiteral("%1 depuis %2").arg(s->file->name, pointerTime(s->fromMs))
+                     : QStringLiteral("rien");
+        };
+        return QStringLiteral("%1 — son\nPC : %2\npuce : %3")
+            .arg(pointerTime(ms), playing(m_pcSpans), playing(m_chipSpans));
+    }
     if (index < 0 || index >= int(m_lanes.size()))
         return pointerTime(ms);
     const Lane& lane = m_lanes[std::size_t(index)];
@@ -283,6 +346,19 @@ void ChipChart::prepareLabels()
                              QPointF(kLabelWidth - 2, from + half - 2));
         }
     }
+    if (hasSoundLane()) {
+        const double top = double(m_lanes.size()) * laneHeight;
+        const double half = laneHeight / 2;
+        painter.setPen(palette().text().color());
+        painter.drawText(QRectF(4, top, kNameWidth - 4, laneHeight), Qt::AlignVCenter,
+                         QStringLiteral("son"));
+        painter.setPen(kPcColour);
+        painter.drawText(QRectF(kNameWidth, top, kTrackNameWidth, half), Qt::AlignVCenter,
+                         QStringLiteral("PC"));
+        painter.setPen(kChipColour);
+        painter.drawText(QRectF(kNameWidth, top + half, kTrackNameWidth, half), Qt::AlignVCenter,
+                         QStringLiteral("puce"));
+    }
 }
 
 void ChipChart::paintEvent(QPaintEvent* event)
@@ -328,6 +404,17 @@ void ChipChart::paintEvent(QPaintEvent* event)
             drawTrack(painter, *lane.chip, lower, kChipColour);
         painter.setClipping(false);
     }
+    if (hasSoundLane()) {
+        const double top = double(m_lanes.size()) * laneHeight;
+        if (top <= due.bottom() && top + laneHeight >= due.top()) {
+            painter.setPen(grid);
+            painter.drawLine(QPointF(0, top + laneHeight), QPointF(width(), top + laneHeight));
+            painter.setClipRect(QRectF(kLabelWidth, top, plotWidth, laneHeight));
+            drawWave(painter, soundColumns(false), soundArea(false), kPcColour);
+            drawWave(painter, soundColumns(true), soundArea(true), kChipColour);
+            painter.setClipping(false);
+        }
+    }
     // The first frame whose bytes differ, as movaldo-compile --compare names it: a line where
     // each side sends it, and its number at the top of the part in view.
     const QRect inView =
@@ -348,6 +435,8 @@ void ChipChart::paintEvent(QPaintEvent* event)
         painter.setPen(kDifferenceColour);
         painter.drawText(box, Qt::AlignCenter, text);
     }
+    m_markers.draw(painter, QRectF(kLabelWidth, inView.top(), plotWidth, inView.height()), m_from,
+                   m_to, xOf);
     if (m_playhead >= m_from && m_playhead <= m_to) {
         painter.setPen(QPen(Qt::darkGreen, 1.5));
         painter.drawLine(QPointF(xOf(m_playhead), 0),
@@ -439,6 +528,10 @@ ChipPreviewWindow::ChipPreviewWindow(ProgramSource& source, QWidget* parent)
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("previewSummary"));
     m_summary->setWordWrap(true);
+    m_soundProgress = new QLabel(this);
+    m_soundProgress->setObjectName(QStringLiteral("soundProgress"));
+    m_soundProgress->setTextFormat(Qt::PlainText);
+    m_soundProgress->hide();
 
     m_chart = new ChipChart(this);
     m_chart->setServoNames(source.servoTable());
@@ -476,6 +569,7 @@ ChipPreviewWindow::ChipPreviewWindow(ProgramSource& source, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_summary);
+    layout->addWidget(m_soundProgress);
     layout->addWidget(scroll, 1);
     layout->addLayout(buttons);
 }
@@ -504,6 +598,35 @@ void ChipPreviewWindow::setData(PreviewData data)
     m_chart->setServoNames(m_source.servoTable());
     m_chart->setTracks(std::move(data.pcTracks), std::move(data.chipTracks), data.horizonMs);
     m_chart->setComparison(std::move(data.comparison));
+    m_chart->setSounds(std::move(data.sounds));
+    setSoundProgress(QString());
+}
+
+void ChipPreviewWindow::setSoundProgress(const QString& text)
+{
+    m_soundProgress->setText(text);
+    m_soundProgress->setVisible(!text.isEmpty());
+}
+
+QString ChipPreviewWindow::soundProgress() const
+{
+    return m_soundProgress->text();
+}
+
+double ChipPreviewWindow::playTime() const
+{
+    return m_playing ? double(m_clock.nsecsElapsed()) / 1e6 : -1;
+}
+
+void ChipPreviewWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_M && m_playing) {
+        m_chart->markers().add(playTime());
+        m_chart->update();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QString ChipPreviewWindow::summary() const
@@ -523,6 +646,8 @@ void ChipPreviewWindow::play()
     m_next = 0;
     m_play->setEnabled(false);
     m_stop->setEnabled(true);
+    // Keys reach the preview, not the list beside it: M drops markers while it plays.
+    m_stop->setFocus();
     m_clock.start();
     playDue();
 }

@@ -4,7 +4,9 @@
 // puce" sends the chip's frames at the chip's times to the line.
 #pragma once
 
+#include "app/playmarkers.h"
 #include "app/previewdata.h"
+#include "app/soundlane.h"
 #include "checks/diagnostic.h"
 #include "checks/framecomparison.h"
 #include "checks/servotracks.h"
@@ -34,6 +36,17 @@ public:
 
     void setTracks(std::vector<checks::ServoTrack> pc, std::vector<checks::ServoTrack> chip,
                    double lengthMs);
+    // Each SON line's sound in a lane under the servos'; none without SON lines.
+    void setSounds(SoundLaneData sounds);
+    bool hasSoundLane() const { return !m_sounds.empty(); }
+    const SoundLaneData& sounds() const { return m_sounds; }
+    // Where the sound lane's PC half and chip half are drawn.
+    QRectF soundArea(bool chip) const;
+    // The waveform's columns as drawn on one side over the plot's width.
+    std::vector<sound::Peak> soundColumns(bool chip) const;
+    PlayMarkers& markers() { return m_markers; }
+    // « Copier les repères »: the markers' times on the clipboard.
+    void copyMarkers() const;
     // The part of the time axis shown, in ms.
     void setView(double fromMs, double toMs);
     double viewFrom() const { return m_from; }
@@ -79,7 +92,9 @@ private:
                    const QColor& colour) const;
     double msAt(double x) const;
     double laneHeight() const;
+    int rowCount() const;
     void prepareLabels();
+    void fitHeight();
 
     std::vector<checks::ServoTrack> m_pc;
     std::vector<checks::ServoTrack> m_chip;
@@ -93,6 +108,10 @@ private:
     double m_dragX = 0;
     double m_dragFrom = 0;
     QPixmap m_labels; // the label column: lane names, track names and scales
+    SoundLaneData m_sounds;
+    std::vector<SoundSpan> m_pcSpans; // pointing into m_sounds
+    std::vector<SoundSpan> m_chipSpans;
+    PlayMarkers m_markers;
 };
 
 // The preview itself: a pane of the findings window, whose list tells the findings of the
@@ -116,6 +135,15 @@ public:
 
     void play(); // "Jouer comme la puce"
     void stop(); // "Arrêter"
+    // Where playing has got to, in the chip's ms; negative when it does not play.
+    double playTime() const;
+    // « Lecture du son… » while a sound file is read for the lane; empty hides it.
+    void setSoundProgress(const QString& text);
+    QString soundProgress() const;
+
+protected:
+    // M while playing drops a marker at the play time.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void playDue();
@@ -124,6 +152,7 @@ private:
     compiler::ChipTimeline m_chip;
     ChipChart* m_chart = nullptr;
     QLabel* m_summary = nullptr;
+    QLabel* m_soundProgress = nullptr;
     QPushButton* m_play = nullptr;
     QPushButton* m_stop = nullptr;
     QTimer m_timer;

@@ -83,6 +83,7 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     // RUN, STOP and the run lamp Label5 (red until a run starts).
     m_run = new RunWiring(m_controls, *m_programView, *this, m_line, this);
     m_run->setServoTable(&m_servoProfiles->table());
+    m_run->setSettingsFile(m_settings->path());
     // "Compile" opens the Compile window.
     m_compile = new CompileLauncher(m_ui->Command14, *m_programView, m_ui->Text4, this, &m_line);
     // "Jouer comme la puce" and RUN share the line: each ends the other.

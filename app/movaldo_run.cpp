@@ -17,6 +17,7 @@
 #include "runner/runmessages.h"
 #include "runner/virtualrun.h"
 #include "storage/localnames.h"
+#include "storage/soundlatency.h"
 
 #include <chrono>
 #include <deque>
@@ -106,6 +107,12 @@ LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options,
     m_driver.setServoTable(servos); // the limits the run holds to
     m_driver.setProgramFile(cli::soundProgramFile(options.program), QDir::homePath());
     m_settings = settingsFor(options);
+    m_driver.setSoundEnabled(options.sound);
+    // « Latence du son » from the settings file the tool reads, as RUN in the window does.
+    if (const QString file = cli::settingsFileFor(options.settings); !file.isEmpty())
+        m_driver.setSoundLatency(storage::readSoundLatency(file));
+    connect(&m_driver, &runner::RunDriver::soundNotice, this,
+            [](const QString& text) { cli::printError(text); });
     m_drainTimer.setInterval(5);
     connect(&m_drainTimer, &QTimer::timeout, this, &LinePlayer::checkDrain);
     connect(&m_driver, &runner::RunDriver::frameRequested, this, &LinePlayer::onFrame);

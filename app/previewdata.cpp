@@ -8,7 +8,9 @@
 #include "compiler/firmware.h"
 #include "link/frame.h"
 #include "runner/runsettings.h"
+#include "runner/runtables.h"
 #include "runner/virtualrun.h"
+#include "sound/envelopecache.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,11 +43,58 @@ double horizonMs(const QString& text, const compiler::GeneratedCode& code, bool 
     return std::clamp(3 * period, 10e3, 600e3);
 }
 
+// Each SON line's time on both sides, and the envelope of every file they name.
+SoundLaneData soundLane(const QString& text, const compiler::ChipTimeline& chip, double horizon,
+                        const common::ServoTable& servos, const PreviewSoundSource& source)
+{
+    SoundLaneData lane;
+    runner::RunTables tables = runner::buildRunTables(text);
+    if (tables.RunSounds.empty())
+        return lane;
+    tables.placeSounds(source.programFile, source.homeFolder);
+    for (const compiler::ChipSound& s : chip.sounds) {
+        const runner::RunSound* son = tables.sound(s.line - 1);
+        lane.chip.push_back({double(s.cycle) / 1000, s.line, son ? son->path : QString()});
+    }
+    if (chip.stop.kind != compiler::ChipStopKind::Horizon)
+        lane.chipEndMs = double(chip.stop.cycle) / 1000;
+    const runner::RunTables placed = tables;
+    runner::FixedRunSettings settings;
+    const checks::PcTimeline pc =
+        checks::pcTimeline(std::move(tables), settings, QLocale::system(), horizon, false, servos);
+    for (const checks::PcSound& s : pc.sounds)
+        lane.pc.push_back({s.ms, s.line, s.path});
+    if (!pc.message.isEmpty() || pc.endMs < horizon)
+        lane.pcEndMs = pc.endMs;
+    if (!source.cache)
+        return lane;
+    for (const runner::RunSound& son : placed.RunSounds) {
+        if (son.path.isEmpty() || lane.files.count(son.path))
+            continue;
+        SoundFile& file = lane.files[son.path];
+        file.name = son.fileName;
+        sound::DecodeControl control;
+        control.cancel = source.cancel;
+        if (source.reading) {
+            control.progress = [&source, &son](qint64 read, qint64 expected) {
+                source.reading(son.fileName, expected > 0
+                                                 ? int(std::min<qint64>(100, read * 100 / expected))
+                                                 : 0);
+            };
+        }
+        const sound::EnvelopeLookup found = source.cache->envelopeOf(son.path, control);
+        file.envelope = found.envelope;
+        file.fault = found.fault;
+    }
+    return lane;
+}
+
 } // namespace
 
 PreviewData makePreviewData(const QString& programText, const compiler::HexChoices& choices,
                             const common::ServoTable& servos,
-                            const std::vector<checks::Diagnostic>& findings)
+                            const std::vector<checks::Diagnostic>& findings,
+                            const PreviewSoundSource& sounds)
 {
     PreviewData data;
     // The image the Compile window writes, and a RUN that holds to the same limits.
@@ -107,6 +156,10 @@ PreviewData makePreviewData(const QString& programText, const compiler::HexChoic
     }
     lines << QStringLiteral("Bleu : le PC (RUN) ; orange : la puce. Molette : zoom ; glisser : "
                             "se déplacer.");
+    data.sounds = soundLane(programText, data.chip, data.horizonMs, servos, sounds);
+    if (!data.sounds.empty())
+        lines << QStringLiteral("En bas, le son de chaque ligne SON. Pendant la lecture, M pose "
+                                "un repère (clic droit : « Copier les repères »).");
     data.summary = lines.join(u'\n');
 
     data.pcTracks = checks::servoTracks(pc);

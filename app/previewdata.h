@@ -3,6 +3,7 @@
 // can be made again away from the window's thread as the text changes.
 #pragma once
 
+#include "app/soundlane.h"
 #include "checks/diagnostic.h"
 #include "checks/framecomparison.h"
 #include "checks/servotracks.h"
@@ -10,8 +11,14 @@
 #include "compiler/chiptimeline.h"
 #include "compiler/heximage.h"
 
+#include <atomic>
+#include <functional>
 #include <QString>
 #include <vector>
+
+namespace movaldo::sound {
+class EnvelopeCache;
+}
 
 namespace movaldo::app {
 
@@ -21,13 +28,25 @@ struct PreviewData {
     std::vector<checks::ServoTrack> chipTracks;
     double horizonMs = 0; // how far both timelines go
     checks::FrameComparison comparison;
-    QString summary; // the loops, what stopped an analysis, and how to read the chart
+    QString summary;      // the loops, what stopped an analysis, and how to read the chart
+    SoundLaneData sounds; // empty without SON lines
+};
+
+// Where the SON lines' files are and how their envelopes are read.
+struct PreviewSoundSource {
+    QString programFile; // Text4's name: relative names are taken from its folder
+    QString homeFolder;
+    sound::EnvelopeCache* cache = nullptr; // each file read once; none: no waveform
+    // Told now and then while a file is read: its name as written, and how far (0 to 100).
+    std::function<void(const QString& name, int percent)> reading;
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Both timelines of `programText` with the image the Compile window makes of it; `findings`
 // are the checks' of the same text, for the loops they tell of. Pure: safe on any thread.
 PreviewData makePreviewData(const QString& programText, const compiler::HexChoices& choices,
                             const common::ServoTable& servos,
-                            const std::vector<checks::Diagnostic>& findings);
+                            const std::vector<checks::Diagnostic>& findings,
+                            const PreviewSoundSource& sounds = {});
 
 } // namespace movaldo::app

@@ -8,6 +8,7 @@
 #include "app/programview.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 namespace movaldo::app {
@@ -71,6 +72,7 @@ ProgramFindings::ProgramFindings(ProgramSource& source, QWidget* owner, ProgramV
 ProgramFindings::~ProgramFindings()
 {
     // A remake under way reports to this object: it ends first.
+    m_closing = true;
     m_pool.clear();
     m_pool.waitForDone();
 }
@@ -135,9 +137,34 @@ void ProgramFindings::remake()
         made.generation = job.generation;
         made.text = job.text;
         made.findings = checks::checkProgram(job.text, job.options);
-        if (job.preview)
-            made.preview =
-                makePreviewData(job.text, job.previewChoices, job.options.servos, made.findings);
+        if (job.preview) {
+            PreviewSoundSource sounds;
+            sounds.programFile = job.options.programFile.value_or(QString());
+            sounds.homeFolder = job.options.homeFolder;
+            sounds.cache = &m_envelopes;
+            sounds.cancel = &m_closing;
+            // A long file tells how far its reading has got, a few times a second.
+            QElapsedTimer reading;
+            reading.start();
+            qint64 toldAt = 0;
+            sounds.reading = [this, &reading, &toldAt](const QString& name, int percent) {
+                const qint64 now = reading.elapsed();
+                if (now < 150 || now - toldAt < 100)
+                    return;
+                toldAt = now;
+                const QString text =
+                    QStringLiteral("Lecture du son… %1 (%2 %)").arg(name).arg(percent);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, text] {
+                        if (m_preview)
+                            m_preview->setSoundProgress(text);
+                    },
+                    Qt::QueuedConnection);
+            };
+            made.preview = makePreviewData(job.text, job.previewChoices, job.options.servos,
+                                           made.findings, sounds);
+        }
         QMetaObject::invokeMethod(
             this, [this, made = std::move(made)]() mutable { onMade(std::move(made)); },
             Qt::QueuedConnection);

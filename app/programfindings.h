@@ -9,7 +9,9 @@
 #include "checks/diagnostic.h"
 #include "checks/programchecks.h"
 #include "compiler/heximage.h"
+#include "sound/envelopecache.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <QObject>
@@ -118,6 +120,8 @@ private:
     QString m_settingsFile;
     QTimer m_debounce;
     QTimer m_late; // the list has not caught up with the text for long: it says so
+    sound::EnvelopeCache m_envelopes;   // the sound lane's, each file read once a session
+    std::atomic<bool> m_closing{false}; // a sound being read for the lane stops
     QThreadPool m_pool;
     quint64 m_generation = 0;
     bool m_making = false;

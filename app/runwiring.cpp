@@ -7,6 +7,7 @@
 #include "app/programfindings.h"
 #include "app/programview.h"
 #include "app/runninglinepainter.h"
+#include "app/soundlatencydialog.h"
 #include "checks/programchecks.h"
 #include "common/colours.h"
 #include "link/line.h"
@@ -14,12 +15,14 @@
 #include "runner/delaytimer.h"
 #include "runner/runmessages.h"
 #include "runner/runtables.h"
+#include "storage/soundlatency.h"
 
 #include <algorithm>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -72,6 +75,21 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
         // The list follows the editor again.
         if (m_findings)
             m_findings->runEnded();
+    });
+    // What RUN says of its sound (readied, not ready, no output, failed) is seen in the echo.
+    connect(m_driver, &runner::RunDriver::soundNotice, this, [this](const QString& text) {
+        m_LMess->setText(text);
+        m_LMess->setToolTip(text);
+    });
+    // « Latence du son » is set from the port label's menu: the window's layout stays.
+    m_LPort->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_LPort, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Latence du son…"), this, [this] {
+            SoundLatencyDialog dialog(m_settingsFile, m_window);
+            dialog.exec();
+        });
+        menu.exec(m_LPort->mapToGlobal(at));
     });
     connect(m_driver, &runner::RunDriver::lineSaturated, this,
             [this](const runner::LineSaturation& figures) {
@@ -169,6 +187,8 @@ void RunWiring::Command8_Click()
             m_findings->showRun(text, checks::checkProgram(text, options));
         }
     }
+    if (!m_driver->isRunning() && !m_settingsFile.isEmpty())
+        m_driver->setSoundLatency(storage::readSoundLatency(m_settingsFile));
     m_driver->run(text);
 }
 

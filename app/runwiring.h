@@ -39,6 +39,9 @@ public:
     // The servos' limits RUN and its checks hold to, read at each RUN; must outlive this.
     void setServoTable(const common::ServoTable* servos) { m_servos = servos; }
     RunningLinePainter& runningLine() { return *m_painter; }
+    // The settings file « Latence du son » is read from at each RUN and written to from the
+    // port label's menu.
+    void setSettingsFile(const QString& path) { m_settingsFile = path; }
     // Where RUN shows what the checks find of the text it runs ("Vérification du programme");
     // must be set before the first RUN and outlive this.
     void setFindings(ProgramFindings* findings);
@@ -83,6 +86,7 @@ private:
     FrameSender& m_frames;
     const link::Line& m_line;
     QWidget* m_window = nullptr;
+    QString m_settingsFile;
     runner::RunDriver* m_driver = nullptr;
     const common::ServoTable* m_servos = nullptr;
     RunningLinePainter* m_painter = nullptr; // paints the running line and its echo as it waits

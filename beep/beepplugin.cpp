@@ -2,6 +2,7 @@
 #include "beep/beepplugin.h"
 
 #include "beep/beeper.h"
+#include "beep/pulsesound.h"
 
 #include <utility>
 
@@ -35,6 +36,11 @@ private:
 std::unique_ptr<runner::BeepOutput> BeepPlugin::createBeepOutput()
 {
     return std::make_unique<BeeperOutput>();
+}
+
+std::unique_ptr<runner::SoundOutput> BeepPlugin::createSoundOutput()
+{
+    return std::make_unique<PulseSound>();
 }
 
 } // namespace movaldo::beep

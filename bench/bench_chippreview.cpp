@@ -10,10 +10,13 @@
 #include "compiler/chiptimeline.h"
 #include "compiler/codegenerator.h"
 #include "runner/runsettings.h"
+#include "sound/envelope.h"
 #include "testing/nestedprocedures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -50,6 +53,36 @@ public:
     QString programText() const override { return text; }
     QString programFileName() const override { return QString(); }
 };
+
+// Ten minutes of a voice-like sound at 44.1 kHz: a tone whose level swells five times a second.
+std::shared_ptr<const sound::Envelope> tenMinutesOfVoice()
+{
+    constexpr int kRate = 44100;
+    sound::EnvelopeBuilder builder(kRate);
+    std::vector<float> block(kRate);
+    for (int second = 0; second < 600; ++second) {
+        for (int i = 0; i < kRate; ++i) {
+            const double t = second + double(i) / kRate;
+            block[std::size_t(i)] =
+                float(0.9 * std::abs(std::sin(M_PI * 5 * t)) * std::sin(2 * M_PI * 300 * t));
+        }
+        builder.add(block);
+    }
+    return std::make_shared<const sound::Envelope>(builder.finish());
+}
+
+double medianPaint(app::ChipChart& chart, QImage& image)
+{
+    std::vector<double> ms;
+    for (int run = 0; run < 30; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        chart.render(&image);
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
 
 double peakMegabytes()
 {
@@ -111,6 +144,52 @@ int main(int argc, char* argv[])
                         name, chip.frames.size(), pc.frames.size(), chart.laneCount(),
                         chart.height(), view, ms[ms.size() / 2], ms.back(),
                         inView[inView.size() / 2]);
+        }
+    }
+    // The sound lane under the typical show's lanes: one 10-minute sound from its SON line, on
+    // the PC's side and the chip's; the same chart without it beside.
+    {
+        const QString text = typicalShow();
+        const compiler::ChipTimeline chip = compiler::chipTimeline(
+            compiler::GenerateCode(text), true, qint64(kTenMinutesMs) * 1000);
+        runner::FixedRunSettings settings;
+        const checks::PcTimeline pc =
+            checks::pcTimeline(text, settings, QLocale::c(), kTenMinutesMs);
+        std::vector<checks::TimedPosition> chipFrames;
+        for (const compiler::ChipFrame& f : chip.frames)
+            chipFrames.push_back({double(f.startCycle) / 1000, f.card(), f.servo(), f.position()});
+        std::vector<checks::TimedPosition> pcFrames;
+        for (const checks::PcFrame& f : pc.frames)
+            pcFrames.push_back({f.ms, f.card, f.servo, f.position});
+        app::SoundLaneData lane;
+        lane.pc.push_back({100, 2, QStringLiteral("/voix.wav")});
+        lane.chip.push_back({0, 2, QStringLiteral("/voix.wav")});
+        lane.files[QStringLiteral("/voix.wav")] = {QStringLiteral("voix.wav"), tenMinutesOfVoice(),
+                                                   std::nullopt};
+        app::ChipChart with;
+        app::ChipChart without;
+        for (app::ChipChart* chart : {&with, &without}) {
+            chart->resize(1200, 600);
+            chart->setTracks(checks::servoTracks(pcFrames), checks::servoTracks(chipFrames),
+                             kTenMinutesMs);
+        }
+        with.setSounds(std::move(lane));
+        for (app::ChipChart* chart : {&with, &without})
+            chart->resize(1200, with.minimumHeight());
+        QImage image(with.size(), QImage::Format_ARGB32_Premultiplied);
+        for (const auto& [view, from, to] :
+             {std::tuple{"tout", 0.0, kTenMinutesMs}, std::tuple{"10 s", 300e3, 310e3},
+              std::tuple{"1 ms par pixel", 300e3, 301046.0}}) {
+            double cost[2];
+            for (int i = 0; i < 2; ++i) {
+                app::ChipChart& chart = i == 0 ? with : without;
+                chart.setView(from, to);
+                cost[i] = medianPaint(chart, image);
+            }
+            std::printf("voie du son, spectacle typique, 10 minutes de son (%d voies de servo, "
+                        "1200 x %d pixels), vue %s : peinture médiane %.2f ms avec la voie, "
+                        "%.2f ms sans\n",
+                        with.laneCount(), with.height(), view, cost[0], cost[1]);
         }
     }
     testing::NestedProcedures withGoto;

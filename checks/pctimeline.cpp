@@ -20,6 +20,7 @@ struct Visit {
     double ms = 0;
     double waitedMs = 0;
     qsizetype frames = 0;
+    qsizetype sounds = 0;
 };
 
 // The line the run is at, the returns it holds and where each servo a RAMP moves starts
@@ -119,7 +120,8 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
                     if (found != visits.constEnd())
                         return std::pair{*found, false};
                     stateBytes += key.size() + qsizetype(sizeof(Visit));
-                    visits.insert(key, {clock, waited, qsizetype(result.frames.size())});
+                    visits.insert(key, {clock, waited, qsizetype(result.frames.size()),
+                                        qsizetype(result.sounds.size())});
                     return std::pair{Visit{}, true};
                 }();
                 if (fresh && stateBytes > kMaxPcStateBytes) {
@@ -132,6 +134,8 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
                     loop.startMs = it.ms;
                     loop.firstFrame = it.frames;
                     loop.framesPerPass = qsizetype(result.frames.size()) - it.frames;
+                    loop.firstSound = it.sounds;
+                    loop.soundsPerPass = qsizetype(result.sounds.size()) - it.sounds;
                     // The waits of a pass, or the time its frames take on the line.
                     loop.periodMs =
                         std::max(waited - it.waitedMs, double(loop.framesPerPass) * kFrameLineMs);
@@ -149,6 +153,20 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
                                     result.frames.push_back(f);
                             }
                             if (beyond || loop.framesPerPass == 0)
+                                break;
+                        }
+                        // The SON lines of each pass, laid out the same way.
+                        for (qsizetype pass = 1; loop.soundsPerPass > 0; ++pass) {
+                            const double shift = double(pass) * loop.periodMs;
+                            bool beyond = false;
+                            for (qsizetype i = 0; i < loop.soundsPerPass && !beyond; ++i) {
+                                PcSound s = result.sounds[std::size_t(loop.firstSound + i)];
+                                s.ms += shift;
+                                beyond = s.ms >= horizonMs;
+                                if (!beyond)
+                                    result.sounds.push_back(std::move(s));
+                            }
+                            if (beyond)
                                 break;
                         }
                     }
@@ -207,8 +225,10 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
             waited += length;
             break;
         }
-        case runner::RunAction::Kind::Pump:
         case runner::RunAction::Kind::Sound:
+            result.sounds.push_back({clock, int(current) + 1, action.text});
+            break;
+        case runner::RunAction::Kind::Pump:
         case runner::RunAction::Kind::Output:
             break;
         }

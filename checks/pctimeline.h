@@ -33,11 +33,20 @@ struct PcFrame {
     int line = 0;     // 1-based
 };
 
+// A SON line where RUN reaches it: it takes no time, the pause after it follows.
+struct PcSound {
+    double ms = 0;
+    int line = 0; // 1-based
+    QString path; // the interpreter's: the file's place once the tables have placed it; empty stops
+};
+
 struct PcLoop {
     double startMs = 0;
     double periodMs = 0;
     qsizetype firstFrame = 0;
     qsizetype framesPerPass = 0;
+    qsizetype firstSound = 0; // the same for the SON lines
+    qsizetype soundsPerPass = 0;
     int line = 0; // the line that jumps back (a GOTO, a RETURN, or the last line)
 };
 
@@ -49,6 +58,7 @@ struct PcRampStart {
 
 struct PcTimeline {
     std::vector<PcFrame> frames;
+    std::vector<PcSound> sounds;            // in time order
     std::vector<PcRampStart> unknownStarts; // each line once, in the order met
     std::optional<PcLoop> loop;
     QString message;        // the run ended with this message box ("Stack crash"…); else empty

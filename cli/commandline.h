@@ -49,6 +49,8 @@ public:
 
     Request request() const;
     bool isSet(const QString& name) const { return m_parser.isSet(name); }
+    // Whether the program offers the option at all.
+    bool offers(const QString& name) const { return find(name) != nullptr; }
     QString value(const QString& name) const { return m_parser.value(name); }
     // Every value of an option given several times, in the order given.
     QStringList values(const QString& name) const { return m_parser.values(name); }

@@ -15,6 +15,7 @@ const QString kNoBeep = QStringLiteral("no-beep");
 const QString kDuration = QStringLiteral("duration");
 const QString kSimulate = QStringLiteral("simulate");
 const QString kEvents = QStringLiteral("events");
+const QString kNoSound = QStringLiteral("no-sound");
 
 // Far beyond any show, and small enough for a timer in ms.
 constexpr double kMaxDurationSeconds = 2e6;
@@ -43,6 +44,9 @@ void addRunOptions(CommandLine& line)
                                    "simulée en temps virtuel, sans attendre, et affiche chaque "
                                    "trame avec le moment où elle atteint la carte ; --duration "
                                    "(obligatoire) compte en temps du programme")});
+    line.addOption({{kNoSound},
+                    QStringLiteral("sans le son des lignes SON : toutes les attentes sur "
+                                   "l'horloge du système")});
     line.addOption({{kEvents},
                     QStringLiteral("avec --simulate, une ligne « # son : NOM » parmi les trames "
                                    "au moment de chaque ligne SON, et « # GP2 = 0 » à chaque "
@@ -75,6 +79,7 @@ std::variant<RunOptions, UsageError> parseRunOptions(const QStringList& argument
         options.pauseMs = ms;
     }
     options.beep = !line.isSet(kNoBeep);
+    options.sound = !line.isSet(kNoSound);
     if (line.isSet(kDuration)) {
         const QString text = line.value(kDuration);
         const auto seconds = decimalNumber(text);

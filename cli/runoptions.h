@@ -23,6 +23,7 @@ struct RunOptions {
     bool portByDefault = false;    // no --port: the simulated card, said on stderr
     std::optional<qint64> pauseMs; // "delay exec" with this pause, in ms
     bool beep = true;
+    bool sound = true; // SON lines heard on the audio output, the waits on their time
     std::optional<double> durationSeconds; // ends the run at this time
     bool simulate = false;                 // on the simulated card in virtual time, no port
     bool events = false; // with simulate: a line at each SON and output change among the frames

@@ -18,22 +18,25 @@ const QString kNoNames = QStringLiteral("no-names");
 
 } // namespace
 
-void addSettingsOptions(CommandLine& line)
+void addSettingsOptions(CommandLine& line, bool names)
 {
     line.addOption({{kSettings},
                     QStringLiteral("lit les réglages des servos dans FICHIER plutôt que dans "
                                    "le fichier de réglages de la fenêtre"),
                     QStringLiteral("FICHIER")});
     line.addOption({{kNoSettings}, QStringLiteral("ne lit aucun fichier de réglages")});
-    line.addOption({{kNoNames},
-                    QStringLiteral("n'écrit pas le nom du servo après la trame (pour un script)")});
+    if (names)
+        line.addOption({{kNoNames},
+                        QStringLiteral("n'écrit pas le nom du servo après la trame "
+                                       "(pour un script)")});
 }
 
 std::variant<SettingsChoice, UsageError> settingsChoice(const CommandLine& line)
 {
     if (line.isSet(kNoSettings) && line.isSet(kSettings))
         return UsageError{QStringLiteral("--settings et --no-settings s'excluent : gardez-en un.")};
-    return SettingsChoice{line.value(kSettings), line.isSet(kNoSettings), !line.isSet(kNoNames)};
+    return SettingsChoice{line.value(kSettings), line.isSet(kNoSettings),
+                          !(line.offers(kNoNames) && line.isSet(kNoNames))};
 }
 
 std::variant<common::ServoTable, QString> servoTableFor(const SettingsChoice& choice)

@@ -19,7 +19,8 @@ struct SettingsChoice {
     friend bool operator==(const SettingsChoice&, const SettingsChoice&) = default;
 };
 
-void addSettingsOptions(CommandLine& line);
+// `names`: whether --no-names is offered (a tool that prints no frames has no use for it).
+void addSettingsOptions(CommandLine& line, bool names = true);
 // The choice the parsed line makes; a usage error when the options contradict each other.
 std::variant<SettingsChoice, UsageError> settingsChoice(const CommandLine& line);
 

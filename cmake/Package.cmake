@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the programs and their documentation, and makes the Debian package:
 # `cpack -G DEB` in the build folder.
-install(TARGETS movaldo movaldo-run movaldo-compile RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS movaldo movaldo-run movaldo-compile movaldo-jaw RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md LICENSE docs/guide.md DESTINATION ${MOVALDO_INSTALL_DOCDIR})
 # Debian looks for the licence of a package in its documentation folder, under this name.
 install(FILES data/copyright DESTINATION ${MOVALDO_INSTALL_DOCDIR})
@@ -23,10 +23,13 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Movaldo pilote à la main les huit servos de chaque carte d'une ligne
 RS-232, écrit des programmes de séquence (positions, temporisations,
 sauts, procédures), les joue depuis le PC et les compile en image
-Intel HEX pour un PIC12F675 qui les joue seul. Avec movaldo-run et
-movaldo-compile pour la ligne de commande.")
-# The Qt 6 libraries come from the programs' own links; the window's stand-in fonts are
-# only recommended.
+Intel HEX pour un PIC12F675 qui les joue seul. Avec movaldo-run,
+movaldo-compile et movaldo-jaw (une mâchoire qui suit la voix d'un son)
+pour la ligne de commande.")
+# The Qt 6 libraries and libpulse come from the programs' and the sound module's own links;
+# the window's stand-in fonts and a sound server (a property of the machine) are only
+# recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "fonts-liberation, qt6-translations-l10n, pulseaudio | pipewire-pulse")
 include(CPack)

@@ -34,4 +34,15 @@ std::unique_ptr<BeepOutput> loadBeepOutput()
     return std::make_unique<SilentBeep>();
 }
 
+std::unique_ptr<SoundOutput> loadSoundOutput()
+{
+    const QString path = beepModulePath();
+    if (path.isEmpty())
+        return nullptr;
+    QPluginLoader loader(path);
+    if (auto* factory = qobject_cast<SoundOutputFactory*>(loader.instance()))
+        return factory->createSoundOutput();
+    return nullptr;
+}
+
 } // namespace movaldo::runner

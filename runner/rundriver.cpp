@@ -2,6 +2,7 @@
 #include "runner/rundriver.h"
 
 #include "common/leadingnumber.h"
+#include "runner/beeploader.h"
 #include "runner/beepoutput.h"
 #include "runner/delaytext.h"
 #include "runner/runmessages.h"
@@ -30,9 +31,9 @@ RunDriver::RunDriver(const RunSettings& settings, QObject* parent)
 }
 
 RunDriver::RunDriver(const RunSettings& settings, Scheduler& scheduler, QObject* parent)
-    : QObject(parent), m_settings(settings), m_scheduler(&scheduler)
+    : QObject(parent), m_settings(settings), m_scheduler(&scheduler), m_clock(scheduler.clock())
 {
-    connect(m_scheduler, &Scheduler::done, this, &RunDriver::advance);
+    connect(m_scheduler, &Scheduler::done, this, &RunDriver::waitEnded);
 }
 
 RunDriver::~RunDriver() = default;
@@ -48,6 +49,12 @@ bool RunDriver::run(const QString& text)
     m_saturatedSince.reset();
     m_saturation = {};
     m_saturationTold = false;
+    m_waitTarget.reset();
+    m_waitReached.reset();
+    m_soundFaultTold = false;
+    // A servo moves when its frame has reached the card: on a sound, frames leave that much
+    // ahead of their time.
+    m_clock.start(std::chrono::milliseconds(m_soundLatencyMs) - lineTime(kFrameBytes));
     RunTables tables = buildRunTables(text);
     tables.placeSounds(m_programFile, m_homeFolder);
     m_interpreter = std::make_unique<Interpreter>(std::move(tables), m_locale);
@@ -60,7 +67,8 @@ bool RunDriver::run(const QString& text)
     // A text with no line ends at once on its message: the lamp never turns green.
     if (m_interpreter && m_interpreter->tables().RunLineCount > 0)
         setLamp(true);
-    advance();
+    if (prepareSounds())
+        advance();
     return true;
 }
 
@@ -68,6 +76,112 @@ const PinSource& RunDriver::pins() const
 {
     static const PinScript none;
     return m_pins ? *m_pins : none;
+}
+
+bool RunDriver::prepareSounds()
+{
+    m_soundUsable = false;
+    m_preparing = false;
+    ++m_preparation;
+    QStringList paths;
+    for (const RunSound& sound : m_interpreter->tables().RunSounds) {
+        if (!sound.path.isEmpty() && !paths.contains(sound.path))
+            paths << sound.path;
+    }
+    if (paths.isEmpty() || !m_soundEnabled)
+        return true;
+    if (!m_sound && !m_soundLoaded && m_scheduler->clock().isRealTime()) {
+        m_soundLoaded = true;
+        m_sound = loadSoundOutput();
+    }
+    if (!m_sound) {
+        // On a virtual clock the sound plays exactly: nothing to say.
+        if (m_scheduler->clock().isRealTime())
+            Q_EMIT soundNotice(noSoundOutputMessage());
+        return true;
+    }
+    m_preparing = true;
+    const int preparation = m_preparation;
+    m_sound->prepare(paths, [this, preparation](SoundReadiness readiness) {
+        if (preparation != m_preparation)
+            return;
+        m_soundUsable = readiness.output;
+        if (!readiness.output)
+            Q_EMIT soundNotice(noSoundOutputMessage());
+        if (m_preparing) {
+            m_preparing = false;
+            m_scheduler->startWait(common::Time(0)); // line 1, once this call has returned
+        }
+    });
+    if (!m_preparing)
+        return false; // ready within the call: its pump starts line 1
+    Q_EMIT soundNotice(soundPreparingMessage());
+    m_scheduler->startWait(kSoundReadyWait);
+    return false;
+}
+
+void RunDriver::playSound(const QString& path)
+{
+    if (!m_soundUsable || !m_sound)
+        return;
+    runNow(); // where the sound under way left the run
+    if (path.isEmpty()) {
+        m_sound->stop();
+        m_clock.leaveSound();
+        return;
+    }
+    m_sound->play(path);
+    m_clock.soundStarted();
+    m_waitReached.reset();
+}
+
+common::Time RunDriver::runNow()
+{
+    if (!m_clock.onSound() || !m_sound)
+        return m_clock.now();
+    const SoundPlayback playback = m_sound->playback();
+    const common::Time now = m_clock.now(playback);
+    if (!m_clock.onSound() && playback.state == SoundPlayback::State::Failed && !m_soundFaultTold) {
+        m_soundFaultTold = true;
+        Q_EMIT soundNotice(soundFailedMessage(playback.fault));
+    }
+    return now;
+}
+
+void RunDriver::waitFor(common::Time left)
+{
+    m_clock.waitBegins();
+    m_scheduler->startWait(m_clock.onSound() ? std::min<common::Time>(left, kSoundLook) : left);
+}
+
+void RunDriver::waitEnded()
+{
+    if (m_preparing) {
+        // The sounds were not ready in time: the show starts without them.
+        m_preparing = false;
+        Q_EMIT soundNotice(soundNotReadyMessage());
+    } else if (m_waitTarget && m_interpreter) {
+        // A sound's clock may run slower than the system's: the wait goes on until the run's
+        // time has reached its end. Less than a microsecond is reached.
+        const common::Time left = *m_waitTarget - runNow();
+        if (left >= std::chrono::microseconds(1)) {
+            waitFor(left);
+            return;
+        }
+        m_waitReached = m_waitTarget;
+    }
+    m_waitTarget.reset();
+    advance();
+}
+
+common::Time RunDriver::showTime()
+{
+    const common::Time now = runNow();
+    // On a sound, the show's time goes on from where the last wait was due to end: the few
+    // microseconds of each look at the sound, and of the work between lines, never add up.
+    if (m_clock.onSound() && m_waitReached && now - *m_waitReached <= kSoundLook)
+        return *m_waitReached;
+    return now;
 }
 
 void RunDriver::stop()
@@ -108,10 +222,11 @@ qint64 RunDriver::remainingWaitMs() const
     const auto end = m_scheduler->waitEnd();
     if (!end)
         return 0;
-    common::Time left = *end - m_scheduler->clock().now();
+    common::Time left =
+        m_waitTarget ? *m_waitTarget - m_clock.now() : *end - m_scheduler->clock().now();
     // Within a RAMP group the wait runs to the group's end, as a DELAYMS of its length.
     if (const auto groupEnd = m_interpreter->groupEndThirds())
-        left = std::max(left, m_groupStart + thirdsOfMs(*groupEnd) - m_scheduler->clock().now());
+        left = std::max(left, m_groupStart + thirdsOfMs(*groupEnd) - m_clock.now());
     return std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
@@ -175,13 +290,14 @@ void RunDriver::advance()
             continue;
         case RunAction::Kind::Frame:
             if (a.groupStart)
-                m_groupStart = m_scheduler->clock().now();
+                m_groupStart = showTime();
             if (holdForLine(a))
                 break; // back here once the line has room
             sendFrame(a);
             continue;
         case RunAction::Kind::Sound:
             Q_EMIT soundRequested(a.text);
+            playSound(a.text);
             continue;
         case RunAction::Kind::Output:
             Q_EMIT outputRequested(a.pin, a.level);
@@ -203,11 +319,12 @@ void RunDriver::advance()
             break;
         case RunAction::Kind::Wait: {
             m_waitIsPause = !m_interpreter->pauseFollows();
+            const common::Time start = showTime();
+            const common::Time now = runNow();
             common::Time length = std::chrono::milliseconds(a.ms);
             const common::Time nominal = length;
             if (a.groupThirds >= 0) {
-                length = std::max(common::Time(0), m_groupStart + thirdsOfMs(a.groupThirds) -
-                                                       m_scheduler->clock().now());
+                length = std::max(common::Time(0), m_groupStart + thirdsOfMs(a.groupThirds) - now);
                 // A step that the line made late is still the program's own time: the part
                 // the line ate counts as waited, the rest when the wait ends.
                 if (m_saturatedSince && nominal > length)
@@ -215,7 +332,8 @@ void RunDriver::advance()
             }
             if (nominal > common::Time(0))
                 m_saturation.paced = true;
-            m_scheduler->startWait(length);
+            m_waitTarget = a.groupThirds >= 0 ? now + length : start + length;
+            waitFor(length);
             if (length > common::Time(0)) {
                 m_ownWaitSince = m_scheduler->clock().now();
                 Q_EMIT waitStarted(std::chrono::ceil<std::chrono::milliseconds>(length).count());
@@ -225,6 +343,7 @@ void RunDriver::advance()
         case RunAction::Kind::Beep:
             m_saturation.paced = true;
             m_ownWaitSince = m_scheduler->clock().now();
+            m_clock.waitBegins();
             m_scheduler->startBeep();
             Q_EMIT waitStarted(kBeepDurationMs);
             break;
@@ -288,6 +407,7 @@ bool RunDriver::holdForLine(const RunAction& a)
             m_saturatedSince = now;
     }
     // The panel may add frames meanwhile: the room is looked at again then.
+    m_clock.waitBegins();
     m_scheduler->startWait(delay);
     Q_EMIT waitStarted(std::chrono::ceil<std::chrono::milliseconds>(delay).count());
     return true;
@@ -330,6 +450,13 @@ void RunDriver::finish()
         reportSaturation();
     }
     m_awaitingAcknowledgement = false;
+    m_waitTarget.reset();
+    m_preparing = false;
+    ++m_preparation;
+    if (m_sound && m_soundUsable)
+        m_sound->stop();
+    m_soundUsable = false;
+    m_clock.leaveSound();
     m_interpreter.reset();
     setLamp(false);
     Q_EMIT runningChanged(false);

@@ -7,7 +7,9 @@
 #include "runner/interpreter.h"
 #include "runner/linepacing.h"
 #include "runner/pinsource.h"
+#include "runner/runclock.h"
 #include "runner/scheduler.h"
+#include "runner/soundoutput.h"
 
 #include <functional>
 #include <memory>
@@ -36,6 +38,19 @@ public:
         m_programFile = programFile;
         m_homeFolder = homeFolder;
     }
+    // The output SON lines play on. Unset, a driver on the real timers loads the module's at
+    // the first RUN of a program with SON lines; on a virtual clock the sound plays exactly.
+    void setSoundOutput(std::unique_ptr<SoundOutput> output) { m_sound = std::move(output); }
+    // Off: SON lines play nothing and every wait is timed on the system clock.
+    void setSoundEnabled(bool enabled) { m_soundEnabled = enabled; }
+    // « Latence du son », taken when RUN starts: a positive one sends the frames that much
+    // later than the sound is heard. With none, a frame reaches the card (its 4 bytes on the
+    // line) when the sound reaches its time.
+    void setSoundLatency(qint64 ms) { m_soundLatencyMs = ms; }
+    // The waits under way follow a sound's played time.
+    bool isTimedBySound() const { return m_clock.onSound(); }
+    // The run's own time (the system clock's, or the sound's while one times the run).
+    common::Time runTime() { return runNow(); }
     // The servos' limits a run holds to, taken when RUN starts; none unless set.
     void setServoTable(const common::ServoTable& servos) { m_servos = servos; }
     // Where ATTENDRE and SI read the input pins, which must outlive the runs; unset (null),
@@ -97,6 +112,10 @@ public:
     static constexpr qint64 kToldWaitMs = 500;
     // Saturation is told once it has lasted this long (or at the end of a shorter run).
     static constexpr std::chrono::seconds kSaturationObserved{2};
+    // RUN of a program with SON lines waits this long at most for its sounds to be ready.
+    static constexpr std::chrono::seconds kSoundReadyWait{2};
+    // While a sound times the run, a wait looks at its played time at least this often.
+    static constexpr std::chrono::milliseconds kSoundLook{20};
 
 Q_SIGNALS:
     // Show the running line: select `length` characters of the program text from `start`.
@@ -124,13 +143,25 @@ Q_SIGNALS:
     // STOP came during a wait: the run ends in `remainingMs` (the wait and the pause after
     // the line). Not emitted when it ends at once.
     void stopDeferred(qint64 remainingMs);
+    // Said once in a run, for the window to show: the sounds are being readied, they were not
+    // ready in time, there is no audio output, or a sound stopped while it played.
+    void soundNotice(const QString& text);
     // RUN was pressed while a run still goes on; `reason` says why it waits.
     void runRefused(const QString& reason);
     // Once per run: the line could not carry what the program asks, and it was slowed.
     void lineSaturated(const movaldo::runner::LineSaturation& figures);
 
 private:
+    void waitEnded();
     void advance();
+    // Readies the sounds of the run's SON lines; false when line 1 must wait for them.
+    bool prepareSounds();
+    void playSound(const QString& path);
+    common::Time runNow();
+    // When the line under way starts in the show, in run time.
+    common::Time showTime();
+    // Waits until the run's time reaches `m_waitTarget`, `left` from now.
+    void waitFor(common::Time left);
     void setLamp(bool green);
     void finish();
     // True when frame `a` must wait for room on the line (a wait is then started).
@@ -165,7 +196,19 @@ private:
     bool m_waitIsPause = false; // the wait under way is the pause after the line
     // Start of the program's own wait under way (not a frame waiting for the line).
     std::optional<common::Time> m_ownWaitSince;
-    common::Time m_groupStart{0}; // when the RAMP group under way began
+    common::Time m_groupStart{0}; // when the RAMP group under way began, in run time
+
+    RunClock m_clock;
+    std::optional<common::Time> m_waitTarget;  // the run time the wait under way ends at
+    std::optional<common::Time> m_waitReached; // where the last wait was due to end
+    std::unique_ptr<SoundOutput> m_sound;
+    bool m_soundLoaded = false; // the module's output was looked for
+    bool m_soundEnabled = true;
+    qint64 m_soundLatencyMs = 0;
+    bool m_soundUsable = false; // this run's sounds are ready on an output
+    bool m_preparing = false;   // line 1 waits for the sounds
+    int m_preparation = 0;      // tells a late answer from another run's
+    bool m_soundFaultTold = false;
     bool m_frameSlope = false;
 
     const PinSource* m_pins = nullptr;

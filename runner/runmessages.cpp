@@ -75,4 +75,26 @@ QString callCapMessage(const QString& quote, qsizetype cap,
     return text;
 }
 
+QString soundPreparingMessage()
+{
+    return QStringLiteral("Préparation du son : le programme démarre dans 2 s au plus.");
+}
+
+QString soundNotReadyMessage()
+{
+    return QStringLiteral(
+        "Le son n'est pas prêt après 2 s : le programme démarre sans l'attendre.");
+}
+
+QString noSoundOutputMessage()
+{
+    return QStringLiteral("Pas de sortie audio : le programme tourne sans son, sur l'horloge "
+                          "du système.");
+}
+
+QString soundFailedMessage(const QString& fault)
+{
+    return fault + QStringLiteral(" Le programme continue sur l'horloge du système.");
+}
+
 } // namespace movaldo::runner

@@ -29,4 +29,11 @@ QString pauseTooLongMessage(const QString& pauseText);
 QString callCapMessage(const QString& quote, qsizetype cap,
                        const std::optional<QString>& missingLabel = std::nullopt);
 
+// What RUN says of the sound of SON lines, once in a run.
+QString soundPreparingMessage();
+QString soundNotReadyMessage();
+QString noSoundOutputMessage();
+// `fault`: the output's own sentence, the file named in it.
+QString soundFailedMessage(const QString& fault);
+
 } // namespace movaldo::runner

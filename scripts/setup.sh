@@ -5,24 +5,26 @@ set -euo pipefail
 
 # Building, running, and making the Debian package (icons rendered with rsvg-convert, library
 # dependencies found by dpkg-shlibdeps); the start-up benchmark watches its X server with xcb;
-# sound files are read with libsndfile (WAV, FLAC, Ogg and, through mpg123, MP3).
+# sound files are read with libsndfile (WAV, FLAC, Ogg and, through mpg123, MP3) and played
+# on PulseAudio (libpulse).
 MOVALDO_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev
-  qt6-translations-l10n libsndfile1-dev
+  qt6-translations-l10n libsndfile1-dev libpulse-dev
   fonts-dejavu-core fonts-liberation
   librsvg2-bin dpkg-dev
   libxcb1-dev
 )
 
 # The tests as well: the fuzzing build, the format check, firmware in the simulator, serial
-# lines, a display with a window manager and a sound server, and the checkers of the installed
-# package.
+# lines, a display with a window manager and a sound server, the checkers of the installed
+# package, and speech (espeak-ng) for the jaw's sounds.
 MOVALDO_TEST_PACKAGES=(
   clang clang-format libclang-rt-14-dev
   qt6-qpa-plugins libqt6svg6
   gpsim gputils srecord socat xvfb xauth openbox pulseaudio
   desktop-file-utils appstream shared-mime-info groff-base
+  espeak-ng
 )
 
 # movaldo_install_missing build|test

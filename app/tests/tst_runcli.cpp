@@ -4,6 +4,7 @@
 #include "checks/programchecks.h"
 #include "cli/inputoption.h"
 #include "cli/terminaltext.h"
+#include "runner/runmessages.h"
 #include "storage/servosettings.h"
 #include "testing/pacedreader.h"
 #include "testing/pseudoterminal.h"
@@ -129,6 +130,8 @@ private Q_SLOTS:
     void holdsToTheWindowsLimits();
     void settingsThatCannotBeTakenAsWritten_data();
     void settingsThatCannotBeTakenAsWritten();
+    void noSoundStaysSilent_data();
+    void noSoundStaysSilent();
 
 private:
     Result runTool(const QStringList& args, testing::PseudoTerminal* pty = nullptr,
@@ -950,6 +953,35 @@ void TestRunCli::settingsThatCannotBeTakenAsWritten()
         QVERIFY2(!r.out.contains(QStringLiteral("255, ")), qPrintable(r.out));
     else
         QVERIFY2(r.out.contains(frame + u'\n'), qPrintable(r.out));
+}
+
+void TestRunCli::noSoundStaysSilent_data()
+{
+    QTest::addColumn<bool>("noSound");
+    QTest::newRow("on a port: no sound server, said once") << false;
+    QTest::newRow("--no-sound: nothing said, nothing played") << true;
+}
+
+// A SON line on a port is played on the audio output; with none, the tool says so once and
+// goes on; --no-sound never looks for one.
+void TestRunCli::noSoundStaysSilent()
+{
+    QFETCH(bool, noSound);
+    QTemporaryDir dir;
+    const QString program =
+        writeProgram(dir, "SON porte.wav\r\n 1  1  10\r\nDELAYMS 100\r\nSON porte.wav\r\n");
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", ("unix:" + dir.filePath("aucun")).toLocal8Bit());
+    testing::PseudoTerminal pty;
+    QByteArray line;
+    QStringList args{program, "--port", pty.deviceName(), "-n", "-d", "0.5"};
+    if (noSound)
+        args << "--no-sound";
+    const Result r = runTool(args, &pty, &line);
+    qputenv("PULSE_SERVER", saved);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(line.size() >= 8); // the run went on, on the system clock
+    QCOMPARE(r.err.count(runner::noSoundOutputMessage()), noSound ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestRunCli)

@@ -11,10 +11,16 @@
 #include "link/frame.h"
 #include "panel/lamp.h"
 #include "runner/runmessages.h"
+#include "storage/soundlatency.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
 #include "ui_form1.h"
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTemporaryDir>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -96,6 +102,8 @@ private Q_SLOTS:
     void stopDuringAWaitSaysWhenItEnds();
     void stopJustAfterAFrameKeepsTheStopText();
     void saturationWithoutWaitsHasNoFigures();
+    void soundLatencyIsSetFromThePortLabel();
+    void noAudioOutputIsSaidInTheEcho();
     void quitDuringAWaitEndsAtOnce(); // last: it ends every event loop
 
 private:
@@ -600,6 +608,55 @@ void TestRunWindow::saturationWithoutWaitsHasNoFigures()
                                 "bauds. Aucune trame n'est sautée : elles partent au rythme de "
                                 "la ligne."));
     stopAndWait();
+}
+
+// « Latence du son » from the port label's menu, kept in the settings file, read at RUN.
+void TestRunWindow::soundLatencyIsSetFromThePortLabel()
+{
+    bool dialogSeen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().front()->text(), QStringLiteral("Latence du son…"));
+        QTimer::singleShot(0, this, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Latence du son"));
+            auto* box = dialog->findChild<QSpinBox*>(QStringLiteral("SoundLatency"));
+            QVERIFY(box);
+            QCOMPARE(box->value(), 0);
+            QCOMPARE(box->minimum(), -2000);
+            QCOMPARE(box->maximum(), 2000);
+            box->setValue(250);
+            dialogSeen = true;
+            qobject_cast<QDialog*>(dialog)->accept();
+        });
+        menu->actions().front()->trigger();
+        menu->close();
+    });
+    const QPoint at = ui().LPort->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, ui().LPort->mapToGlobal(at));
+    QApplication::sendEvent(ui().LPort, &event);
+    QTRY_VERIFY(dialogSeen);
+    QCOMPARE(storage::readSoundLatency(m_fixture.iniPath()), qint64(250));
+}
+
+// Without a sound server, RUN of a program with SON lines says so once, in the echo, and runs.
+void TestRunWindow::noAudioOutputIsSaidInTheEcho()
+{
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", ("unix:" + dir.filePath("aucun")).toLocal8Bit());
+    QStringList notices;
+    connect(&driver(), &runner::RunDriver::soundNotice, this,
+            [&](const QString&) { notices << ui().LMess->text(); });
+    run(QStringLiteral("SON /sons/porte.wav\r\n 1  1  10\r\nDELAYMS 50\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(notices.contains(runner::noSoundOutputMessage()), 5000);
+    QCOMPARE(m_pty->readPumping(4, 5000).size(), 4); // the run goes on
+    stopAndWait();
+    QCOMPARE(notices.count(runner::noSoundOutputMessage()), 1);
+    qputenv("PULSE_SERVER", saved);
 }
 
 void TestRunWindow::quitDuringAWaitEndsAtOnce()

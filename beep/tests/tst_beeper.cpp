@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start beep: its samples in the formats an output may ask for, the silent beep where
-// there is no audio output, and the tone heard, from the Beeper and from its module.
+// there is no audio output, and the tone heard, from the Beeper and from its module; a SON
+// line's sound readied, heard, and its played time read from the stream.
 #include "beep/beeper.h"
+#include "beep/pulsesound.h"
 #include "beep/tone.h"
 #include "runner/beeploader.h"
 #include "runner/silentbeep.h"
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 using namespace movaldo::beep;
+using namespace movaldo;
 
 namespace {
 
@@ -127,6 +130,48 @@ private:
     QByteArray m_captured;
 };
 
+// A mono 16-bit WAV of `seconds` of silence with a click (a 2 ms square burst) at the start
+// of each second.
+QByteArray clicksWav(int rate, int seconds)
+{
+    const qint64 frames = qint64(rate) * seconds;
+    QByteArray pcm(frames * 2, 0);
+    auto* samples = reinterpret_cast<qint16*>(pcm.data());
+    for (int s = 0; s < seconds; ++s) {
+        for (int i = 0; i < rate / 500; ++i)
+            samples[qint64(s) * rate + i] = (i / 10) % 2 ? -20000 : 20000;
+    }
+    QByteArray wav;
+    auto u32 = [&wav](quint32 v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&wav](quint16 v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    wav += "RIFF";
+    u32(quint32(36 + pcm.size()));
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(quint32(rate));
+    u32(quint32(rate * 2));
+    u16(2);
+    u16(16);
+    wav += "data";
+    u32(quint32(pcm.size()));
+    return wav + pcm;
+}
+
+// Where the clicks start in what the sink played, in samples.
+std::vector<qsizetype> clicksIn(const QByteArray& data)
+{
+    const auto* samples = reinterpret_cast<const qint16*>(data.constData());
+    std::vector<qsizetype> at;
+    for (qsizetype i = 0; i < data.size() / 2; ++i) {
+        if (std::abs(int(samples[i])) > 8000 &&
+            (at.empty() || i - at.back() > PulseServer::kRate / 10))
+            at.push_back(i);
+    }
+    return at;
+}
+
 } // namespace
 
 class TestBeeper : public QObject {
@@ -137,6 +182,8 @@ private Q_SLOTS:
     void silentBeepLasts100Ms();
     void beepIsHeardOnAnAudioOutput_data();
     void beepIsHeardOnAnAudioOutput();
+    void noSoundServerMeansNoOutput();
+    void sonSoundIsHeardOnItsOwnTime();
 
 private:
     std::unique_ptr<PulseServer> m_pulse;
@@ -271,6 +318,92 @@ void TestBeeper::beepIsHeardOnAnAudioOutput()
     const double heardMs = (last - first) * 1000.0 / PulseServer::kRate;
     QVERIFY2(heardMs > 85 && heardMs < 115, qPrintable(QString::number(heardMs)));
     QVERIFY2(signChanges >= 36 && signChanges <= 42, qPrintable(QString::number(signChanges)));
+}
+
+// Before any server runs: RUN is told there is no output, soon, and nothing plays.
+void TestBeeper::noSoundServerMeansNoOutput()
+{
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", ("unix:" + dir.filePath("none")).toLocal8Bit());
+    {
+        PulseSound sound;
+        std::optional<bool> output;
+        QElapsedTimer clock;
+        clock.start();
+        sound.prepare({dir.filePath("a.wav")},
+                      [&output](movaldo::runner::SoundReadiness r) { output = r.output; });
+        QTRY_VERIFY_WITH_TIMEOUT(output.has_value(), 2000);
+        QVERIFY(!*output);
+        sound.play(dir.filePath("a.wav"));
+        QCOMPARE(sound.playback().state, movaldo::runner::SoundPlayback::State::Failed);
+    }
+    qputenv("PULSE_SERVER", saved);
+}
+
+// Through the module, as RUN plays it: the sound is ready before it starts, heard at once, and
+// the played time that the run follows is the sink's, smooth, within a few ms of what leaves
+// it; the sound ends.
+void TestBeeper::sonSoundIsHeardOnItsOwnTime()
+{
+    using State = movaldo::runner::SoundPlayback::State;
+    if (!m_pulse) {
+        m_pulse = std::make_unique<PulseServer>();
+        QVERIFY2(m_pulse->start(), "pulseaudio could not be started");
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("clics.wav");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(clicksWav(44100, 3));
+    }
+    std::unique_ptr<movaldo::runner::SoundOutput> sound = movaldo::runner::loadSoundOutput();
+    QVERIFY(sound);
+    std::optional<bool> output;
+    sound->prepare({path, dir.filePath("absent.wav")},
+                   [&output](movaldo::runner::SoundReadiness r) { output = r.output; });
+    QTRY_VERIFY_WITH_TIMEOUT(output.has_value(), 2000);
+    QVERIFY(*output);
+    m_pulse->clear();
+
+    sound->play(dir.filePath("absent.wav"));
+    QCOMPARE(sound->playback().state, State::Failed);
+    QVERIFY(sound->playback().fault.contains("absent.wav"));
+
+    QElapsedTimer clock;
+    clock.start();
+    sound->play(path);
+    // The played time, read every 5 ms: it never stands still 50 ms, and keeps to the system
+    // clock (the sink is timed by it) within the stream's latency.
+    qint64 lastChange = 0;
+    common::Time last{0};
+    qint64 longestStill = 0;
+    double worstLag = 0;
+    while (clock.elapsed() < 2500) {
+        QTest::qWait(5);
+        const auto p = sound->playback();
+        QCOMPARE(p.state, State::Playing);
+        if (p.played != last) {
+            last = p.played;
+            lastChange = clock.elapsed();
+        }
+        longestStill = std::max(longestStill, clock.elapsed() - lastChange);
+        if (clock.elapsed() > 300)
+            worstLag = std::max(worstLag, std::abs(clock.elapsed() - p.played.count() / 1e6));
+    }
+    qInfo("played time: still at most %lld ms, %.1f ms at most from the system clock", longestStill,
+          worstLag);
+    QVERIFY2(longestStill < 50, qPrintable(QString::number(longestStill)));
+    QVERIFY2(worstLag < 60, qPrintable(QString::number(worstLag)));
+    QTRY_COMPARE_WITH_TIMEOUT(sound->playback().state, State::Ended, 2000);
+    QTest::qWait(300);
+    const std::vector<qsizetype> clicks = clicksIn(m_pulse->captured());
+    QCOMPARE(clicks.size(), std::size_t(3));
+    for (std::size_t i = 1; i < clicks.size(); ++i) {
+        const double gapMs = double(clicks[i] - clicks[i - 1]) * 1000 / PulseServer::kRate;
+        QVERIFY2(std::abs(gapMs - 1000) < 2, qPrintable(QString::number(gapMs)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBeeper)

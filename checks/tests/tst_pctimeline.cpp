@@ -6,6 +6,7 @@
 #include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace movaldo;
@@ -31,6 +32,14 @@ QStringList frames(const PcTimeline& t)
     return out;
 }
 
+QStringList sounds(const PcTimeline& t)
+{
+    QStringList out;
+    for (const PcSound& s : t.sounds)
+        out << QStringLiteral("%1 L%2 %3").arg(s.ms).arg(s.line).arg(s.path).trimmed();
+    return out;
+}
+
 } // namespace
 
 class TestPcTimeline : public QObject {
@@ -43,6 +52,8 @@ private Q_SLOTS:
     void stopsEarlyOnNestedProcedures_data();
     void stopsEarlyOnNestedProcedures();
     void rampPassesRepeatFromTheSameStarts();
+    void soundsWhereTheLinesAreReached_data();
+    void soundsWhereTheLinesAreReached();
 };
 
 void TestPcTimeline::framesOnTheWaitsClock_data()
@@ -174,6 +185,55 @@ void TestPcTimeline::rampPassesRepeatFromTheSameStarts()
     QVERIFY(qAbs(t.frames[17].ms - (220 + 60 + 100.0 / 3)) < 1e-9);
     QCOMPARE(t.unknownStarts.size(), std::size_t(1));
     QCOMPARE(t.unknownStarts.front().line, 2);
+}
+
+void TestPcTimeline::soundsWhereTheLinesAreReached_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("beep");
+    QTest::addColumn<QString>("pause"); // "delay exec" ticked with this pause; empty: not ticked
+    QTest::addColumn<double>("horizon");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList loop{"START:", "SON porte.wav", " 2  5  130", "DELAYMS 500", "GOTO START"};
+    QTest::newRow("at each pass of a loop")
+        << loop << false << QString() << 1600.0
+        << QStringList{"0 L2 porte.wav", "500 L2 porte.wav", "1000 L2 porte.wav",
+                       "1500 L2 porte.wav"};
+    QTest::newRow("after the start beep")
+        << loop << true << QString() << 1600.0
+        << QStringList{"100 L2 porte.wav", "700 L2 porte.wav", "1300 L2 porte.wav"};
+    QTest::newRow("SON alone stops, a later one replaces")
+        << QStringList{"SON a.wav", "DELAYMS 200", "SON", "DELAYMS 300", "SON b c.wav"} << false
+        << QString() << 501.0
+        << QStringList{"0 L1 a.wav", "200 L3", "500 L5 b c.wav", "500 L1 a.wav"};
+    QTest::newRow("no time of its own, the pause follows")
+        << QStringList{"SON a.wav", " 1  1  100", "SON"} << false << QStringLiteral("50") << 101.0
+        << QStringList{"0 L1 a.wav", "100 L3"};
+    QTest::newRow("no SON line") << QStringList{" 1  1  100", "DELAYMS 10"} << false << QString()
+                                 << 10000.0 << QStringList{};
+}
+
+void TestPcTimeline::soundsWhereTheLinesAreReached()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, beep);
+    QFETCH(QString, pause);
+    QFETCH(double, horizon);
+    QFETCH(QStringList, expected);
+    runner::FixedRunSettings settings;
+    settings.beep = beep;
+    settings.delay = !pause.isEmpty();
+    if (settings.delay)
+        settings.pause = pause;
+    const PcTimeline t = pcTimeline(program(lines), settings, QLocale::c(), horizon);
+    QCOMPARE(sounds(t), expected);
+    // The frames are where they were without the SON lines' entries.
+    QStringList withoutSounds = lines;
+    withoutSounds.replaceInStrings(QRegularExpression(QStringLiteral("^SON.*")),
+                                   QStringLiteral("REM"));
+    if (pause.isEmpty())
+        QCOMPARE(frames(t),
+                 frames(pcTimeline(program(withoutSounds), settings, QLocale::c(), horizon)));
 }
 
 QTEST_GUILESS_MAIN(TestPcTimeline)

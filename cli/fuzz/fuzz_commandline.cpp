@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The three command lines on any arguments: parsed or refused with a French sentence, never
+// The command lines on any arguments: parsed or refused with a French sentence, never
 // undefined behaviour; what is refused or accepted keeps to the rules the programs rely on,
 // and nothing the user typed reaches the terminal as a control character, nor as a character
 // that reorders or breaks the line.
 #include "cli/compileoptions.h"
+#include "cli/jawoptions.h"
 #include "cli/programinput.h"
 #include "cli/runoptions.h"
 #include "cli/terminaltext.h"
@@ -93,6 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!compile->inputs.empty() && !compile->timeline)
             std::abort();
         if (!(compile->durationSeconds > 0 && compile->durationSeconds <= 86400))
+            std::abort();
+    }
+    const auto jawResult = cli::parseJawOptions(arguments);
+    if (const auto* jaw = checked(jawResult); jaw && jaw->request == cli::Request::Run) {
+        const auto position = [](std::optional<int> p) { return !p || (*p >= 4 && *p <= 255); };
+        if (jaw->sound.isEmpty() || jaw->card < 0 || jaw->card > 7 || jaw->servo < 0 ||
+            jaw->servo > 7 || !position(jaw->closed) || !position(jaw->open) ||
+            jaw->tolerance < 0 || jaw->tolerance > 255 ||
+            !(jaw->lookaheadMs >= 0 && jaw->lookaheadMs <= 1000) || (jaw->words && *jaw->words < 1))
             std::abort();
     }
     const auto windowResult = cli::parseWindowOptions(arguments);

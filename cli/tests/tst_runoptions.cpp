@@ -57,6 +57,10 @@ void TestRunOptions::parsed_data()
         << QStringList{"show.aut", "-p", "/dev/ttyUSB0", "-nw", "120", "-d0.5"} << all;
     QTest::newRow("a decimal comma")
         << QStringList{"show.aut", "-p", "/dev/ttyUSB0", "-nw", "120", "-d", "0,5"} << all;
+    RunOptions silent = plain;
+    silent.sound = false;
+    QTest::newRow("--no-sound") << QStringList{"show.aut", "-p", "/dev/ttyUSB0", "--no-sound"}
+                                << silent;
 
     RunOptions longest = plain;
     longest.pauseMs = 2147483647;
@@ -241,7 +245,7 @@ void TestRunOptions::helpListsEveryOption()
     QVERIFY(help.startsWith("Utilisation : movaldo-run PROGRAMME [--port PÉRIPHÉRIQUE]"));
     for (const char* option :
          {"-p, --port PÉRIPHÉRIQUE", "-w, --pause MS", "-n, --no-beep", "-d, --duration SECONDES",
-          "-s, --simulate", "-h, --help", "-v, --version", "PROGRAMME"})
+          "-s, --simulate", "--no-sound", "-h, --help", "-v, --version", "PROGRAMME"})
         QVERIFY2(help.contains(QString::fromUtf8(option)), option);
     // 79 columns, and French punctuation never wrapped away from its word.
     for (const QString& line : help.split(u'\n')) {

@@ -110,6 +110,7 @@ void TestPackage::installedFiles_data()
         {"usr/bin/movaldo", {}},
         {"usr/bin/movaldo-run", {}},
         {"usr/bin/movaldo-compile", {}},
+        {"usr/bin/movaldo-jaw", {}},
         {"usr/share/applications/" + kAppId + ".desktop", "data/" + kAppId + ".desktop"},
         {"usr/share/metainfo/" + kAppId + ".metainfo.xml", "data/" + kAppId + ".metainfo.xml"},
         {"usr/share/mime/packages/movaldo.xml", "data/movaldo-program.xml"},
@@ -120,6 +121,7 @@ void TestPackage::installedFiles_data()
         {"usr/share/man/man1/movaldo.1.gz", {}},
         {"usr/share/man/man1/movaldo-run.1.gz", {}},
         {"usr/share/man/man1/movaldo-compile.1.gz", {}},
+        {"usr/share/man/man1/movaldo-jaw.1.gz", {}},
         {doc + "README.md", "README.md"},
         {doc + "LICENSE", "LICENSE"},
         {doc + "copyright", "data/copyright"},
@@ -220,7 +222,7 @@ void TestPackage::programFilesHaveTheirType()
 void TestPackage::manualPagesRender_data()
 {
     QTest::addColumn<QString>("program");
-    for (const char* program : {"movaldo", "movaldo-run", "movaldo-compile"})
+    for (const char* program : {"movaldo", "movaldo-run", "movaldo-compile", "movaldo-jaw"})
         QTest::newRow(program) << QString::fromLatin1(program);
 }
 
@@ -253,7 +255,7 @@ void TestPackage::dependenciesAreRuntimeLibraries()
     for (const QString& item : depends.split(u',', Qt::SkipEmptyParts))
         names << item.trimmed().section(u' ', 0, 0);
     for (const char* library : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6",
-                                "libqt6multimedia6", "libc6"})
+                                "libqt6multimedia6", "libpulse0", "libc6"})
         QVERIFY2(names.contains(QLatin1String(library)), qPrintable(depends));
     static const QRegularExpression buildTool(
         QStringLiteral("-dev$|^cmake$|^ninja|^g\\+\\+|^gcc$|^clang|^gpsim|^gputils|^pkg-config"));
@@ -267,6 +269,7 @@ void TestPackage::installedProgramsStart_data()
     QTest::newRow("movaldo") << QStringLiteral("usr/bin/movaldo");
     QTest::newRow("movaldo-run") << QStringLiteral("usr/bin/movaldo-run");
     QTest::newRow("movaldo-compile") << QStringLiteral("usr/bin/movaldo-compile");
+    QTest::newRow("movaldo-jaw") << QStringLiteral("usr/bin/movaldo-jaw");
 }
 
 // The installed tools load their libraries from the system, not from the build tree.

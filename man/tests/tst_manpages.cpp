@@ -98,6 +98,7 @@ void TestManPages::optionsAreDescribed_data()
     QTest::newRow("movaldo") << QStringLiteral(MOVALDO_WINDOW) << "movaldo.1";
     QTest::newRow("movaldo-run") << QStringLiteral(MOVALDO_RUN) << "movaldo-run.1";
     QTest::newRow("movaldo-compile") << QStringLiteral(MOVALDO_COMPILE) << "movaldo-compile.1";
+    QTest::newRow("movaldo-jaw") << QStringLiteral(MOVALDO_JAW) << "movaldo-jaw.1";
 }
 
 void TestManPages::optionsAreDescribed()

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The start-up loader, the stored port value, the recent-list update and the port device map.
+// The start-up loader, the stored port value, the recent-list update, the port device map and
+// the sound's latency.
 #include "storage/localnames.h"
 #include "storage/moduleini.h"
 #include "storage/portmap.h"
 #include "storage/recentlist.h"
 #include "storage/settings.h"
+#include "storage/soundlatency.h"
 #include "testing/testfiles.h"
 
 #include <filesystem>
@@ -38,6 +40,8 @@ private Q_SLOTS:
     void writesInOrder();
     void knownNameWritesNothing();
     void portDevice();
+    void soundLatency_data();
+    void soundLatency();
     void pathInConfigFolder();
     void saveKeepsKeyNamedInAFolder();
     void twoWritersKeepBothNames();
@@ -333,6 +337,37 @@ void TestSettings::unwritableFileUpdatesMemoryOnly()
     QVERIFY(u.changed);
     QVERIFY(!u.stored);
     QCOMPARE(u.slots, (Slots{"/y.aut", "/x.aut", "", ""}));
+}
+
+void TestSettings::soundLatency_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<qint64>("ms");
+    QTest::newRow("no file") << QByteArray() << qint64(0);
+    QTest::newRow("no key") << QByteArray("[son]\r\nautre=5\r\n") << qint64(0);
+    QTest::newRow("a Bluetooth speaker") << QByteArray("[SON]\r\nLatence= 250 \r\n") << qint64(250);
+    QTest::newRow("ahead") << QByteArray("[son]\r\nlatence=-2000\r\n") << qint64(-2000);
+    QTest::newRow("beyond the range") << QByteArray("[son]\r\nlatence=2001\r\n") << qint64(0);
+    QTest::newRow("not a whole number") << QByteArray("[son]\r\nlatence=12,5\r\n") << qint64(0);
+}
+
+// Read at RUN: a missing or wrong value is 0; written, it reads back, within its range.
+void TestSettings::soundLatency()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(qint64, ms);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Zaruz.ini");
+    if (!file.isNull()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    QCOMPARE(readSoundLatency(path), ms);
+    QVERIFY(writeSoundLatency(path, 5000));
+    QCOMPARE(readSoundLatency(path), kMaxSoundLatencyMs);
+    QVERIFY(writeSoundLatency(path, -35));
+    QCOMPARE(readSoundLatency(path), qint64(-35));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
