@@ -175,8 +175,8 @@ QString pinFaultText(const PinPlanFault& fault)
     const QString pin = QStringLiteral("GP%1").arg(fault.pin);
     switch (fault.kind) {
     case Kind::Form:
-        return QStringLiteral("ligne de broche mal formée : « ATTENDRE GPn v », « SI GPn v GOTO "
-                              "nom », « SORTIE GPn v » ou « IMPULSION GPn v ms »");
+        return QStringLiteral("ligne de broche mal formée : ATTENDRE GPn v, SI GPn v GOTO nom, "
+                              "SORTIE GPn v ou IMPULSION GPn v ms, un seul blanc entre chaque");
     case Kind::Pin:
         if (fault.pin == 0)
             return QStringLiteral("GP0 porte les trames : ni entrée ni sortie");
@@ -186,7 +186,7 @@ QString pinFaultText(const PinPlanFault& fault)
     case Kind::Duration:
         return QStringLiteral("durée d'impulsion hors de 1 à %1 ms").arg(kPulseMaxMs);
     case Kind::Quartz:
-        return QStringLiteral("%1 est une broche du quartz : pas avec « quartz »").arg(pin);
+        return QStringLiteral("%1 est une broche du quartz : libre seulement sans quartz").arg(pin);
     case Kind::ReadsOutput:
         return QStringLiteral("%1 est une sortie (ligne %2) : ni ATTENDRE ni SI dessus")
             .arg(pin)

@@ -375,7 +375,7 @@ bool RunDriver::awaitPin()
             return false;
         }
         m_ownWaitSince = m_scheduler->clock().now();
-        m_scheduler->startWait(*end - now);
+        waitFor(*end - now);
         Q_EMIT waitStarted(std::chrono::ceil<std::chrono::milliseconds>(*end - now).count());
         return true;
     }
@@ -387,7 +387,7 @@ bool RunDriver::awaitPin()
         m_pinWait.reset();
         return false;
     }
-    m_scheduler->startWait(kPinSamplePeriod);
+    waitFor(kPinSamplePeriod);
     return true;
 }
 

@@ -55,6 +55,7 @@ struct PlainPcRun {
     int messageLine = 0;
     bool finished = false; // false: the actions ran out at `reachedMs`
     double reachedMs = 0;
+    int awaitedLine = 0; // an ATTENDRE for a 1 that the inputs, all at 0, never give
 };
 
 // The interpreter on its own, its waits moving the clock, to the horizon.
@@ -87,6 +88,12 @@ PlainPcRun plainPcRun(const QString& program, const movaldo::runner::RunSettings
             clock += double(a.ms);
         } else if (a.kind == Kind::Beep) {
             clock += movaldo::runner::kBeepDurationMs;
+        } else if (a.kind == Kind::AwaitPin && a.level == 0) {
+            clock += double(a.ms); // every input reads 0 from the start: the debounce alone
+        } else if (a.kind == Kind::AwaitPin) {
+            run.awaitedLine = line;
+            run.finished = true;
+            break;
         } else if (a.kind == Kind::Message || a.kind == Kind::Ended) {
             run.message = a.text;
             run.messageLine = selected; // the line being run, also after its pause
@@ -142,6 +149,8 @@ void checkPcTimeline(const QString& program, const CheckOptions& options)
     }
     if (pc.stoppedAtLine > 0)
         return; // it gave up: what it laid out up to there is all there is to compare
+    if (plain.finished && pc.waitLine != plain.awaitedLine)
+        failPc("the PC's timeline waits for ever where the run does", program);
     if (!paced && laidOut.size() != plain.frames.size())
         failPc("the PC's timeline sends as many frames as the run", program);
     if (plain.finished && !plain.message.isEmpty() &&

@@ -2,6 +2,7 @@
 // The PC's timeline: frame times on the waits' clock, the repeating pass laid out to the end,
 // and the message that ends a run.
 #include "checks/pctimeline.h"
+#include "runner/pinsource.h"
 #include "runner/runsettings.h"
 #include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void stopsEarlyOnNestedProcedures_data();
     void stopsEarlyOnNestedProcedures();
     void rampPassesRepeatFromTheSameStarts();
+    void inputsFromTheScript();
     void soundsWhereTheLinesAreReached_data();
     void soundsWhereTheLinesAreReached();
 };
@@ -185,6 +187,32 @@ void TestPcTimeline::rampPassesRepeatFromTheSameStarts()
     QVERIFY(qAbs(t.frames[17].ms - (220 + 60 + 100.0 / 3)) < 1e-9);
     QCOMPARE(t.unknownStarts.size(), std::size_t(1));
     QCOMPARE(t.unknownStarts.front().line, 2);
+}
+
+// ATTENDRE and SI read the script on the timeline's clock; the loop is looked for only once the
+// inputs have stopped changing; an ATTENDRE that nothing satisfies ends the timeline.
+void TestPcTimeline::inputsFromTheScript()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    const QString text =
+        program({"START:", "ATTENDRE GP3 1", " 0  1  100", "SI GP1 1 GOTO B", "DELAYMS 100",
+                 "GOTO START", "B:", " 0  1  200", "DELAYMS 50", "GOTO START"});
+    const runner::PinScript pins({{3, 1, 1000}, {1, 1, 1300}});
+    const PcTimeline t = pcTimeline(text, settings, QLocale::c(), 1500, false, &pins);
+    QCOMPARE(frames(t).mid(0, 6),
+             (QStringList{"1020 0,1,100 L3", "1140 0,1,100 L3", "1260 0,1,100 L3",
+                          "1380 0,1,100 L3", "1380 0,1,200 L8", "1450 0,1,100 L3"}));
+    QVERIFY(t.loop.has_value());
+    QCOMPARE(t.loop->startMs, 1360.0); // the first pass that starts after GP1 changed
+    QCOMPARE(t.loop->periodMs, 70.0);
+    QVERIFY(t.waitNote.isEmpty());
+
+    const PcTimeline waiting = pcTimeline(text, settings, QLocale::c(), 5000);
+    QVERIFY(waiting.frames.empty());
+    QCOMPARE(waiting.waitNote, QStringLiteral("attend GP3 = 1"));
+    QCOMPARE(waiting.waitLine, 2);
+    QCOMPARE(waiting.endMs, 0.0);
 }
 
 void TestPcTimeline::soundsWhereTheLinesAreReached_data()

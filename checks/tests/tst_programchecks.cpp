@@ -657,12 +657,12 @@ void TestProgramChecks::pinFindings_data()
                "1 erreur: GP3 est une entrée seulement" + skipped,
                "2 erreur: GP0 porte les trames : ni entrée ni sortie" + skipped,
                "3 erreur: durée d'impulsion hors de 1 à 65535 ms" + skipped,
-               "4 erreur: GP5 est une broche du quartz : pas avec « quartz »",
+               "4 erreur: GP5 est une broche du quartz : libre seulement sans quartz",
                "5 avertissement: SI vers une étiquette inconnue « nulle » : RUN passe la ligne",
                "6 erreur: GP1 est une entrée (ligne 5) : ni SORTIE ni IMPULSION dessus",
                "8 erreur: GP2 est une sortie (ligne 7) : ni ATTENDRE ni SI dessus",
-               "9 erreur: ligne de broche mal formée : « ATTENDRE GPn v », « SI GPn v GOTO nom "
-               "», « SORTIE GPn v » ou « IMPULSION GPn v ms »" +
+               "9 erreur: ligne de broche mal formée : ATTENDRE GPn v, SI GPn v GOTO nom, SORTIE "
+               "GPn v ou IMPULSION GPn v ms, un seul blanc entre chaque" +
                    skipped};
     QTest::newRow("GP4 and GP5 are free without quartz; a pin program with nothing to say")
         << QStringList{"START:", "ATTENDRE GP4 0", "IMPULSION GP5 0 100", "SI GP1 0 GOTO START",

@@ -113,11 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         case RunAction::Kind::Message:
             check(!a.text.isEmpty(), "message text", program);
             break;
+        case RunAction::Kind::Output:
+        case RunAction::Kind::AwaitPin:
+            check(a.pin >= 1 && a.pin <= 5 && (a.level == 0 || a.level == 1),
+                  "pins GP1-GP5 at 0 or 1", program);
+            break;
         case RunAction::Kind::Pump:
         case RunAction::Kind::Beep:
         case RunAction::Kind::Sound:
-        case RunAction::Kind::Output:
-        case RunAction::Kind::AwaitPin:
             break;
         case RunAction::Kind::Ended:
             check(interpreter.ended() && state.StopRun, "ended", program);
