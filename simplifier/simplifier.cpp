@@ -380,10 +380,11 @@ private:
     const std::vector<Servo>& m_servos;
 };
 
-// The duration that gives n steps to a group of k members.
+// The duration that gives n steps to a group of k members: rounded up to the whole ms, so
+// that the steps do not outlast the line and the checks have no stretch to note.
 int rampMs(int steps, int members)
 {
-    return (100 * members * steps + 3) / 6;
+    return (100 * members * steps + 5) / 6;
 }
 
 QString servoLine(int card, int servo, int position)

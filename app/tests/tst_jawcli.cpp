@@ -149,7 +149,7 @@ void TestJawCli::linesCompileAfterTheirSon()
     const testing::ToolRun compile = testing::runTool(QStringLiteral(MOVALDO_COMPILE_CLI),
                                                       {program, "--check", "--no-settings"});
     const QString report = QString::fromUtf8(compile.out);
-    // Notes only (SON makes no sound on the chip, a RAMP's length rounded to its steps).
+    // Notes only: SON makes no sound on the chip.
     QVERIFY2(compile.exitCode == 0, qPrintable(report + compile.err));
     QVERIFY2(!report.contains(QStringLiteral("erreur")) &&
                  !report.contains(QStringLiteral("avertissement")),

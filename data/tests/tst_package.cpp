@@ -126,13 +126,17 @@ void TestPackage::installedFiles_data()
         {doc + "LICENSE", "LICENSE"},
         {doc + "copyright", "data/copyright"},
         {doc + "guide.md", "docs/guide.md"},
+        {doc + "apercu-son.png", "docs/apercu-son.png"},
+        {doc + "apercu-son-syllabe.png", "docs/apercu-son-syllabe.png"},
     };
     for (const auto& [path, source] : files)
         QTest::newRow(qPrintable(path)) << path << source;
-    // Every example program of the source tree, CR LF line ends and all.
+    // Every example program of the source tree, CR LF line ends and all, and the sounds they
+    // play beside them.
     const QDir examples(QStringLiteral(MOVALDO_SOURCE_DIR "/examples"));
-    const QStringList programs = examples.entryList({"*.aut"}, QDir::Files);
+    const QStringList programs = examples.entryList({"*.aut", "*.ogg"}, QDir::Files);
     QVERIFY(programs.size() >= 4);
+    QVERIFY(programs.contains(QStringLiteral("crane-parlant.ogg")));
     for (const QString& program : programs)
         QTest::newRow(qPrintable(doc + "examples/" + program))
             << doc + "examples/" + program << "examples/" + program;

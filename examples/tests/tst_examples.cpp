@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace movaldo;
@@ -111,6 +113,9 @@ private Q_SLOTS:
     void firstFramesOnTheLine();
     void firstFramesFromTheChip_data() { addRows(); }
     void firstFramesFromTheChip();
+    void thePcAndTheChipAgree_data() { addRows(); }
+    void thePcAndTheChipAgree();
+    void soundsLieBesideTheirProgram();
 
 private:
     void addRows();
@@ -120,8 +125,8 @@ private:
 void TestExamples::everyExampleIsListed()
 {
     const QStringList files = QDir(kExamples).entryList({"*.aut"}, QDir::Files, QDir::Name);
-    QCOMPARE(files, (QStringList{"clignotant.aut", "deux-cartes.aut", "porte.aut", "procedure.aut",
-                                 "vague.aut", "yeux-machoire.aut"}));
+    QCOMPARE(files, (QStringList{"clignotant.aut", "crane-parlant.aut", "deux-cartes.aut",
+                                 "porte.aut", "procedure.aut", "vague.aut", "yeux-machoire.aut"}));
     for (const QString& name : files) {
         QFile file(QDir(kExamples).filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -234,6 +239,17 @@ void TestExamples::addRows()
         << bytesOf({{0, 0, 60}, {0, 1, 60}, {0, 2, 100}}) + open +
                rampBytes({{0, 0, 200, 60}, {0, 1, 200, 60}, {0, 2, 160, 100}}, 500) + open
         << 3.5 << false << 96 << qint64(2130000);
+    // The eyes look left and right, then the jaw's first lines as movaldo-jaw wrote them after
+    // the SON line, which sends nothing.
+    QTest::newRow("crane-parlant")
+        << "crane-parlant.aut"
+        << bytesOf({{0, 0, 128}, {0, 1, 128}, {0, 2, 100}}) +
+               rampBytes({{0, 0, 128, 80}, {0, 1, 128, 80}}, 500) +
+               rampBytes({{0, 0, 80, 176}, {0, 1, 80, 176}}, 800) +
+               rampBytes({{0, 0, 176, 128}, {0, 1, 176, 128}}, 400) + bytesOf({{0, 2, 113}}) +
+               rampBytes({{0, 2, 113, 128}}, 100) + rampBytes({{0, 2, 128, 114}}, 100) +
+               rampBytes({{0, 2, 114, 122}}, 150)
+        << 3.0 << false << 127 << qint64(2250000);
 }
 
 void TestExamples::compilesWithoutDiagnostic()
@@ -245,15 +261,22 @@ void TestExamples::compilesWithoutDiagnostic()
     QCOMPARE(r.err, QByteArray());
     QVERIFY(r.out.startsWith(':'));
     QVERIFY(r.out.endsWith(":00000001FF\r\n"));
-    // --check says no more than how long a pass of the loop lasts.
+    // --check says no more than how long a pass of the loop lasts, and that the chip plays no
+    // sound where there is one: a sound file it could not find would be a warning.
     const Run check =
         runTool(QStringLiteral(MOVALDO_COMPILE), {QDir(kExamples).filePath(program), "--check"});
     QCOMPARE(check.exitCode, 0);
-    const QList<QByteArray> said = check.out.split('\n');
-    QCOMPARE(said.size(), 2); // one line, and the empty one after its end
-    QVERIFY2(said[0].contains(": note : une boucle : ") ||
-                 said[0].contains(": note : boucle sans fin qui n'envoie rien"),
-             said[0].constData());
+    QList<QByteArray> said = check.out.split('\n');
+    QCOMPARE(said.takeLast(), QByteArray()); // after the last line's end
+    int loops = 0;
+    for (const QByteArray& line : said) {
+        if (line.contains(": note : une boucle : ") ||
+            line.contains(": note : boucle sans fin qui n'envoie rien"))
+            ++loops;
+        else
+            QVERIFY2(line.contains(": note : la puce ne joue pas de son : "), line.constData());
+    }
+    QCOMPARE(loops, 1);
 }
 
 void TestExamples::firstFramesOnTheLine()
@@ -267,7 +290,7 @@ void TestExamples::firstFramesOnTheLine()
     QByteArray line;
     const Run r = runTool(QStringLiteral(MOVALDO_RUN),
                           {QDir(kExamples).filePath(program), "--port", pty.deviceName(),
-                           "--no-beep", "--duration", QString::number(seconds)},
+                           "--no-beep", "--no-sound", "--duration", QString::number(seconds)},
                           &pty, &line);
     QVERIFY2(r.exitCode == 0, r.err.constData());
     if (whole)
@@ -297,6 +320,50 @@ void TestExamples::firstFramesFromTheChip()
     for (const compiler::testing::SerialByte& byte : decode.bytes)
         sent += char(byte.value);
     QCOMPARE(shown(sent.left(chipFrames * 4)), shown(frames.left(chipFrames * 4)));
+}
+
+// Over the first 20 s, the chip's frames as the compiler foretells them are the PC's, byte for
+// byte, beyond those checked in gpsim above.
+void TestExamples::thePcAndTheChipAgree()
+{
+    QFETCH(QString, program);
+    QFETCH(int, chipFrames);
+    const Run r = runTool(QStringLiteral(MOVALDO_COMPILE), {QDir(kExamples).filePath(program),
+                                                            "--timeline", "--compare", "-d", "20"});
+    QCOMPARE(r.exitCode, 0);
+    const QString last = QString::fromUtf8(r.out).trimmed().section(u'\n', -1);
+    const QRegularExpressionMatch m =
+        QRegularExpression(
+            QStringLiteral("^Les (\\d+) trames sont les mêmes sur le PC et sur la puce\\.$"))
+            .match(last);
+    QVERIFY2(m.hasMatch(), qPrintable(last));
+    QVERIFY(m.captured(1).toInt() >= chipFrames);
+}
+
+// The sound of a SON line is the file committed beside its program: RUN finds it there, and
+// the same program anywhere else is told that its sound is missing.
+void TestExamples::soundsLieBesideTheirProgram()
+{
+    const QString program = QDir(kExamples).filePath(QStringLiteral("crane-parlant.aut"));
+    const QFileInfo sound(QDir(kExamples).filePath(QStringLiteral("crane-parlant.ogg")));
+    QVERIFY(sound.isFile());
+    QVERIFY(sound.size() < 100 * 1024); // a few seconds, kept small in the sources
+    const Run events =
+        runTool(QStringLiteral(MOVALDO_RUN), {program, "--simulate", "--events", "-d", "3"});
+    QCOMPARE(events.exitCode, 0);
+    QVERIFY2(events.out.contains(" ms  # son : crane-parlant.ogg\n"), events.out.constData());
+
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString alone = elsewhere.filePath(QStringLiteral("crane-parlant.aut"));
+    QVERIFY(QFile::copy(program, alone));
+    const Run check = runTool(QStringLiteral(MOVALDO_COMPILE), {alone, "--check"});
+    QCOMPARE(check.exitCode, 1); // more than notes
+    QVERIFY2(check.out.contains(
+                 ":12: avertissement : le fichier son « " +
+                 QDir::toNativeSeparators(elsewhere.filePath("crane-parlant.ogg")).toUtf8() +
+                 " » est introuvable"),
+             check.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestExamples)
