@@ -204,14 +204,16 @@ struct PinCase {
 std::vector<PinCase> pinCorpus()
 {
     std::vector<PinCase> cases;
-    // A visitor on GP3: a bounce shorter than the debounce, then a step that stays; the sound
-    // module's trigger on GP2 (active low), a lamp on GP4 through frames and a RAMP group.
+    // A visitor on GP3 (its sensor at rest high): a bounce shorter than the debounce, then a
+    // step that stays; the sound module's trigger on GP2 (active low), a lamp on GP4 through
+    // frames and a RAMP chain.
     cases.push_back(
         {"a visitor starts the show",
          {"X", "START:", "ATTENDRE GP3 0", "IMPULSION GP2 0 3", " 0  1  100", "SORTIE GP4 1",
-          "RAMP 0 1 200 3", " 0  2  50", "SORTIE GP4 0", "ATTENDRE GP3 1", "GOTO START", "END"},
-         {{3, 0, 30001}, {3, 1, 40000}, {3, 0, 45037}, {3, 1, 260011}, {3, 0, 330099}},
-         520000});
+          "RAMP 0 1 200 3", "RAMP 0 1 90 2", " 0  2  50", "SORTIE GP4 0", "ATTENDRE GP3 1",
+          "GOTO START", "END"},
+         {{3, 1, 0}, {3, 0, 30001}, {3, 1, 40000}, {3, 0, 45037}, {3, 1, 300011}, {3, 0, 370099}},
+         600000});
     // SI in a loop: GP5 chooses the show; GP1, left to its pull-up, reads 1 throughout.
     cases.push_back({"a show chosen by SI in a loop",
                      {"X", "START:", "SI GP5 0 GOTO B", "SI GP1 0 GOTO B", " 0  1  50",
