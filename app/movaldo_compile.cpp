@@ -93,10 +93,14 @@ private:
 // frame goes to standard error, so that the frames alone can be compared.
 int timeline(const QString& name, const QString& text, const compiler::GeneratedCode& code,
              const compiler::HexChoices& choices, double seconds, bool compare, bool events,
-             const cli::SettingsChoice& settings, const common::ServoTable& servos)
+             const std::vector<runner::PinChange>& changes, const cli::SettingsChoice& settings,
+             const common::ServoTable& servos)
 {
+    std::vector<compiler::ChipInputChange> inputs;
+    for (const runner::PinChange& c : changes)
+        inputs.push_back({c.pin, c.level, c.ms * 1000});
     compiler::ChipTimeline chip = compiler::chipTimeline(
-        code, choices.sortieInversee, qint64(seconds * compiler::kCyclesPerSecond));
+        code, choices.sortieInversee, qint64(seconds * compiler::kCyclesPerSecond), false, inputs);
     const auto timed = [](const compiler::ChipFrame& f) {
         return checks::TimedPosition{
             double(f.startCycle + compiler::kFrameBytes * compiler::kByteCycles) / 1000, f.card(),
@@ -144,21 +148,32 @@ int timeline(const QString& name, const QString& text, const compiler::Generated
         comparer.finish(ran.end != runner::VirtualRunResult::End::Limit);
         out.line(comparer.closingLine());
     } else {
-        // With --events, each SON where the chip passes it, before the frames that reach the
-        // card later.
+        // With --events, each SON where the chip passes it and each output's change, before
+        // the frames that reach the card later.
         const runner::RunTables tables =
             events ? runner::buildRunTables(text) : runner::RunTables();
         std::size_t s = 0;
+        std::size_t o = 0;
         const auto soundsUntil = [&](double ms) {
             bool written = true;
-            for (; events && written && s < chip.sounds.size() &&
-                   double(chip.sounds[s].cycle) / 1000 <= ms;
-                 ++s) {
-                const compiler::ChipSound& sound = chip.sounds[s];
-                const runner::RunSound* son = tables.sound(sound.line - 1);
-                written =
-                    out.line(cli::eventLine(double(sound.cycle) / 1000,
-                                            cli::soundEventText(son ? son->fileName : QString())));
+            while (events && written) {
+                const bool sound =
+                    s < chip.sounds.size() && double(chip.sounds[s].cycle) / 1000 <= ms &&
+                    (o >= chip.pinEvents.size() || chip.sounds[s].cycle <= chip.pinEvents[o].cycle);
+                if (sound) {
+                    const compiler::ChipSound& played = chip.sounds[s++];
+                    const runner::RunSound* son = tables.sound(played.line - 1);
+                    written = out.line(
+                        cli::eventLine(double(played.cycle) / 1000,
+                                       cli::soundEventText(son ? son->fileName : QString())));
+                } else if (o < chip.pinEvents.size() &&
+                           double(chip.pinEvents[o].cycle) / 1000 <= ms) {
+                    const compiler::ChipPinEvent& e = chip.pinEvents[o++];
+                    written = out.line(cli::eventLine(double(e.cycle) / 1000,
+                                                      cli::outputEventText(e.pin, e.level)));
+                } else {
+                    break;
+                }
             }
             return written;
         };
@@ -230,7 +245,7 @@ int main(int argc, char* argv[])
                      cli::soundProgramFile(options.program));
     if (options.timeline)
         return timeline(shownName, program.text, code, choices, options.durationSeconds,
-                        options.compare, options.events, options.settings, servos);
+                        options.compare, options.events, options.inputs, options.settings, servos);
     const QByteArray image = compiler::BuildHexImage(code.records, choices).toLatin1();
     // The errors and warnings of --check, the notes left out: a chip that will not do what the
     // PC does is never made without a word.

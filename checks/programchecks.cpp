@@ -581,8 +581,11 @@ private:
         const runner::PinScript inputs(m_options.inputs);
         const PcTimeline pc = pcTimeline(std::move(m_tables), settings, m_options.locale,
                                          kHorizonMs, true, m_options.servos, &inputs);
+        std::vector<compiler::ChipInputChange> chipInputs;
+        for (const runner::PinChange& c : m_options.inputs)
+            chipInputs.push_back({c.pin, c.level, c.ms * 1000});
         const compiler::ChipTimeline chip = compiler::chipTimeline(
-            m_code, m_options.choices.sortieInversee, qint64(kHorizonMs) * 1000, true);
+            m_code, m_options.choices.sortieInversee, qint64(kHorizonMs) * 1000, true, chipInputs);
         frames(pc, chip);
         if (!pc.message.isEmpty() && !hasError(pc.messageLine)) {
             add(pc.messageLine, Severity::Error,
@@ -610,7 +613,11 @@ private:
                                "d'abord une position de départ")
                     .arg(start.position));
         }
-        if (chip.stop.kind != ChipStopKind::Horizon && (!chipSilent || !pcSilent)) {
+        // An endless ATTENDRE on both: the PC's note says it; on a line already in error (an
+        // ATTENDRE on an output), that error does.
+        const bool bothWait = chip.stop.kind == ChipStopKind::Waiting &&
+                              (!pc.waitNote.isEmpty() || hasError(chip.stop.line));
+        if (chip.stop.kind != ChipStopKind::Horizon && (!chipSilent || !pcSilent) && !bothWait) {
             // Giving up says nothing of the program: a note.
             const Severity severity = chip.stop.kind == ChipStopKind::WorkLimit ? Severity::Note
                                       : chipSilent                              ? Severity::Warning

@@ -95,10 +95,6 @@ std::variant<CompileOptions, UsageError> parseCompileOptions(const QStringList& 
     options.inputs = std::get<std::vector<runner::PinChange>>(inputs);
     if (!options.inputs.empty() && !options.timeline)
         return UsageError{QStringLiteral("--entree ne sert qu'avec --timeline.")};
-    if (!options.inputs.empty())
-        return UsageError{QStringLiteral("--entree avec --timeline : la chronologie de la puce "
-                                         "ne lit pas encore ses entrées ; movaldo-run --simulate "
-                                         "--entree joue le programme sur le PC.")};
     // Neither writes an image: an -o given with them would be dropped without a word.
     if (options.output && (options.check || options.timeline))
         return UsageError{

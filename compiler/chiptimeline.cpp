@@ -7,11 +7,13 @@
 #include "compiler/crc.h"
 #include "compiler/firmware.h"
 #include "compiler/picinstructions.h"
+#include "compiler/pinwords.h"
 #include "compiler/ramproutine.h"
 #include "editor/programtext.h"
 #include "editor/rampline.h"
 
 #include <algorithm>
+#include <limits>
 #include <QLocale>
 #include <unordered_map>
 
@@ -35,14 +37,16 @@ struct StateKey {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
     std::uint32_t starts = 0;
+    std::uint32_t outputs = 0; // the output pins' levels
     friend bool operator==(const StateKey&, const StateKey&) = default;
 };
 
 struct StateKeyHash {
     std::size_t operator()(const StateKey& key) const noexcept
     {
-        return std::hash<std::uint64_t>()(
-            (key.low * 0x9E3779B97F4A7C15ULL ^ key.high) * 0xC2B2AE3D27D4EB4FULL ^ key.starts);
+        return std::hash<std::uint64_t>()((key.low * 0x9E3779B97F4A7C15ULL ^ key.high) *
+                                              0xC2B2AE3D27D4EB4FULL ^
+                                          key.starts ^ std::uint64_t(key.outputs) << 32);
     }
 };
 
@@ -57,22 +61,56 @@ struct Visit {
     qint64 cycle = 0;
     qsizetype frames = 0;
     qsizetype sounds = 0;
+    qsizetype pinEvents = 0;
+    qsizetype inputChanges = 0; // the input changes made by then
 };
+
+using editor::PinKind;
+
+// One input's changes, by cycle: (cycle, level).
+using InputChanges = std::vector<std::pair<qint64, int>>;
 
 class ChipRun {
 public:
-    ChipRun(const GeneratedCode& code, bool sortieInversee, qint64 horizon, bool stopAtLoop)
+    ChipRun(const GeneratedCode& code, bool sortieInversee, qint64 horizon, bool stopAtLoop,
+            const std::vector<ChipInputChange>& inputs)
         : m_words(codeWords(code.records)), m_lines(code.wordLines), m_endLine(code.endLine),
           m_codeRoom(code.codeLimitWord - kCodeStartWord), m_stopAtLoop(stopAtLoop),
           m_ramps(code.ramps), m_chains(!code.chains.empty()), m_chainLines(code.chains),
-          m_routine(rampRoutine()), m_soundLines(code.sounds)
+          m_routine(rampRoutine()), m_soundLines(code.sounds), m_code(code)
     {
         m_timeline.sortieInversee = sortieInversee;
         m_timeline.horizonCycles = horizon;
+        if (!code.pinStatements.empty()) {
+            m_pinAt.assign(m_words.size(), -1);
+            for (std::size_t k = 0; k < code.pinStatements.size(); ++k) {
+                const qsizetype index = code.pinStatements[k].word - kCodeStartWord;
+                if (index >= 0 && index < qsizetype(m_pinAt.size()))
+                    m_pinAt[std::size_t(index)] = int(k);
+            }
+        }
+        for (int pin = 0; pin < editor::kPinCount; ++pin) {
+            if (code.pinDirection[std::size_t(pin)] == editor::PinDirection::Output)
+                m_outputs |= std::uint32_t(code.pinRestLevel[std::size_t(pin)] & 1) << pin;
+        }
+        for (const ChipInputChange& c : inputs) {
+            if (c.pin < 0 || c.pin >= editor::kPinCount || c.cycle < 0 ||
+                c.cycle > std::numeric_limits<qint64>::max() / 4)
+                continue;
+            m_inputs[std::size_t(c.pin)].push_back({c.cycle, c.level ? 1 : 0});
+            m_changeCycles.push_back(c.cycle);
+        }
+        for (InputChanges& changes : m_inputs)
+            std::stable_sort(changes.begin(), changes.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(m_changeCycles.begin(), m_changeCycles.end());
     }
 
     ChipTimeline run()
     {
+        // The pins' power-up words, one cycle each, before anything a GOTO comes back to.
+        m_pc += m_code.pinPowerUpWords;
+        m_cycle += m_code.pinPowerUpWords;
         // The firmware's jump to word 0x100 lands here as a GOTO would.
         if (!revisit(0))
             return std::move(m_timeline);
@@ -107,6 +145,8 @@ private:
         const int line = lineAt(index);
         if (index == 0 || lineAt(index - 1) != line)
             m_lineCycle = m_cycle;
+        if (!m_pinAt.empty() && m_pinAt[std::size_t(index)] >= 0)
+            return pinStatement(m_code.pinStatements[std::size_t(m_pinAt[std::size_t(index)])]);
         const PicInstruction* instruction = decode(word);
         if (!modelled(instruction))
             return stop(ChipStopKind::UnknownWord, line, m_cycle);
@@ -327,6 +367,125 @@ private:
         return true;
     }
 
+    // What a pin reads at `cycle`: an output its own level, an input the script's last change
+    // at or before it.
+    int levelAt(int pin, qint64 cycle) const
+    {
+        if (m_code.pinDirection[std::size_t(pin)] == editor::PinDirection::Output)
+            return int(m_outputs >> pin & 1);
+        const InputChanges& changes = m_inputs[std::size_t(pin)];
+        const auto it = std::upper_bound(
+            changes.begin(), changes.end(), cycle,
+            [](qint64 c, const std::pair<qint64, int>& change) { return c < change.first; });
+        return it == changes.begin() ? kInputRestLevel : std::prev(it)->second;
+    }
+
+    // The first change of `pin` after `cycle` to `level`, or to another level than `level`.
+    std::optional<qint64> nextChange(int pin, qint64 cycle, int level, bool to) const
+    {
+        if (m_code.pinDirection[std::size_t(pin)] == editor::PinDirection::Output)
+            return std::nullopt;
+        const InputChanges& changes = m_inputs[std::size_t(pin)];
+        auto it = std::upper_bound(
+            changes.begin(), changes.end(), cycle,
+            [](qint64 c, const std::pair<qint64, int>& change) { return c < change.first; });
+        for (; it != changes.end(); ++it) {
+            if ((it->second == level) == to)
+                return it->first;
+        }
+        return std::nullopt;
+    }
+
+    void drive(int pin, int level, qint64 cycle, int line)
+    {
+        if (m_code.pinDirection[std::size_t(pin)] != editor::PinDirection::Output)
+            return; // the latch only: the pin does not drive
+        if (int(m_outputs >> pin & 1) == level)
+            return;
+        m_outputs ^= 1u << pin;
+        if (cycle < m_timeline.horizonCycles &&
+            qsizetype(m_timeline.pinEvents.size()) < kMaxChipFrames)
+            m_timeline.pinEvents.push_back({cycle, pin, level, line});
+    }
+
+    // A pin statement, played whole from its first word.
+    bool pinStatement(const GeneratedCode::PinStatement& s)
+    {
+        const editor::PinLine& pin = s.pin;
+        const qint64 start = m_cycle;
+        const int words = pin.kind == PinKind::Output  ? kOutputWords
+                          : pin.kind == PinKind::If    ? kIfWords
+                          : pin.kind == PinKind::Pulse ? kPulseWords
+                                                       : kWaitWords;
+        switch (pin.kind) {
+        case PinKind::Output:
+            drive(pin.pin, pin.level, start, s.line);
+            break;
+        case PinKind::Pulse:
+            drive(pin.pin, pin.level, start + kPulseLeadCycles, s.line);
+            drive(pin.pin, 1 - pin.level, start + pinStatementCycles(pin) - 1, s.line);
+            break;
+        case PinKind::If:
+            m_cycle = start + kIfCycles;
+            if (levelAt(pin.pin, start) == pin.level) {
+                const qsizetype at = s.word + kIfGotoOffset - kCodeStartWord;
+                m_pc = operandOf(kGoto, m_words[std::size_t(at)]);
+                m_jumped = true;
+                return revisit(s.line);
+            }
+            m_pc += words;
+            return true;
+        case PinKind::Wait: {
+            const std::optional<qint64> end = waitEnd(pin, start);
+            if (!end) {
+                m_timeline.stop.pin = pin.pin;
+                m_timeline.stop.level = pin.level;
+                return stop(ChipStopKind::Waiting, s.line, start);
+            }
+            m_cycle = *end;
+            m_pc += words;
+            return true;
+        }
+        }
+        m_cycle = start + pinStatementCycles(pin);
+        m_pc += words;
+        return true;
+    }
+
+    // ATTENDRE from `start`: the next line's cycle once kWaitPasses readings in a row see the
+    // level, or nothing when no change to come gives it.
+    std::optional<qint64> waitEnd(const editor::PinLine& pin, qint64 start) const
+    {
+        const qint64 first = start + kWaitSetupCycles + kWaitSampleCycle;
+        const auto reading = [&](qint64 j) { return first + j * kWaitPassCycles; };
+        // The first reading at or after `cycle`.
+        const auto readingFrom = [&](qint64 cycle) {
+            return cycle <= first ? 0 : (cycle - first + kWaitPassCycles - 1) / kWaitPassCycles;
+        };
+        qint64 j = 0;
+        for (;;) {
+            const qint64 t = reading(j);
+            if (levelAt(pin.pin, t) != pin.level) {
+                const std::optional<qint64> to = nextChange(pin.pin, t, pin.level, true);
+                if (!to)
+                    return std::nullopt;
+                j = readingFrom(*to);
+                continue;
+            }
+            const qint64 last = reading(j + kWaitPasses - 1);
+            const std::optional<qint64> away = nextChange(pin.pin, t, pin.level, false);
+            if (!away || *away > last)
+                return last + kWaitExitCycles;
+            j = readingFrom(*away);
+        }
+    }
+
+    qsizetype inputChangesBy(qint64 cycle) const
+    {
+        return qsizetype(std::upper_bound(m_changeCycles.begin(), m_changeCycles.end(), cycle) -
+                         m_changeCycles.begin());
+    }
+
     // The SON lines whose next word is at `address`; after a jump, only those a label before
     // them leads to.
     void soundsAt(int address)
@@ -398,17 +557,27 @@ private:
             for (std::size_t b = 0; b < kRampBlocks.size(); ++b)
                 key.starts |= std::uint32_t(startOf(kRampBlocks[b])) << (8 * b);
         }
+        key.outputs = m_outputs;
         const qsizetype frames = qsizetype(m_timeline.frames.size());
+        const qsizetype changes = inputChangesBy(m_cycle);
+        const Visit now{m_cycle, frames, qsizetype(m_timeline.sounds.size()),
+                        qsizetype(m_timeline.pinEvents.size()), changes};
         const auto found = m_visits.find(key);
         if (found == m_visits.end()) {
             // Pending CALLs can take more values than memory holds before any repeats.
             if (qsizetype(m_visits.size()) >= kMaxChipStates)
                 return workLimit(ChipLimit::States, line);
-            m_visits.emplace(key, Visit{m_cycle, frames, qsizetype(m_timeline.sounds.size())});
+            m_visits.emplace(key, now);
             return true;
         }
         const auto it = found;
-        if (it->second.frames == frames)
+        if (it->second.inputChanges != changes) { // the inputs changed since: a new pass
+            it->second = now;
+            return true;
+        }
+        if (changes < qsizetype(m_changeCycles.size()))
+            return skipPasses(it->second, now);
+        if (it->second.frames == frames && it->second.pinEvents == now.pinEvents)
             return stop(ChipStopKind::SilentLoop, line, m_cycle);
         ChipLoop loop;
         loop.startCycle = it->second.cycle;
@@ -417,6 +586,8 @@ private:
         loop.framesPerPass = frames - it->second.frames;
         loop.firstSound = it->second.sounds;
         loop.soundsPerPass = qsizetype(m_timeline.sounds.size()) - it->second.sounds;
+        loop.firstPinEvent = it->second.pinEvents;
+        loop.pinEventsPerPass = now.pinEvents - it->second.pinEvents;
         loop.line = line;
         m_timeline.loop = loop;
         if (!m_stopAtLoop)
@@ -424,8 +595,63 @@ private:
         return stop(ChipStopKind::Horizon, 0, m_timeline.horizonCycles);
     }
 
+    // The same pass again while the inputs stay as they are: the whole passes before the next
+    // input change laid out at once, the one it falls in run step by step.
+    bool skipPasses(Visit& before, const Visit& now)
+    {
+        const qint64 period = now.cycle - before.cycle;
+        const qint64 next = m_changeCycles[std::size_t(now.inputChanges)];
+        const qint64 horizon = m_timeline.horizonCycles;
+        const qint64 passes = (std::min(next, horizon) - now.cycle) / period;
+        for (qint64 pass = 1; pass <= passes; ++pass) {
+            const qint64 shift = pass * period;
+            for (qsizetype i = before.frames; i < now.frames; ++i) {
+                if (qsizetype(m_timeline.frames.size()) >= kMaxChipFrames) {
+                    m_cycle = now.cycle + shift;
+                    return workLimit(ChipLimit::Frames, m_timeline.frames[std::size_t(i)].line);
+                }
+                ChipFrame f = m_timeline.frames[std::size_t(i)];
+                f.statementCycle += shift;
+                f.startCycle += shift;
+                if (f.startCycle < horizon)
+                    m_timeline.frames.push_back(f);
+            }
+            for (qsizetype i = before.sounds; i < now.sounds; ++i) {
+                ChipSound sound = m_timeline.sounds[std::size_t(i)];
+                sound.cycle += shift;
+                if (qsizetype(m_timeline.sounds.size()) < kMaxChipFrames)
+                    m_timeline.sounds.push_back(sound);
+            }
+            for (qsizetype i = before.pinEvents; i < now.pinEvents; ++i) {
+                ChipPinEvent e = m_timeline.pinEvents[std::size_t(i)];
+                e.cycle += shift;
+                if (qsizetype(m_timeline.pinEvents.size()) < kMaxChipFrames)
+                    m_timeline.pinEvents.push_back(e);
+            }
+        }
+        m_cycle = now.cycle + passes * period;
+        before =
+            Visit{m_cycle, qsizetype(m_timeline.frames.size()), qsizetype(m_timeline.sounds.size()),
+                  qsizetype(m_timeline.pinEvents.size()), now.inputChanges};
+        return true;
+    }
+
     bool repeatToHorizon(const ChipLoop& loop)
     {
+        std::vector<ChipPinEvent>& events = m_timeline.pinEvents;
+        for (qsizetype pass = 1; loop.pinEventsPerPass > 0; ++pass) {
+            const qsizetype before = qsizetype(events.size());
+            for (qsizetype i = 0; i < loop.pinEventsPerPass; ++i) {
+                ChipPinEvent e = events[std::size_t(loop.firstPinEvent + i)];
+                e.cycle += pass * loop.periodCycles;
+                if (e.cycle < m_timeline.horizonCycles && qsizetype(events.size()) < kMaxChipFrames)
+                    events.push_back(e);
+            }
+            if (qsizetype(events.size()) < before + loop.pinEventsPerPass)
+                break;
+        }
+        if (loop.framesPerPass == 0)
+            return stop(ChipStopKind::Horizon, 0, m_timeline.horizonCycles);
         std::vector<ChipSound>& sounds = m_timeline.sounds;
         for (qsizetype pass = 1; loop.soundsPerPass > 0; ++pass) {
             const qsizetype before = qsizetype(sounds.size());
@@ -507,7 +733,12 @@ private:
     std::array<std::uint8_t, 128> m_ram{};
     std::vector<RampMember> m_members;
     const std::vector<GeneratedCode::SoundLine>& m_soundLines; // by word
-    bool m_jumped = false; // the word about to run was reached by a GOTO or a CALL
+    const GeneratedCode& m_code;
+    std::vector<int> m_pinAt;    // per code word: the pin statement that begins there, or -1
+    std::uint32_t m_outputs = 0; // the output pins' levels, bit n for GPn
+    std::array<InputChanges, editor::kPinCount> m_inputs;
+    std::vector<qint64> m_changeCycles; // every input change, by cycle
+    bool m_jumped = false;              // the word about to run was reached by a GOTO or a CALL
 };
 
 } // namespace
@@ -536,9 +767,9 @@ std::vector<std::uint16_t> codeWords(QStringView records)
 }
 
 ChipTimeline chipTimeline(const GeneratedCode& code, bool sortieInversee, qint64 horizonCycles,
-                          bool stopAtLoop)
+                          bool stopAtLoop, const std::vector<ChipInputChange>& inputs)
 {
-    return ChipRun(code, sortieInversee, horizonCycles, stopAtLoop).run();
+    return ChipRun(code, sortieInversee, horizonCycles, stopAtLoop, inputs).run();
 }
 
 QString chipStopText(const ChipStop& stop)
@@ -570,6 +801,8 @@ QString chipStopText(const ChipStop& stop)
         }
         return QStringLiteral("la puce dépasse la fin du programme et exécute des mots vides : la "
                               "suite est imprévisible");
+    case ChipStopKind::Waiting:
+        return QStringLiteral("attend GP%1 = %2").arg(stop.pin).arg(stop.level);
     case ChipStopKind::SilentLoop:
         return QStringLiteral("boucle sans fin qui n'envoie rien : la puce n'envoie plus aucune "
                               "trame");

@@ -38,6 +38,28 @@ struct ChipSound {
     int line = 0;     // 1-based
 };
 
+// An input's change in a script: from `cycle` (since power-up, 1 µs each: a time in ms is
+// 1000 of them) on, `pin` (1-5) reads `level`: an instruction that reads the pin at that cycle
+// sees it.
+struct ChipInputChange {
+    int pin = 0;
+    int level = 0;
+    qint64 cycle = 0;
+};
+// Before its first change an input reads kInputRestLevel, as a script on the PC
+// does (runner/pinsource); a pin the board leaves open reads 1 on the chip through its weak
+// pull-up (GP3 has none), so a script for such a pin begins with a change to 1 at 0.
+inline constexpr int kInputRestLevel = 0;
+
+// An output pin taking a level (SORTIE, an IMPULSION's two edges), at the cycle of the
+// instruction that changes it, as a frame's start bit is counted.
+struct ChipPinEvent {
+    qint64 cycle = 0; // since reset
+    int pin = 0;
+    int level = 0;
+    int line = 0; // 1-based
+};
+
 enum class ChipStopKind {
     Horizon,           // the timeline reached the time asked for; the chip goes on
     StackOverflow,     // a ninth level on the 8-level stack overwrites the oldest return
@@ -46,6 +68,7 @@ enum class ChipStopKind {
     SilentLoop,        // a loop that sends nothing and never ends: nothing more will come
     UnknownWord,       // a word the generator does not write between statements
     WorkLimit,         // the analysis gave up: too many instructions, states or frames
+    Waiting,           // an ATTENDRE that no later input change satisfies
 };
 
 // What one timeline may cost, whatever the program: a few hundred milliseconds and some tens
@@ -74,6 +97,8 @@ struct ChipStop {
     qint64 cycle = 0; // since reset
     int depth = 0;    // stack levels in use, the firmware's own included (StackOverflow: 9)
     qint64 steps = 0; // instructions run (WorkLimit: the bound that was reached)
+    int pin = 0;      // Waiting: the pin and the level waited for
+    int level = 0;
 };
 
 // Once the chip comes back to the same place with the same pending CALLs it repeats itself.
@@ -84,13 +109,16 @@ struct ChipLoop {
     qsizetype framesPerPass = 0;
     qsizetype firstSound = 0; // the same for the SON lines
     qsizetype soundsPerPass = 0;
+    qsizetype firstPinEvent = 0; // the same for the outputs' changes
+    qsizetype pinEventsPerPass = 0;
     int line = 0; // the GOTO that closes the loop
 };
 
 struct ChipTimeline {
     bool sortieInversee = true; // the polarity the frames go out with
     std::vector<ChipFrame> frames;
-    std::vector<ChipSound> sounds; // in time order
+    std::vector<ChipSound> sounds;       // in time order
+    std::vector<ChipPinEvent> pinEvents; // in time order
     ChipStop stop;
     std::optional<ChipLoop> loop;
     int maxStackDepth = 0; // deepest level reached, the firmware's own use included
@@ -108,9 +136,10 @@ std::vector<std::uint16_t> codeWords(QStringView records);
 
 // Runs the code words of `code` as the chip would, from reset to `horizonCycles` (or the
 // first stop before it), "Sortie Inversée" as `sortieInversee`. Once the run repeats, the
-// later passes are laid out from the first one, unless `stopAtLoop`.
+// later passes are laid out from the first one, unless `stopAtLoop`. The inputs change as
+// `inputs` says (in any order); a run repeats only once no change is left to come.
 ChipTimeline chipTimeline(const GeneratedCode& code, bool sortieInversee, qint64 horizonCycles,
-                          bool stopAtLoop = false);
+                          bool stopAtLoop = false, const std::vector<ChipInputChange>& inputs = {});
 
 // The French text of a stop, without its line ("la pile de la puce déborde…", "analyse
 // arrêtée après…"); empty for Horizon.

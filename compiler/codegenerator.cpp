@@ -8,6 +8,7 @@
 #include "compiler/crc.h"
 #include "compiler/firmware.h"
 #include "compiler/picinstructions.h"
+#include "compiler/pinwords.h"
 #include "compiler/ramproutine.h"
 #include "editor/programtext.h"
 #include "editor/rampgroups.h"
@@ -123,7 +124,8 @@ public:
     {
         buildLabels();
         planRamps();
-        if (m_ramps)
+        planPinLines();
+        if (m_pinPowerUp > 0 || m_ramps)
             powerUp();
         if (!m_lines.empty() && editor::isLabel(m_lines[0].text))
             m_labelWord = m_labels[0].value - 1;
@@ -301,16 +303,38 @@ private:
         return it == m_blockServo.end() ? -1 : int(it - m_blockServo.begin());
     }
 
-    // Once at power-up, before the first label: each block learns its servo and an unknown
-    // start. A GOTO to the first label does not run these words again.
+    // The pins each line of the program uses, and which way; the power-up words they need.
+    void planPinLines()
+    {
+        std::vector<QString> texts;
+        texts.reserve(m_lines.size());
+        for (const editor::ProgramLine& line : m_lines)
+            texts.push_back(line.text);
+        m_pins = editor::planPins(texts, false);
+        if (m_pins.usesPins()) {
+            m_result.pinDirection = m_pins.direction;
+            m_result.pinRestLevel = m_pins.restLevel;
+            m_pinPowerUp = int(pinPowerUpWords(m_pins.direction, m_pins.restLevel).size());
+        }
+    }
+
+    // Once at power-up, before the first label: the pins set up, then each block learns its
+    // servo and an unknown start. A GOTO to the first label does not run these words again.
     void powerUp()
     {
+        if (m_pinPowerUp > 0) {
+            std::vector<Word> words;
+            for (const std::uint16_t w : pinPowerUpWords(m_pins.direction, m_pins.restLevel))
+                words.push_back({w, false});
+            write(0, words);
+            m_result.pinPowerUpWords = m_pinPowerUp;
+        }
         for (std::size_t b = 0; b < m_blockServo.size(); ++b) {
             const int block = kRampBlocks[b];
             write(0, {operandWord(m_blockServo[b]), word(kMovwf, block + kBlockAddress),
                       word(kClrf, block + kBlockPosition), word(kClrf, block + kBlockSign)});
         }
-        m_powerUpWords = m_counter - 1 - kCodeStartWord;
+        m_powerUpWords = m_counter - 1 - kCodeStartWord - m_pinPowerUp;
         if (!m_labels.empty())
             m_labels[0].value = m_counter;
     }
@@ -394,6 +418,8 @@ private:
             jump(i, placeholderWord(kCall));
         } else if (startsWithKeyword(line, u"RETURN")) {
             write(i, {word(kRetlw, 0)});
+        } else if (const editor::PinLine* pin = m_pins.line(i)) {
+            pinStatement(i, *pin);
         } else if (editor::isSonLine(line)) {
             // No word: its time on the chip is that of the word after it.
             if (m_overflowLine < 0)
@@ -488,6 +514,34 @@ private:
             return;
         m_fixups.push_back({fromColumn(m_lines[i].text, 6).toString(),
                             m_records.size() + m_open.size(), address, i});
+    }
+
+    // A pin statement: its block of words, SI's jump patched as a GOTO line's.
+    void pinStatement(int i, const editor::PinLine& pin)
+    {
+        const int address = m_counter - 1;
+        const std::vector<std::uint16_t> words = pinStatementWords(pin, address);
+        std::vector<Word> out;
+        for (const std::uint16_t w : words)
+            out.push_back({w, false});
+        const bool jumps = pin.kind == editor::PinKind::If;
+        if (jumps)
+            out[kIfGotoOffset] = placeholderWord(kGoto);
+        if (!write(i, out))
+            return;
+        m_result.pinStatements.push_back({i + 1, address, pin});
+        if (jumps)
+            m_fixups.push_back(
+                {pin.label, recordPosition(address + kIfGotoOffset), address + kIfGotoOffset, i});
+    }
+
+    // The 1-based index, in the code's records, of the last character of the word at
+    // `address`: records of 8 words from word 0x100 on, each ended by CR LF.
+    static qsizetype recordPosition(int address)
+    {
+        constexpr qsizetype kRecordChars = 9 + 4 * 8 + 2;
+        const int index = address - kCodeStartWord;
+        return qsizetype(index / 8) * kRecordChars + 9 + 4 * (index % 8 + 1);
     }
 
     // The position byte the chip sends, brought within the limits of the servo it goes to (the
@@ -622,6 +676,8 @@ private:
     std::vector<int> m_chainOf; // per line: its chain in m_chains, or -1
     bool m_ramps = false;
     int m_powerUpWords = 0;
+    editor::PinPlan m_pins;
+    int m_pinPowerUp = 0; // the pins' power-up words
     GeneratedCode m_result;
 };
 

@@ -5,6 +5,7 @@
 
 #include "common/servoprofile.h"
 #include "compiler/diagnostic.h"
+#include "editor/pinline.h"
 #include "editor/programtext.h"
 
 #include <QString>
@@ -54,6 +55,17 @@ struct GeneratedCode {
         bool afterLabel = false;
     };
     std::vector<SoundLine> sounds;
+    // Images with pin lines: their power-up words come first (before the ramps' ones), each
+    // statement's words are a block that the chip timeline plays whole.
+    struct PinStatement {
+        int line = 0; // 1-based
+        int word = 0; // the address of its first word
+        editor::PinLine pin;
+    };
+    std::vector<PinStatement> pinStatements; // by word
+    int pinPowerUpWords = 0;
+    std::array<editor::PinDirection, editor::kPinCount> pinDirection{};
+    std::array<int, editor::kPinCount> pinRestLevel{}; // the outputs' level from power-up
 };
 
 // With a servo table, a servo line of a servo with limits writes its position brought within

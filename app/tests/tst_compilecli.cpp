@@ -95,6 +95,7 @@ private Q_SLOTS:
     void malformedLimitsAreSaid_data();
     void malformedLimitsAreSaid();
     void settingsTooLargeStopTheTool();
+    void timelineInputs();
     void rampsPlayTheSameOnThePcAndTheChip_data();
     void rampsPlayTheSameOnThePcAndTheChip();
 
@@ -463,6 +464,36 @@ void TestCompileCli::timeline()
     QCOMPARE(compileTool({past, QStringLiteral("--check"), QStringLiteral("--timeline")}).exitCode,
              2);
     QCOMPARE(compileTool({past, QStringLiteral("-d"), QStringLiteral("3")}).exitCode, 2);
+}
+
+// --timeline --entree: the chip's ATTENDRE goes on 20 ms after GP3's change (plus the wait
+// for its next reading), the pulse's edges among the frames with --events; without the
+// change the timeline ends on the wait.
+void TestCompileCli::timelineInputs()
+{
+    const QString program = m_dir.filePath(QStringLiteral("visiteur.aut"));
+    QVERIFY(testing::writeBytes(program, "START:\r\nATTENDRE GP3 1\r\nIMPULSION GP2 0 100\r\n"
+                                         " 0  1  50\r\nFIN:\r\nGOTO FIN\r\n"));
+    const QStringList timeline{program, QStringLiteral("--timeline"), QStringLiteral("-d"),
+                               QStringLiteral("3"), QStringLiteral("--rs232")};
+    // 9 power-up words; the readings at 123 + 100 j cycles, the first at or after 2,000,000 at
+    // 2,000,023, 199 more, 4 cycles to the pulse; its edges 4 and 100,004 cycles on; the
+    // frame's start bit 68 cycles after the next line, its 4 bytes 16,400.
+    const Run events =
+        compileTool(timeline + QStringList{QStringLiteral("--events"), QStringLiteral("--entree"),
+                                           QStringLiteral("GP3=1@2000")});
+    QCOMPARE(events.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(events.out), QStringLiteral(" 2019,9 ms  # GP2 = 0\n"
+                                                           " 2119,9 ms  # GP2 = 1\n"
+                                                           " 2136,4 ms  255, 0, 1, 50\n"));
+    const Run frames = compileTool(
+        timeline + QStringList{QStringLiteral("--entree"), QStringLiteral("GP3=1@2000")});
+    QCOMPARE(QString::fromUtf8(frames.out), QStringLiteral(" 2136,4 ms  255, 0, 1, 50\n"));
+    const Run waits = compileTool(timeline);
+    QCOMPARE(waits.exitCode, 0);
+    QCOMPARE(waits.out, QByteArray());
+    QCOMPARE(waits.err.trimmed(),
+             program + QStringLiteral(":2: la puce s'arrête : attend GP3 = 1"));
 }
 
 // --timeline --events: each SON where the chip passes it, among the frames; --check says the

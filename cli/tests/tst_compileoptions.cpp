@@ -130,10 +130,6 @@ void TestCompileOptions::refused_data()
         << QStringList{"show.aut", "-t", "--entree", "GP3=1"}
         << "--entree attend GPn=v@MS : une entrée de GP1 à GP5, le niveau 0 ou 1 et le temps en "
            "millisecondes, par exemple GP3=1@2000, pas « GP3=1 ».";
-    QTest::newRow("--entree with --timeline: the chip's timeline does not read its inputs yet")
-        << QStringList{"show.aut", "-t", "--entree", "GP3=1@2000"}
-        << "--entree avec --timeline : la chronologie de la puce ne lit pas encore ses entrées ; "
-           "movaldo-run --simulate --entree joue le programme sur le PC.";
 }
 
 void TestCompileOptions::refused()

@@ -449,6 +449,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the same loop before the shorter horizon");
     }
 
+    if (code.pinPowerUpWords > 0) {
+        // The pin statements run against gpsim's stimuli in the tests; here a script of input
+        // changes from the input's bytes: frames and the outputs' changes in order, in the
+        // horizon, and the same frames as without the script up to its first change.
+        std::vector<ChipInputChange> inputs;
+        for (std::size_t i = 3; i + 1 < std::min<std::size_t>(size, 9); i += 2)
+            inputs.push_back({1 + data[i] % 5, data[i] >> 7, qint64(data[i + 1]) * horizon / 256});
+        const ChipTimeline played = chipTimeline(code, inverted, horizon, false, inputs);
+        checkShape(played, horizon, lineCount);
+        for (std::size_t i = 0; i < played.pinEvents.size(); ++i) {
+            check(played.pinEvents[i].cycle < horizon || played.stop.kind != ChipStopKind::Horizon,
+                  "outputs' changes in the horizon");
+            check(i == 0 || played.pinEvents[i - 1].cycle <= played.pinEvents[i].cycle,
+                  "outputs' changes in time order", qint64(i));
+        }
+        qint64 first = horizon;
+        for (const ChipInputChange& c : inputs)
+            first = std::min(first, c.cycle);
+        check(sameFrames(before(played, first), before(full, first)),
+              "the script changes nothing before its first change");
+        return 0;
+    }
+
     // The chip as it runs the image, word by word, never taking a loop for done.
     HexChoices choices;
     choices.sortieInversee = inverted;

@@ -75,6 +75,10 @@ void readLog(const QByteArray& data, bool idleHigh, Simulation& result)
     bool input = true; // TRISIO bit 0 after reset
     bool latch = false;
     bool level = idleHigh;
+    int tris = 0x3F;
+    int latches = 0;
+    std::array<int, 6> driven{-1, -1, -1, -1, -1, -1}; // GPn's level while an output, else -1
+    bool generated = false; // the instruction is one of the generated code's
     const char* p = data.constData();
     const char* const end = p + data.size();
     while (p < end) {
@@ -83,6 +87,13 @@ void readLog(const QByteArray& data, bool idleHigh, Simulation& result)
             eol = end;
         if (startsWith(p, eol, "0x")) {
             cycle = hexAt(p + 2, eol) + 1; // the pin changes as the instruction ends
+            // "0x<cycle> p12f675 0x<pc> ...": the generated code's BSF and BCF on GPIO drive
+            // other pins and write GP0's latch back as it is.
+            const char* pc =
+                static_cast<const char*>(std::memchr(p + 2, ' ', std::size_t(eol - p)));
+            pc = pc ? static_cast<const char*>(std::memchr(pc + 1, ' ', std::size_t(eol - pc - 1)))
+                    : nullptr;
+            generated = pc && startsWith(pc + 1, eol, "0x") && hexAt(pc + 3, eol) >= kCodeStartWord;
         } else if (startsWith(p, eol, wrote)) {
             const char* value = p + wrote.size();
             const char* to = value;
@@ -90,12 +101,20 @@ void readLog(const QByteArray& data, bool idleHigh, Simulation& result)
                 ++to;
             const bool gpio = startsWith(to, eol, " to gpio(");
             if (gpio || startsWith(to, eol, " to trisio(")) {
-                const bool bit0 = hexAt(value, to) & 1;
+                const int byte = int(hexAt(value, to));
+                (gpio ? latches : tris) = byte;
+                for (int pin = 1; pin < 6; ++pin) {
+                    const int now = (tris >> pin & 1) ? -1 : (latches >> pin & 1);
+                    if (now >= 0 && now != driven[std::size_t(pin)])
+                        result.pins.push_back({pin, cycle, now == 1, driven[std::size_t(pin)] < 0});
+                    driven[std::size_t(pin)] = now;
+                }
+                const bool bit0 = byte & 1;
                 if (gpio)
                     latch = bit0;
                 else
                     input = bit0;
-                if (gpio && !input)
+                if (gpio && !input && !generated)
                     result.gp0Writes.push_back({cycle, latch});
                 const bool now = input ? idleHigh : latch;
                 if (now != level) {
@@ -134,7 +153,8 @@ int filledRamValue(int address)
     return value == 0 ? 0xFF : value;
 }
 
-Simulation simulate(const QString& image, qint64 cycles, bool idleHigh, bool fillRam)
+Simulation simulate(const QString& image, qint64 cycles, bool idleHigh, bool fillRam,
+                    const std::vector<PinStimulus>& inputs)
 {
     Simulation result;
     QTemporaryDir dir;
@@ -152,6 +172,31 @@ Simulation simulate(const QString& image, qint64 cycles, bool idleHigh, bool fil
     if (idleHigh) {
         script += "module library libgpsim_modules\nmodule load usart U1\nnode line\n"
                   "attach line gpio0 U1.RXPIN\nU1.rxbaud = 2400\nU1.console = true\n";
+    }
+    for (int pin = 1; pin < 6; ++pin) {
+        bool used = false;
+        bool initial = true;
+        QByteArray changes;
+        for (const PinStimulus& stimulus : inputs) {
+            if (stimulus.pin != pin)
+                continue;
+            used = true;
+            if (stimulus.cycle <= 0) // the level from power-up
+                initial = stimulus.high;
+            else
+                changes += (changes.isEmpty() ? "" : ", ") +
+                           QByteArray::number(stimulus.cycle - 1) + (stimulus.high ? ", 1" : ", 0");
+        }
+        if (!used)
+            continue;
+        // A stimulus needs a change: a pin held throughout gets one to its own level.
+        if (changes.isEmpty())
+            changes = QByteArray::number(cycles + 1) + (initial ? ", 1" : ", 0");
+        const QByteArray n = QByteArray::number(pin);
+        script += "stimulus asynchronous_stimulus\ninitial_state " +
+                  QByteArray(initial ? "1" : "0") + "\nstart_cycle 0\n{ " + changes +
+                  " }\nname in" + n + "\nend\nnode pin" + n + "\nattach pin" + n + " gpio" + n +
+                  " in" + n + "\n";
     }
     script += "log w gpio\nlog w trisio\nlog on chip.log\nbreak c " + QByteArray::number(cycles) +
               "\nrun\nlog off\nquit\n";

@@ -24,14 +24,30 @@ struct PinChange {
     bool high = false;
 };
 
+// A level on an input pin from a cycle on, in our count (gpsim's is one below, as for GP0).
+struct PinStimulus {
+    int pin = 0;
+    qint64 cycle = 0;
+    bool high = false;
+};
+
+// An output pin, GP1 to GP5, that takes a level: `fromInput` when it begins to drive.
+struct PinEdge {
+    int pin = 0;
+    qint64 cycle = 0;
+    bool high = false;
+    bool fromInput = false;
+};
+
 struct Simulation {
     QString error;              // empty when gpsim ran
     std::vector<PinChange> gp0; // the line level seen on GP0, from its first change
     // Every write of GP0's level by the firmware while GP0 is an output, also those that
     // leave the line as it was (the firmware writes each bit's level again and again).
     std::vector<PinChange> gp0Writes;
-    qint64 cycles = 0;     // simulated cycles
-    QByteArray usartBytes; // what gpsim's own usart module received (idle-high line)
+    std::vector<PinEdge> pins; // GP1 to GP5 as outputs, in time order
+    qint64 cycles = 0;         // simulated cycles
+    QByteArray usartBytes;     // what gpsim's own usart module received (idle-high line)
 };
 
 // What general-purpose register `address` holds before a run with `fillRam`: never 0, and
@@ -42,7 +58,9 @@ int filledRamValue(int address);
 // input the line rests at the idle level (`idleHigh`); gpsim's usart module listens on GP0
 // too when the line is idle high. gpsim starts with RAM at 0; `fillRam` writes
 // filledRamValue() into every general-purpose register first.
-Simulation simulate(const QString& image, qint64 cycles, bool idleHigh, bool fillRam = false);
+// Each pin in `inputs` is driven from power-up, high until its first stimulus.
+Simulation simulate(const QString& image, qint64 cycles, bool idleHigh, bool fillRam = false,
+                    const std::vector<PinStimulus>& inputs = {});
 
 struct SerialByte {
     qint64 startCycle = 0; // the edge that began the start bit

@@ -184,11 +184,68 @@ std::vector<Case> corpus()
     return cases;
 }
 
+QString key(const QString& name, bool sortieInversee, bool fillRam);
+
 struct ChipRun {
     QString error;
     std::vector<SerialByte> bytes;
+    std::vector<PinEdge> pins;
     qint64 cycles = 0;
 };
+
+// Programs with pins and the inputs' script that gpsim plays as stimuli.
+struct PinCase {
+    QString name;
+    QStringList lines;
+    std::vector<ChipInputChange> inputs;
+    qint64 cycles = 0;
+};
+
+std::vector<PinCase> pinCorpus()
+{
+    std::vector<PinCase> cases;
+    // A visitor on GP3 (its sensor at rest high): a bounce shorter than the debounce, then a
+    // step that stays; the sound module's trigger on GP2 (active low), a lamp on GP4 through
+    // frames and a RAMP chain.
+    cases.push_back(
+        {"a visitor starts the show",
+         {"X", "START:", "ATTENDRE GP3 0", "IMPULSION GP2 0 3", " 0  1  100", "SORTIE GP4 1",
+          "RAMP 0 1 200 3", "RAMP 0 1 90 2", " 0  2  50", "SORTIE GP4 0", "ATTENDRE GP3 1",
+          "GOTO START", "END"},
+         {{3, 1, 0}, {3, 0, 30001}, {3, 1, 40000}, {3, 0, 45037}, {3, 1, 300011}, {3, 0, 370099}},
+         600000});
+    // SI in a loop: GP5 chooses the show; GP1, left to its pull-up, reads 1 throughout.
+    cases.push_back({"a show chosen by SI in a loop",
+                     {"X", "START:", "SI GP5 0 GOTO B", "SI GP1 0 GOTO B", " 0  1  50",
+                      "SORTIE GP2 1", "GOTO START", "B:", " 0  1  200", "SORTIE GP2 0",
+                      "IMPULSION GP4 1 1", "GOTO START", "END"},
+                     {{1, 1, 0}, {5, 1, 0}, {5, 0, 50000}, {5, 1, 90017}},
+                     200000});
+    return cases;
+}
+
+// The stimuli of a script: every pin it names is driven from power-up at the rest level, but
+// a pin the script only sets to 1 at power-up is left to its pull-up.
+std::vector<PinStimulus> stimuli(const std::vector<ChipInputChange>& inputs)
+{
+    std::vector<PinStimulus> result;
+    for (int pin = 1; pin < 6; ++pin) {
+        std::vector<PinStimulus> own{{pin, 0, kInputRestLevel == 1}};
+        for (const ChipInputChange& c : inputs) {
+            if (c.pin == pin)
+                own.push_back({c.pin, c.cycle, c.level == 1});
+        }
+        const bool pullUp = own.size() == 2 && own[1].cycle == 0 && own[1].high;
+        if (own.size() > 1 && !pullUp)
+            result.insert(result.end(), own.begin(), own.end());
+    }
+    return result;
+}
+
+QString pinKey(const QString& name, bool sortieInversee, bool fillRam)
+{
+    return QStringLiteral("pins: ") + key(name, sortieInversee, fillRam);
+}
 
 // A frame must be whole within the simulated time: its last stop bit sampled.
 constexpr qint64 kFrameTail = 3 * kByteCycles + 4000;
@@ -228,6 +285,8 @@ private Q_SLOTS:
     void framesAsOnGp0_data();
     void framesAsOnGp0();
     void servoAgainPlaysAsOnThePc();
+    void pinsAsInGpsim_data();
+    void pinsAsInGpsim();
     void tableAsGpdasmReadsIt_data();
     void tableAsGpdasmReadsIt();
 
@@ -244,13 +303,26 @@ void TestChipSim::initTestCase()
         qint64 cycles;
         bool idleHigh;
         bool fillRam;
+        std::vector<PinStimulus> inputs;
     };
     std::vector<Job> jobs;
+    for (const PinCase& c : pinCorpus()) {
+        for (const bool sortieInversee : {true, false}) {
+            for (const bool fillRam : {false, true})
+                jobs.push_back({pinKey(c.name, sortieInversee, fillRam),
+                                image(c.lines, sortieInversee), c.cycles, sortieInversee, fillRam,
+                                stimuli(c.inputs)});
+        }
+    }
     for (const Case& c : corpus()) {
         for (const bool sortieInversee : {true, false}) {
             for (const bool fillRam : {false, true})
                 jobs.push_back({key(c.name, sortieInversee, fillRam),
-                                image(c.lines, sortieInversee), c.cycles, sortieInversee, fillRam});
+                                image(c.lines, sortieInversee),
+                                c.cycles,
+                                sortieInversee,
+                                fillRam,
+                                {}});
         }
     }
     constexpr std::size_t kParallel = 6;
@@ -261,9 +333,10 @@ void TestChipSim::initTestCase()
             running.push_back(std::async(std::launch::async, [job] {
                 ChipRun run;
                 const Simulation simulation =
-                    simulate(job.image, job.cycles, job.idleHigh, job.fillRam);
+                    simulate(job.image, job.cycles, job.idleHigh, job.fillRam, job.inputs);
                 run.error = simulation.error;
                 run.cycles = simulation.cycles;
+                run.pins = simulation.pins;
                 if (run.error.isEmpty()) {
                     const SerialDecode decode = decodeWrites(simulation, job.idleHigh);
                     run.error = decode.error;
@@ -384,6 +457,65 @@ void TestChipSim::servoAgainPlaysAsOnThePc()
             previous = f;
         }
     }
+}
+
+void TestChipSim::pinsAsInGpsim_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("sortieInversee");
+    QTest::addColumn<std::vector<ChipInputChange>>("inputs");
+    for (const PinCase& c : pinCorpus()) {
+        for (const bool sortieInversee : {true, false}) {
+            for (const bool fillRam : {false, true})
+                QTest::newRow(qPrintable(pinKey(c.name, sortieInversee, fillRam)))
+                    << c.lines << sortieInversee << c.inputs;
+        }
+    }
+}
+
+// Pins driven by stimuli: the frames (the first after each ATTENDRE among them) and every
+// output's edges at the cycles the timeline gives; each output at its rest level from power-up.
+void TestChipSim::pinsAsInGpsim()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, sortieInversee);
+    QFETCH(std::vector<ChipInputChange>, inputs);
+    const ChipRun& run = m_runs.at(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
+
+    const GeneratedCode code = GenerateCode(program(lines));
+    QVERIFY(code.diagnostics.empty());
+    const ChipTimeline timeline =
+        chipTimeline(code, sortieInversee, run.cycles - kFrameTail, false, inputs);
+    // The show ends on an ATTENDRE that no change satisfies, or goes on to the horizon.
+    QVERIFY(timeline.stop.kind == ChipStopKind::Horizon ||
+            timeline.stop.kind == ChipStopKind::Waiting);
+    QStringList onGp0;
+    for (std::size_t i = 0;
+         i + 4 <= run.bytes.size() && run.bytes[i].startCycle < timeline.horizonCycles; i += 4)
+        onGp0 << frameText(run.bytes[i].startCycle,
+                           {run.bytes[i].value, run.bytes[i + 1].value, run.bytes[i + 2].value,
+                            run.bytes[i + 3].value});
+    QStringList predicted;
+    for (const ChipFrame& f : timeline.frames)
+        predicted << frameText(f.startCycle, {f.bytes[0], f.bytes[1], f.bytes[2], f.bytes[3]});
+    QVERIFY(predicted.size() > 3);
+    QCOMPARE(onGp0.join(u'\n'), predicted.join(u'\n'));
+
+    QStringList edges;
+    for (const PinEdge& e : run.pins) {
+        if (e.fromInput) {
+            QCOMPARE(int(e.high), code.pinRestLevel[std::size_t(e.pin)]);
+            QVERIFY(e.cycle < 100);
+        } else if (e.cycle < timeline.horizonCycles) {
+            edges << QStringLiteral("%1: GP%2 = %3").arg(e.cycle).arg(e.pin).arg(int(e.high));
+        }
+    }
+    QStringList predictedEdges;
+    for (const ChipPinEvent& e : timeline.pinEvents)
+        predictedEdges << QStringLiteral("%1: GP%2 = %3").arg(e.cycle).arg(e.pin).arg(e.level);
+    QVERIFY(predictedEdges.size() >= 4);
+    QCOMPARE(edges.join(u'\n'), predictedEdges.join(u'\n'));
 }
 
 void TestChipSim::tableAsGpdasmReadsIt_data()

@@ -5,6 +5,7 @@
 #include "compiler/crc.h"
 #include "compiler/firmware.h"
 #include "compiler/picinstructions.h"
+#include "compiler/pinwords.h"
 #include "compiler/ramproutine.h"
 #include "firmwaresim.h"
 #include "testing/nestedprocedures.h"
@@ -44,6 +45,8 @@ QString kindName(ChipStopKind kind)
         return QStringLiteral("UnknownWord");
     case ChipStopKind::WorkLimit:
         return QStringLiteral("WorkLimit");
+    case ChipStopKind::Waiting:
+        return QStringLiteral("Waiting");
     }
     return QString();
 }
@@ -99,6 +102,8 @@ private Q_SLOTS:
     void chainPlaysAsItsGroups();
     void soundTimes_data();
     void soundTimes();
+    void pinStatements();
+    void waitsForInputs();
 };
 
 void TestChipTimeline::firstFrame_data()
@@ -519,6 +524,105 @@ void TestChipTimeline::soundTimes()
     }
     QCOMPARE(found, sounds);
     QVERIFY(t.sounds.back().cycle < t.horizonCycles);
+}
+
+// The words each pin statement takes, the power-up words, and the cycles SORTIE, SI and
+// IMPULSION take whatever the pins read; a pulse lasts 1000 cycles a millisecond.
+void TestChipTimeline::pinStatements()
+{
+    // GP1 an input (pull-up), GP2 and GP4 outputs: 5 + 3 + 2 + 2 x 2 power-up words.
+    const QStringList lines{"X",
+                            "START:",
+                            "SI GP1 0 GOTO START",
+                            "SORTIE GP4 1",
+                            "IMPULSION GP2 0 65535",
+                            "ATTENDRE GP1 1",
+                            " 0  1  100",
+                            "GOTO START",
+                            "END"};
+    const GeneratedCode code = GenerateCode(program(lines));
+    QVERIFY(code.diagnostics.empty());
+    QCOMPARE(code.pinPowerUpWords, 14);
+    QCOMPARE(code.wordsNeeded, 14 + kIfWords + kOutputWords + kPulseWords + kWaitWords + 4 + 1);
+    QCOMPARE(code.pinRestLevel[2], 1); // opposite to its first pulse
+    QCOMPARE(code.pinRestLevel[4], 0);
+    const ChipTimeline t = chipTimeline(code, true, 200 * kCyclesPerSecond, true, {{1, 1, 0}});
+    QCOMPARE(t.stop.kind, ChipStopKind::Horizon);
+    QVERIFY(t.loop.has_value());
+    const qint64 start = kResetCycles + 14;
+    const qint64 output = start + kIfCycles;
+    const qint64 pulse = output + kOutputCycles;
+    // The first pass, then the second (GP4 already high): then the run repeats.
+    QCOMPARE(t.pinEvents.size(), std::size_t(5));
+    QCOMPARE(t.pinEvents[0].cycle, output);
+    QCOMPARE(t.pinEvents[0].pin, 4);
+    QCOMPARE(t.pinEvents[1].cycle, pulse + kPulseLeadCycles);
+    QCOMPARE(t.pinEvents[1].level, 0);
+    QCOMPARE(t.pinEvents[2].cycle - t.pinEvents[1].cycle, qint64(65535) * 1000);
+    QCOMPARE(t.pinEvents[2].level, 1);
+    // GP1 reads 1 throughout: the debounce and at most one pass after the pulse.
+    const qint64 wait = pulse + pinStatementCycles(code.pinStatements[2].pin);
+    QCOMPARE(t.frames.front().statementCycle - wait, kWaitSetupCycles + kWaitSampleCycle +
+                                                         (kWaitPasses - 1) * kWaitPassCycles +
+                                                         kWaitExitCycles);
+    QCOMPARE(kWaitPasses * kWaitPassCycles, 20000);
+    // The loop's pass as the statements add up.
+    QCOMPARE(t.loop->periodCycles, t.frames.front().statementCycle + kFrameCallCycles + 5 - start);
+
+    // Without pin lines, no power-up word.
+    QCOMPARE(
+        GenerateCode(program({"X", "START:", " 0  1  100", "GOTO START", "END"})).pinPowerUpWords,
+        0);
+}
+
+// ATTENDRE against a script: a bounce shorter than the debounce starts it again, a change
+// that nothing follows ends the timeline with a note; SI polls in a loop until a change
+// minutes away without running out of steps.
+void TestChipTimeline::waitsForInputs()
+{
+    const QStringList lines{
+        "X", "START:", "ATTENDRE GP3 0", " 0  1  100", "ATTENDRE GP3 1", "GOTO START", "END"};
+    const GeneratedCode code = GenerateCode(program(lines));
+    const auto firstFrameAfter = [&](const std::vector<ChipInputChange>& inputs) {
+        std::vector<ChipInputChange> script{{3, 1, 0}}; // a sensor at rest high
+        script.insert(script.end(), inputs.begin(), inputs.end());
+        const ChipTimeline t = chipTimeline(code, true, 10 * kCyclesPerSecond, false, script);
+        return t.frames.empty() ? qint64(-1) : t.frames.front().statementCycle;
+    };
+    const qint64 wait = kResetCycles + code.pinPowerUpWords;
+    const qint64 firstReading = wait + kWaitSetupCycles + kWaitSampleCycle;
+    const qint64 debounce = (kWaitPasses - 1) * kWaitPassCycles + kWaitExitCycles;
+    // A change on a reading is seen by it; one cycle later, by the next.
+    const qint64 reading = firstReading + 50 * kWaitPassCycles;
+    QCOMPARE(firstFrameAfter({{3, 0, reading}}), reading + debounce);
+    QCOMPARE(firstFrameAfter({{3, 0, reading + 1}}), reading + kWaitPassCycles + debounce);
+    // Back to 1 for 19 ms: the count starts again once it reads 0 again.
+    QCOMPARE(firstFrameAfter({{3, 0, reading}, {3, 1, reading + 1000}, {3, 0, reading + 20000}}),
+             reading + 20000 + debounce);
+    QCOMPARE(firstFrameAfter({}), qint64(-1));
+    const ChipTimeline never = chipTimeline(code, true, 10 * kCyclesPerSecond, false, {{3, 1, 0}});
+    QCOMPARE(never.stop.kind, ChipStopKind::Waiting);
+    QCOMPARE(never.stop.line, 3);
+    QCOMPARE(chipStopText(never.stop), QStringLiteral("attend GP3 = 0"));
+    // The second ATTENDRE: a 0 held to the end.
+    const ChipTimeline once =
+        chipTimeline(code, true, 10 * kCyclesPerSecond, false, {{3, 0, 1000}});
+    QCOMPARE(once.stop.kind, ChipStopKind::Waiting);
+    QCOMPARE(once.stop.line, 5);
+    QCOMPARE(once.frames.size(), std::size_t(1));
+
+    // SI in a tight loop (5 cycles a pass) until GP5 goes low five minutes on.
+    const GeneratedCode poll = GenerateCode(program(
+        {"X", "START:", "SI GP5 0 GOTO GO", "GOTO START", "GO:", " 0  2  7", "GOTO START", "END"}));
+    const qint64 change = 300 * kCyclesPerSecond + 3;
+    const ChipTimeline polled =
+        chipTimeline(poll, true, 301 * kCyclesPerSecond, false, {{5, 1, 0}, {5, 0, change}});
+    QCOMPARE(polled.stop.kind, ChipStopKind::Horizon);
+    QVERIFY(!polled.frames.empty());
+    const qint64 sinceChange = polled.frames.front().statementCycle - change;
+    QVERIFY2(sinceChange >= 0 && sinceChange < 2 * (kIfCycles + 2),
+             qPrintable(QString::number(sinceChange)));
+    QVERIFY(polled.loop.has_value());
 }
 
 QTEST_GUILESS_MAIN(TestChipTimeline)

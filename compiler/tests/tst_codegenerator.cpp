@@ -91,6 +91,8 @@ private Q_SLOTS:
     void longestChain();
     void soundLinesWriteNoWord_data();
     void soundLinesWriteNoWord();
+    void pinJumps_data();
+    void pinJumps();
 };
 
 void TestCodeGenerator::generate_data()
@@ -675,6 +677,50 @@ void TestCodeGenerator::soundLinesWriteNoWord()
                      .arg(QString::number(s.word, 16))
                      .arg(int(s.afterLabel));
     QCOMPARE(found, sounds);
+}
+
+void TestCodeGenerator::pinJumps_data()
+{
+    QTest::addColumn<int>("before");
+    for (int n = 0; n < 8; ++n)
+        QTest::newRow(qPrintable(QStringLiteral("%1 SORTIE before").arg(n))) << n;
+}
+
+// SI's GOTO goes to its label wherever the records cut the statement, also with RAMP (whose
+// routine's records come first); an unknown label is reported and the jump stays on the spot.
+void TestCodeGenerator::pinJumps()
+{
+    QFETCH(int, before);
+    for (const bool ramps : {false, true}) {
+        QStringList lines{"X", "START:"};
+        if (ramps)
+            lines << "RAMP 0 1 100 3";
+        for (int i = 0; i < before; ++i)
+            lines << "SORTIE GP2 1";
+        lines << "SI GP3 0 GOTO AWAY"
+              << "SI GP3 1 GOTO NOWHERE"
+              << "AWAY:"
+              << " 0  1  100"
+              << "GOTO START"
+              << "END";
+        const GeneratedCode code = GenerateCode(movaldo::testing::crlfLines(lines));
+        QCOMPARE(code.diagnostics.size(), std::size_t(1));
+        QCOMPARE(int(code.diagnostics.front().kind), int(Diagnostic::Kind::UnknownLabel));
+        QCOMPARE(code.pinStatements.size(), std::size_t(before + 2));
+        QString records = code.records;
+        if (ramps) // the code's records only
+            records = records.mid(records.indexOf(QStringLiteral(":1002000")));
+        const std::vector<std::uint16_t> words = codeWords(records);
+        const GeneratedCode::PinStatement& away = code.pinStatements[std::size_t(before)];
+        const GeneratedCode::PinStatement& nowhere = code.pinStatements[std::size_t(before + 1)];
+        const auto wordAt = [&](int address) {
+            return words[std::size_t(address - kCodeStartWord)];
+        };
+        QCOMPARE(wordAt(away.word + 1), encode(kGoto, nowhere.word + 3));
+        QCOMPARE(wordAt(nowhere.word + 1), encode(kGoto, nowhere.word + 1));
+        QCOMPARE(wordAt(away.word), encode(kBtfss, 0x05 | 3 << 7)); // skips the GOTO on a 1
+        QCOMPARE(wordAt(nowhere.word), encode(kBtfsc, 0x05 | 3 << 7));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCodeGenerator)
