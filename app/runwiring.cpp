@@ -4,6 +4,7 @@
 #include "app/diagnosticslist.h"
 #include "app/framesender.h"
 #include "app/messagebox.h"
+#include "app/pinswindow.h"
 #include "app/programfindings.h"
 #include "app/programview.h"
 #include "app/runninglinepainter.h"
@@ -88,6 +89,15 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
         menu.addAction(QStringLiteral("Latence du son…"), this, [this] {
             SoundLatencyDialog dialog(m_settingsFile, m_window);
             dialog.exec();
+        });
+        menu.addAction(QStringLiteral("Broches…"), this, [this] {
+            // During a run the window keeps the plan of the program being run.
+            if (m_driver->isRunning()) {
+                showPins(nullptr);
+                return;
+            }
+            const editor::PinPlan plan = runner::buildRunTables(m_view.text()).RunPins;
+            showPins(&plan);
         });
         menu.exec(m_LPort->mapToGlobal(at));
     });
@@ -189,7 +199,25 @@ void RunWiring::Command8_Click()
     }
     if (!m_driver->isRunning() && !m_settingsFile.isEmpty())
         m_driver->setSoundLatency(storage::readSoundLatency(m_settingsFile));
+    // A program with pin lines reads its inputs from « Broches », shown for it; the others
+    // read none and open nothing.
+    if (!m_driver->isRunning()) {
+        const editor::PinPlan plan = runner::buildRunTables(text).RunPins;
+        m_driver->setPinSource(plan.usesPins() ? &showPins(&plan) : nullptr);
+    }
     m_driver->run(text);
+}
+
+PinsWindow& RunWiring::showPins(const editor::PinPlan* plan)
+{
+    if (!m_pins) {
+        m_pins = new PinsWindow(m_window);
+        connect(m_driver, &runner::RunDriver::outputRequested, m_pins, &PinsWindow::setOutput);
+    }
+    if (plan)
+        m_pins->setPlan(*plan);
+    m_pins->showBeside();
+    return *m_pins;
 }
 
 void RunWiring::Command9_Click()

@@ -6,6 +6,7 @@
 #include "app/form1controls.h"
 #include "checks/programchecks.h"
 #include "common/servoprofile.h"
+#include "editor/pinline.h"
 #include "runner/rundriver.h"
 #include "runner/runsettings.h"
 
@@ -22,6 +23,7 @@ class Line;
 namespace movaldo::app {
 
 class DiagnosticsWindow;
+class PinsWindow;
 class FrameSender;
 class ProgramFindings;
 class ProgramView;
@@ -49,6 +51,11 @@ public:
     // What the checks are made with: the run settings and the servos' limits, as RUN holds to
     // them now.
     checks::CheckOptions checkOptions() const;
+
+    // « Broches » shown beside the window, with the pins of `plan` (null: those it has).
+    PinsWindow& showPins(const editor::PinPlan* plan);
+    // The window once shown, else null.
+    PinsWindow* pinsWindow() const { return m_pins; }
 
     // RUN: ignored while a run goes on (runs never nest).
     void Command8_Click();
@@ -96,6 +103,7 @@ private:
     QString m_LPortText; // LPort's text before the stop text was added to it
     QString m_shownStop; // what LPort shows meanwhile
     ProgramFindings* m_findings = nullptr;
+    PinsWindow* m_pins = nullptr; // « Broches », made when first shown
 };
 
 } // namespace movaldo::app

@@ -3,6 +3,7 @@
 // real pseudo-terminal, the settings read from the controls, the message boxes, a window
 // that stays live during a run, Delay, and Quit during a wait.
 #include "app/mainwindow.h"
+#include "app/pinswindow.h"
 #include "app/programview.h"
 #include "app/runwiring.h"
 #include "common/colours.h"
@@ -26,8 +27,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -103,6 +106,11 @@ private Q_SLOTS:
     void stopJustAfterAFrameKeepsTheStopText();
     void saturationWithoutWaitsHasNoFigures();
     void soundLatencyIsSetFromThePortLabel();
+    void waitGoesOnOnceItsPinButtonIsClicked();
+    void pulseShowsOnItsLamp();
+    void pinButtonsAndKeys();
+    void programWithoutPinsOpensNoPinsWindow();
+    void pinsWindowOpensFromThePortLabel();
     void noAudioOutputIsSaidInTheEcho();
     void quitDuringAWaitEndsAtOnce(); // last: it ends every event loop
 
@@ -617,7 +625,7 @@ void TestRunWindow::soundLatencyIsSetFromThePortLabel()
     QTimer::singleShot(0, this, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu);
-        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().size(), 2);
         QCOMPARE(menu->actions().front()->text(), QStringLiteral("Latence du son…"));
         QTimer::singleShot(0, this, [&] {
             QWidget* dialog = QApplication::activeModalWidget();
@@ -640,6 +648,117 @@ void TestRunWindow::soundLatencyIsSetFromThePortLabel()
     QApplication::sendEvent(ui().LPort, &event);
     QTRY_VERIFY(dialogSeen);
     QCOMPARE(storage::readSoundLatency(m_fixture.iniPath()), qint64(250));
+}
+
+// ATTENDRE on an input of « Broches »: no frame until its button is clicked, then the frame
+// once the pin has held the level for the debounce time.
+void TestRunWindow::waitGoesOnOnceItsPinButtonIsClicked()
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 frameAt = -1;
+    connect(&driver(), &runner::RunDriver::frameRequested, this,
+            [&] { frameAt = frameAt < 0 ? clock.elapsed() : frameAt; });
+    run("ATTENDRE GP3 1\r\n 0  1  100\r\n");
+    app::PinsWindow* pins = m_window->runWiring().pinsWindow();
+    QVERIFY(pins && pins->isVisible());
+    QCOMPARE(pins->windowTitle(), QStringLiteral("Broches"));
+    auto* gp3 = pins->findChild<QPushButton*>(QStringLiteral("GP3"));
+    QVERIFY(gp3 && gp3->isEnabled());
+    // The other pins are not the program's: greyed.
+    QVERIFY(!pins->findChild<QPushButton*>(QStringLiteral("GP1"))->isEnabled());
+    QCOMPARE(m_pty->readPumping(4, 300), QByteArray());
+    QCOMPARE(frameAt, qint64(-1));
+    const qint64 clickedAt = clock.elapsed();
+    QTest::mouseClick(gp3, Qt::LeftButton);
+    QCOMPARE(m_pty->readPumping(4, 10000), QByteArray("\xFF\x00\x01\x64", 4));
+    QVERIFY2(frameAt - clickedAt >= editor::kDebounceMs, qPrintable(QString::number(frameAt)));
+    stopAndWait();
+}
+
+// IMPULSION GP2 0: the lamp lit at its rest level, off during the pulse, lit again after it.
+void TestRunWindow::pulseShowsOnItsLamp()
+{
+    run("DELAYMS 200\r\nIMPULSION GP2 0 100\r\nDELAYMS 2000\r\n");
+    app::PinsWindow* pins = m_window->runWiring().pinsWindow();
+    QVERIFY(pins && pins->isVisible());
+    auto* lamp = pins->findChild<QLabel*>(QStringLiteral("GP2Lamp"));
+    QVERIFY(lamp && lamp->isVisibleTo(pins));
+    QVERIFY(!pins->findChild<QPushButton*>(QStringLiteral("GP2"))->isVisibleTo(pins));
+    QCOMPARE(panel::background(lamp), common::kGreen);
+    QList<bool> lit;
+    connect(&driver(), &runner::RunDriver::outputRequested, this,
+            [&] { lit << (panel::background(lamp) == common::kGreen); });
+    QTRY_COMPARE_WITH_TIMEOUT(lit.size(), 2, 5000);
+    QCOMPARE(lit, (QList<bool>{false, true}));
+    stopAndWait();
+}
+
+// A short click toggles an input, a long press is a push button, keys 1-5 toggle; only
+// inputs move.
+void TestRunWindow::pinButtonsAndKeys()
+{
+    run("SI GP1 1 GOTO A\r\nA:\r\nATTENDRE GP5 1\r\nSORTIE GP4 1\r\n");
+    app::PinsWindow* pins = m_window->runWiring().pinsWindow();
+    QVERIFY(pins);
+    auto* gp1 = pins->findChild<QPushButton*>(QStringLiteral("GP1"));
+    const common::Time t{};
+    QCOMPARE(pins->level(1, t), 0);
+    QTest::mouseClick(gp1, Qt::LeftButton);
+    QCOMPARE(pins->level(1, t), 1);
+    QTest::mousePress(gp1, Qt::LeftButton);
+    QCOMPARE(pins->level(1, t), 0);
+    QTest::qWait(app::PinsWindow::kHoldMs + 50);
+    QTest::mouseRelease(gp1, Qt::LeftButton);
+    QCOMPARE(pins->level(1, t), 1);
+    QTest::keyClick(pins, Qt::Key_5);
+    QCOMPARE(pins->level(5, t), 1);
+    QTest::keyClick(pins, Qt::Key_5);
+    QCOMPARE(pins->level(5, t), 0);
+    QTest::keyClick(pins, Qt::Key_4); // an output
+    QCOMPARE(pins->level(4, t), 0);
+    QTest::keyClick(pins, Qt::Key_5);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        panel::background(pins->findChild<QLabel*>(QStringLiteral("GP4Lamp"))), common::kGreen,
+        5000);
+    stopAndWait();
+    // The next RUN keeps an input that stays one; the others start at 0.
+    run("SI GP5 0 GOTO B\r\nB:\r\nATTENDRE GP1 0\r\n");
+    QCOMPARE(pins->level(1, t), 1);
+    QCOMPARE(pins->level(5, t), 1);
+    stopAndWait();
+}
+
+void TestRunWindow::programWithoutPinsOpensNoPinsWindow()
+{
+    run(" 0  1  100\r\nDELAYMS 50\r\n");
+    QCOMPARE(m_pty->readPumping(4, 10000), QByteArray("\xFF\x00\x01\x64", 4));
+    stopAndWait();
+    QVERIFY(!m_window->runWiring().pinsWindow());
+}
+
+// On a real port there is no card window: « Broches… » of the port label's menu shows the
+// pins of the program in the editor.
+void TestRunWindow::pinsWindowOpensFromThePortLabel()
+{
+    m_window->programView().setText("ATTENDRE GP3 1\r\n");
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions().back()->text(), QStringLiteral("Broches…"));
+        menu->actions().back()->trigger();
+        menu->close();
+    });
+    const QPoint at = ui().LPort->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, ui().LPort->mapToGlobal(at));
+    QApplication::sendEvent(ui().LPort, &event);
+    QTRY_VERIFY(m_window->runWiring().pinsWindow());
+    app::PinsWindow* pins = m_window->runWiring().pinsWindow();
+    QTRY_VERIFY(pins->isVisible());
+    QVERIFY(pins->findChild<QPushButton*>(QStringLiteral("GP3"))->isEnabled());
+    QVERIFY(!pins->findChild<QPushButton*>(QStringLiteral("GP2"))->isEnabled());
+    QVERIFY(!pins->frameGeometry().intersects(m_window->frameGeometry()));
 }
 
 // Without a sound server, RUN of a program with SON lines says so once, in the echo, and runs.
