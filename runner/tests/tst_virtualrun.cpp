@@ -65,6 +65,7 @@ private Q_SLOTS:
     void rampStepsAreSlopes();
     void pinsOnTheVirtualClock();
     void stopEndsAnEndlessWait();
+    void stopEndsASampledWait();
     void aSampledSourceIsDebounced();
 };
 
@@ -571,6 +572,24 @@ void TestVirtualRun::stopEndsAnEndlessWait()
     const VirtualRunResult ended = run.runUntil(60s);
     QVERIFY(!run.driver().isRunning());
     QCOMPARE(ended.time, 30ms);
+    QCOMPARE(ended.frameCount, qint64(0));
+}
+
+// STOP during a sampled wait that its pin never satisfies: the run ends before the next line,
+// a later ATTENDRE included.
+void TestVirtualRun::stopEndsASampledWait()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    VirtualRun run(settings, QLocale::c());
+    MovedPins pins;
+    run.setPinSource(&pins);
+    QCOMPARE(run.run(QStringLiteral("ATTENDRE GP1 1\r\nATTENDRE GP5 1\r\n 1  1  1\r\n"), 100ms)
+                 .frameCount,
+             qint64(0));
+    run.driver().stop();
+    const VirtualRunResult ended = run.runUntil(10s);
+    QVERIFY(!run.driver().isRunning());
     QCOMPARE(ended.frameCount, qint64(0));
 }
 
