@@ -197,16 +197,16 @@ struct PulseSound::Impl {
     // With the loop locked and the context ready: a corked stream for `t` at its rate.
     pa_stream* newStream(Take& t)
     {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(t.rate), 1};
-        pa_stream* s = pa_stream_new(context, "SON", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, uint32_t(t.rate), 1};
+        pa_stream* s = pa_stream_new(context, "SON", &format, nullptr);
         if (!s)
             return nullptr;
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
-        attr.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(kBufferMs) * 1000, &spec));
+        attr.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(kBufferMs) * 1000, &format));
         // Playing goes on through a late block, so that its time never stands still.
         attr.prebuf = 0;
-        attr.minreq = uint32_t(pa_usec_to_bytes(5000, &spec));
+        attr.minreq = uint32_t(pa_usec_to_bytes(5000, &format));
         attr.fragsize = uint32_t(-1);
         pa_stream_set_state_callback(s, &Impl::onStream, &t);
         pa_stream_set_write_callback(s, &Impl::onWrite, &t);

@@ -10,6 +10,7 @@
 // Usage: bench_sound_sync [SECONDS] (60 unless given).
 #include "runner/rundriver.h"
 #include "runner/runsettings.h"
+#include "testing/privatepulse.h"
 
 #include <algorithm>
 #include <atomic>
@@ -99,23 +100,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(5, atoi(argv[1])) : 60;
     QTemporaryDir dir;
-    const QString socket = dir.filePath("native");
-    const QString pipe = dir.filePath("sink.raw");
-
     QProcess server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", dir.path());
-    env.insert("XDG_RUNTIME_DIR", dir.path());
-    server.setProcessEnvironment(env);
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start("pulseaudio",
-                 {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
-                  "--use-pid-file=no", "--log-target=stderr", "--log-level=error", "-L",
-                  "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
-                  QStringLiteral("module-pipe-sink sink_name=bench format=s16le rate=%1 "
-                                 "channels=1 use_system_clock_for_timing=yes file=%2")
-                      .arg(kSinkRate)
-                      .arg(pipe)});
+    const movaldo::testing::PrivatePulse pulse =
+        movaldo::testing::startPrivatePulse(server, dir.path(), kSinkRate, QStringLiteral("bench"));
+    const QString& socket = pulse.socket;
+    const QString& pipe = pulse.pipe;
     if (!server.waitForStarted(10000)) {
         std::fprintf(stderr, "pulseaudio ne démarre pas\n");
         return 1;

@@ -7,6 +7,7 @@
 #include "beep/tone.h"
 #include "runner/beeploader.h"
 #include "runner/silentbeep.h"
+#include "testing/privatepulse.h"
 
 #include <QElapsedTimer>
 #include <QMediaDevices>
@@ -62,22 +63,10 @@ public:
     {
         if (!m_dir.isValid())
             return false;
-        const QString socket = m_dir.filePath("native");
-        const QString pipe = m_dir.filePath("sink.raw");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_dir.path());
-        env.insert("XDG_RUNTIME_DIR", m_dir.path());
-        m_server.setProcessEnvironment(env);
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start("pulseaudio",
-                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
-                        "--use-pid-file=no", "--log-target=stderr", "--log-level=error", "-L",
-                        "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
-                        QStringLiteral("module-pipe-sink sink_name=movaldo format=s16le "
-                                       "rate=%1 channels=1 use_system_clock_for_timing=yes "
-                                       "file=")
-                                .arg(kRate) +
-                            pipe});
+        const testing::PrivatePulse pulse =
+            testing::startPrivatePulse(m_server, m_dir.path(), kRate, QStringLiteral("movaldo"));
+        const QString& socket = pulse.socket;
+        const QString& pipe = pulse.pipe;
         if (!m_server.waitForStarted(10000))
             return false;
         QElapsedTimer clock;
