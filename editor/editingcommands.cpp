@@ -229,6 +229,44 @@ std::optional<CommandResult> replaceLine(QStringView text, EditorState state, in
                          .turnsLampRed = true};
 }
 
+std::optional<CommandResult> replaceLines(QStringView text, EditorState state, int firstLine,
+                                          const QStringList& from, const QStringList& to)
+{
+    const std::vector<ProgramLine> lines = cutLines(text);
+    const qsizetype count = qsizetype(lines.size());
+    if (firstLine < 1 || firstLine - 1 + from.size() > count)
+        return std::nullopt;
+    for (const QString& line : to) {
+        if (line.contains(u'\n') || line.contains(u'\r'))
+            return std::nullopt;
+    }
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        if (lines[std::size_t(firstLine - 1 + i)].text != from[i])
+            return std::nullopt;
+    }
+    // Past the last line: after the last LF, before whatever follows it.
+    const qsizetype start = firstLine <= count ? lines[std::size_t(firstLine - 1)].start - 1
+                                               : text.lastIndexOf(u'\n') + 1;
+    qsizetype end = start;
+    if (!from.isEmpty()) {
+        end = lines[std::size_t(firstLine - 2 + from.size())].start - 1 + from.back().size();
+        // Only lines ended by CR LF: before a lone LF the cut drops a character of the line.
+        if (!text.sliced(end).startsWith(u"\r\n"))
+            return std::nullopt;
+        end += 2;
+    }
+    state.UndoText = text.toString();
+    QString result = text.first(start).toString();
+    for (const QString& line : to)
+        result += line + kCrLf;
+    result += text.sliced(end);
+    return CommandResult{.text = std::move(result),
+                         .state = std::move(state),
+                         .caret = start + (to.isEmpty() ? 0 : 1),
+                         .runsText1Click = true,
+                         .turnsLampRed = true};
+}
+
 CommandResult deleteLine(QStringView text, EditorState state)
 {
     state.UndoText = text.toString();

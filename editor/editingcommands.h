@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace movaldo::editor {
@@ -73,6 +74,14 @@ CommandResult deleteLine(QStringView text, EditorState state);
 // holds a line break.
 std::optional<CommandResult> replaceLine(QStringView text, EditorState state, int line,
                                          QStringView from, QStringView to);
+
+// Lines made elsewhere (a take's): the lines from `firstLine` (1-based; one past the last line
+// to add at the end) that read `from`, none for a plain insertion, become `to`, each ended by
+// CR LF, as one change that UnDo takes back; the first new line becomes current. nullopt
+// (nothing happens) when the text no longer reads `from` there, or a line of `to` holds a
+// line break.
+std::optional<CommandResult> replaceLines(QStringView text, EditorState state, int firstLine,
+                                          const QStringList& from, const QStringList& to);
 
 // "UnDo": the undo snapshot back, nothing else.
 CommandResult unDo(QStringView text, EditorState state);
