@@ -4,7 +4,9 @@
 
 #include "app/programview.h"
 #include "common/colours.h"
+#include "editor/anchoralignment.h"
 #include "editor/commandarguments.h"
+#include "editor/editingcommands.h"
 #include "editor/startup.h"
 #include "panel/clickablelabel.h"
 #include "panel/lamp.h"
@@ -193,6 +195,8 @@ void EditorWiring::showRampMenu(int Index, const QPoint& at)
     // Where a servo is named too, beside its number's own menu.
     QAction* profile = menu->addAction(QStringLiteral("Nom et limites…"));
     connect(profile, &QAction::triggered, this, [this, Index] { Q_EMIT servoProfileAsked(Index); });
+    QAction* take = menu->addAction(QStringLiteral("Prise à la main…"));
+    connect(take, &QAction::triggered, this, [this, Index] { Q_EMIT takeAsked(Index); });
     menu->popup(label->mapToGlobal(at));
 }
 
@@ -200,6 +204,23 @@ void EditorWiring::fixLine(int line, const QString& from, const QString& to)
 {
     if (const auto result = editor::replaceLine(m_view.text(), m_state, line, from, to))
         apply(*result);
+}
+
+bool EditorWiring::replaceLines(int firstLine, const QStringList& from, const QStringList& to)
+{
+    const auto result = editor::replaceLines(m_view.text(), m_state, firstLine, from, to);
+    if (result)
+        apply(*result);
+    return result.has_value();
+}
+
+int EditorWiring::currentLine() const
+{
+    const QString text = m_view.text();
+    const editor::Anchors aligned = editor::alignAnchors(text, {m_state.LineStart, m_state.LineEnd});
+    // The commands cut just after LineStart: the current line is the one that starts there.
+    const qsizetype head = aligned.LineStart <= 0 ? 0 : std::min(aligned.LineStart + 1, text.size());
+    return int(QStringView(text).first(head).count(u'\n')) + 1;
 }
 
 void EditorWiring::Text2_Change()

@@ -42,10 +42,17 @@ public:
     // « Corriger » of a finding: line `line` becomes `to` if it still reads `from`; UnDo
     // takes it back.
     void fixLine(int line, const QString& from, const QString& to);
+    // A take's lines: those from `firstLine` that read `from` become `to`; UnDo takes them
+    // back. False, nothing changed, when the text no longer reads `from` there.
+    bool replaceLines(int firstLine, const QStringList& from, const QStringList& to);
+    // The editor's current line, 1-based.
+    int currentLine() const;
 
 Q_SIGNALS:
     // « Nom et limites… » in Label6(Index)'s context menu.
     void servoProfileAsked(int Index);
+    // « Prise à la main… » there.
+    void takeAsked(int Index);
 
 private:
     void apply(const editor::CommandResult& result);

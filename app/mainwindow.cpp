@@ -17,6 +17,7 @@
 #include "app/servoprofiledialog.h"
 #include "app/servoprofiles.h"
 #include "app/settingsfile.h"
+#include "app/takelauncher.h"
 #include "app/windowfonts.h"
 #include "common/colours.h"
 #include "common/homedrive.h"
@@ -80,6 +81,9 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
         new FileWiring(m_controls, *m_programView, m_editorState, *m_ports, *m_settings, this);
     m_editor = new EditorWiring(m_controls, *m_programView, m_editorState, this);
     connect(m_editor, &EditorWiring::servoProfileAsked, this, &MainWindow::openServoProfile);
+    // « Prise à la main… »: a servo moved by hand against the program and its sound.
+    m_takes = new TakeLauncher(*this);
+    connect(m_editor, &EditorWiring::takeAsked, m_takes, &TakeLauncher::open);
     // RUN, STOP and the run lamp Label5 (red until a run starts).
     m_run = new RunWiring(m_controls, *m_programView, *this, m_line, this);
     m_run->setServoTable(&m_servoProfiles->table());

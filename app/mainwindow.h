@@ -36,6 +36,7 @@ class RecoveryWiring;
 class RunWiring;
 class ServoProfiles;
 class SettingsFile;
+class TakeLauncher;
 
 class MainWindow : public QWidget, public FrameSender {
     Q_OBJECT
@@ -59,6 +60,7 @@ public:
     RecoveryWiring& recovery() { return *m_recovery; }
     CardWindowLauncher& cardWindows() { return *m_cardWindows; }
     ServoProfiles& servoProfiles() { return *m_servoProfiles; }
+    TakeLauncher& takes() { return *m_takes; }
 
     // The public operations of the main window.
     bool PutPositionServo(int AdrCarte, int NumServo, int Position) override;
@@ -106,6 +108,7 @@ private:
     RecoveryWiring* m_recovery = nullptr;
     CardWindowLauncher* m_cardWindows = nullptr;
     ServoProfiles* m_servoProfiles = nullptr;
+    TakeLauncher* m_takes = nullptr;
 };
 
 } // namespace movaldo::app

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The take window wired to the main window.
+#include "app/takelauncher.h"
+
+#include "app/chippreview.h"
+#include "app/programfindings.h"
+#include "app/editorwiring.h"
+#include "app/mainwindow.h"
+#include "app/programview.h"
+#include "app/runwiring.h"
+#include "app/servoprofiles.h"
+#include "app/settingsfile.h"
+#include "panel/servopanel.h"
+#include "runner/rundriver.h"
+#include "ui_form1.h"
+
+#include <QLineEdit>
+
+namespace movaldo::app {
+
+TakeLauncher::TakeLauncher(MainWindow& window) : QObject(&window), m_window(window) {}
+
+void TakeLauncher::open(int servo)
+{
+    if (!m_takes)
+        m_takes = new TakeWindow(*this, &m_window);
+    m_takes->showFor(m_window.servoPanel().CurrentCard, servo);
+}
+
+QString TakeLauncher::programText() const
+{
+    return m_window.programView().text();
+}
+
+int TakeLauncher::currentLine() const
+{
+    return m_window.editorWiring().currentLine();
+}
+
+bool TakeLauncher::replaceLines(int firstLine, const QStringList& from, const QStringList& to)
+{
+    return m_window.editorWiring().replaceLines(firstLine, from, to);
+}
+
+bool TakeLauncher::sendFrame(int card, int servo, int position)
+{
+    return m_window.PutPositionServo(card, servo, position);
+}
+
+common::ServoTable TakeLauncher::servoTable() const
+{
+    return m_window.servoProfiles().table();
+}
+
+const runner::RunSettings& TakeLauncher::runSettings() const
+{
+    return m_window.runWiring();
+}
+
+QString TakeLauncher::programFileName() const
+{
+    return m_window.ui().Text4->text();
+}
+
+QString TakeLauncher::settingsFileName() const
+{
+    return m_window.settingsFile().path();
+}
+
+void TakeLauncher::endRun()
+{
+    m_window.runWiring().driver().end();
+    if (ChipPreviewWindow* preview = m_window.findings().preview())
+        preview->stop();
+}
+
+} // namespace movaldo::app
