@@ -217,9 +217,11 @@ bool EditorWiring::replaceLines(int firstLine, const QStringList& from, const QS
 int EditorWiring::currentLine() const
 {
     const QString text = m_view.text();
-    const editor::Anchors aligned = editor::alignAnchors(text, {m_state.LineStart, m_state.LineEnd});
+    const editor::Anchors aligned =
+        editor::alignAnchors(text, {m_state.LineStart, m_state.LineEnd});
     // The commands cut just after LineStart: the current line is the one that starts there.
-    const qsizetype head = aligned.LineStart <= 0 ? 0 : std::min(aligned.LineStart + 1, text.size());
+    const qsizetype head =
+        aligned.LineStart <= 0 ? 0 : std::min(aligned.LineStart + 1, text.size());
     return int(QStringView(text).first(head).count(u'\n')) + 1;
 }
 

@@ -3,9 +3,9 @@
 #include "app/takelauncher.h"
 
 #include "app/chippreview.h"
-#include "app/programfindings.h"
 #include "app/editorwiring.h"
 #include "app/mainwindow.h"
+#include "app/programfindings.h"
 #include "app/programview.h"
 #include "app/runwiring.h"
 #include "app/servoprofiles.h"

@@ -166,7 +166,8 @@ void TakeWindow::showServos()
     const int kept = m_servo->currentIndex();
     m_servo->clear();
     for (int s = 0; s < 8; ++s)
-        m_servo->addItem(common::servoWithName(table, card(), s, QStringLiteral("servo %1").arg(s)));
+        m_servo->addItem(
+            common::servoWithName(table, card(), s, QStringLiteral("servo %1").arg(s)));
     m_servo->setCurrentIndex(std::max(0, kept));
 }
 
@@ -180,7 +181,8 @@ void TakeWindow::showStart()
         return;
     }
     const std::vector<editor::ProgramLine> lines = editor::cutLines(text);
-    m_start->setText(QStringLiteral("ligne %1 : %2").arg(*line).arg(lines[std::size_t(*line - 1)].text));
+    m_start->setText(
+        QStringLiteral("ligne %1 : %2").arg(*line).arg(lines[std::size_t(*line - 1)].text));
 }
 
 void TakeWindow::tell(const QString& text)
@@ -263,8 +265,7 @@ void TakeWindow::beginRecording()
     m_phase = Phase::Recording;
     m_count->setText(QStringLiteral("Prise !"));
     // The frames meet the sound at the ears with the latency RUN uses.
-    m_clock.start(
-        std::chrono::milliseconds(storage::readSoundLatency(m_host.settingsFileName())));
+    m_clock.start(std::chrono::milliseconds(storage::readSoundLatency(m_host.settingsFileName())));
     m_origin = m_clock.now();
     m_nextFrame = 0;
     m_nextSound = 0;
@@ -277,8 +278,8 @@ void TakeWindow::beginRecording()
 
 double TakeWindow::takeMs()
 {
-    const common::Time now = m_clock.onSound() && m_sound ? m_clock.now(m_sound->playback())
-                                                          : m_clock.now();
+    const common::Time now =
+        m_clock.onSound() && m_sound ? m_clock.now(m_sound->playback()) : m_clock.now();
     return msOf(now - m_origin);
 }
 
@@ -389,10 +390,13 @@ void TakeWindow::finishTake()
         return;
     }
     m_session.inserted(lines);
-    QString said = QStringLiteral("Prise de %1 insérée à la ligne %2").arg(secondsText(m_recorder.lengthMs())).arg(lines.firstLine);
+    QString said = QStringLiteral("Prise de %1 insérée à la ligne %2")
+                       .arg(secondsText(m_recorder.lengthMs()))
+                       .arg(lines.firstLine);
     if (!lines.replaced.isEmpty())
         said += QStringLiteral(", avec %1 prise(s) d'avant").arg(lines.tracks.size() - 1);
-    said += QStringLiteral(" (E = %1). ").arg(lines.result.tolerance) + takes::fitText(lines.result);
+    said +=
+        QStringLiteral(" (E = %1). ").arg(lines.result.tolerance) + takes::fitText(lines.result);
     tell(said);
 }
 
@@ -400,6 +404,19 @@ void TakeWindow::closeEvent(QCloseEvent* event)
 {
     cancelTake();
     QWidget::closeEvent(event);
+}
+
+bool TakeWindow::event(QEvent* event)
+{
+    // A tool window hands its shortcuts to its owner, where Échap is STOP: here it is ours.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void TakeWindow::keyPressEvent(QKeyEvent* event)

@@ -71,6 +71,7 @@ Q_SIGNALS:
     void takeEnded();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// « Prise à la main » through the real windows on a pseudo-terminal: opened from a servo's
+// menu, the hand's moves sent as frames, the lines inserted after the SON line and taken back
+// by UnDo; a second take of another servo while the first plays, merged with it; a take with
+// no motion, and one closed half-way, leave the program as it was.
+#include "app/editorwiring.h"
+#include "app/mainwindow.h"
+#include "app/programview.h"
+#include "app/takelauncher.h"
+#include "app/takewindow.h"
+#include "editor/programtext.h"
+#include "testing/pseudoterminal.h"
+#include "testing/testhelpers.h"
+#include "testing/windowfixture.h"
+#include "ui_form1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+using namespace movaldo;
+
+namespace {
+
+const QString kProgram = QStringLiteral("START:\r\n 0  1  128\r\nSON rien.wav\r\nEND\r\n");
+
+struct Frame {
+    int card = 0;
+    int servo = 0;
+    int position = 0;
+};
+
+std::vector<Frame> frames(const QByteArray& bytes)
+{
+    std::vector<Frame> out;
+    for (qsizetype i = 0; i + 4 <= bytes.size(); i += 4) {
+        if (quint8(bytes[i]) == 0xFF)
+            out.push_back(
+                {int(quint8(bytes[i + 1])), int(quint8(bytes[i + 2])), int(quint8(bytes[i + 3]))});
+    }
+    return out;
+}
+
+QStringList rampLinesOf(const QString& text, int card, int servo)
+{
+    QStringList out;
+    const QString head = QStringLiteral("RAMP %1 %2 ").arg(card).arg(servo);
+    for (const editor::ProgramLine& line : editor::cutLines(text)) {
+        if (line.text.startsWith(head))
+            out << line.text;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestTakeWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup();
+    void takeBecomesLinesAndUnDoTakesThemBack();
+    void secondTakeMergesWithTheFirst();
+    void takesThatChangeNothing_data();
+    void takesThatChangeNothing();
+
+private:
+    // The window on a pseudo-terminal, the program in the editor with its SON line current.
+    void start()
+    {
+        m_pty = std::make_unique<testing::PseudoTerminal>();
+        m_window = m_fixture.start(testing::WindowFixture::Options()
+                                       .withoutBeep()
+                                       .withDevice(m_pty->deviceName())
+                                       .withIni(QByteArray("")));
+        m_window->programView().setText(kProgram);
+        m_window->programView().setCaret(kProgram.indexOf(QStringLiteral("SON")) + 1);
+        m_window->editorWiring().Text1_Click();
+        QCOMPARE(m_window->editorWiring().currentLine(), 3);
+    }
+    // A right-click on Label6(servo), then « Prise à la main… ».
+    app::TakeWindow* openTake(int servo)
+    {
+        QLabel* status = m_window->controls().Label6[std::size_t(servo)];
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                status->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(status, &event);
+        auto* menu = status->findChild<QMenu*>(QStringLiteral("Menu6"));
+        if (!menu)
+            return nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Prise à la main…"))
+                action->trigger();
+        }
+        menu->close();
+        app::TakeWindow* take = m_window->takes().window();
+        if (take) {
+            take->setCountInStepMs(20);
+            take->setSoundOutputMaker([] { return std::unique_ptr<runner::SoundOutput>(); });
+        }
+        return take;
+    }
+    // Starts a take and moves the hand through `positions`, 30 ms apart.
+    void record(app::TakeWindow& take, const std::vector<int>& positions)
+    {
+        take.findChild<QPushButton*>(QStringLiteral("takeStartButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(take.phase() == app::TakeWindow::Phase::Recording, 3000);
+        auto* hand = take.findChild<QSlider*>(QStringLiteral("takeHand"));
+        for (const int p : positions) {
+            hand->setValue(p);
+            QTest::qWait(30);
+        }
+    }
+
+    testing::WindowFixture m_fixture;
+    app::MainWindow* m_window = nullptr;
+    std::unique_ptr<testing::PseudoTerminal> m_pty;
+};
+
+void TestTakeWindow::cleanup()
+{
+    m_fixture.stop();
+    m_window = nullptr;
+    m_pty.reset();
+}
+
+void TestTakeWindow::takeBecomesLinesAndUnDoTakesThemBack()
+{
+    start();
+    app::TakeWindow* take = openTake(3);
+    QVERIFY(take);
+    QVERIFY(take->isVisible());
+    QCOMPARE(take->findChild<QComboBox*>(QStringLiteral("takeServo"))->currentIndex(), 3);
+    QVERIFY(
+        take->findChild<QLabel*>(QStringLiteral("takeStart"))->text().contains(u"SON rien.wav"));
+    m_pty->readPumping(1 << 20, 300); // what start-up sent
+    std::vector<int> moves;
+    for (int i = 0; i <= 20; ++i)
+        moves.push_back(128 + 4 * i);
+    for (int i = 0; i <= 20; ++i)
+        moves.push_back(208 - 6 * i);
+    record(*take, moves);
+    // The hand's frames reach the card while it moves, its last position among them.
+    const std::vector<Frame> sent = frames(m_pty->readPumping(1 << 20, 300));
+    int hand = 0;
+    bool last = false;
+    for (const Frame& f : sent) {
+        if (f.card == 0 && f.servo == 3) {
+            ++hand;
+            last = f.position == moves.back();
+        }
+    }
+    QVERIFY2(hand >= 20, qPrintable(QString::number(hand)));
+    QVERIFY(last);
+    QVERIFY(std::any_of(sent.begin(), sent.end(),
+                        [](const Frame& f) { return f.servo == 1 && f.position == 128; }));
+    take->findChild<QPushButton*>(QStringLiteral("takeFinishButton"))->click();
+    QCOMPARE(take->phase(), app::TakeWindow::Phase::Idle);
+    const QString text = m_window->programView().text();
+    const std::vector<editor::ProgramLine> lines = editor::cutLines(text);
+    QCOMPARE(lines[2].text, QStringLiteral("SON rien.wav"));
+    QCOMPARE(lines[3].text, QStringLiteral(" 0  3  128"));
+    QVERIFY(rampLinesOf(text, 0, 3).size() >= 2);
+    QVERIFY(text.endsWith(QStringLiteral("END\r\n")));
+    QVERIFY2(take->resultText().contains(u"insérée à la ligne 4"), qPrintable(take->resultText()));
+    QVERIFY(take->resultText().contains(u"la puce tient environ"));
+    m_window->ui().Command12->click(); // UnDo
+    QCOMPARE(m_window->programView().text(), kProgram);
+}
+
+// The jaw's take plays back (its frames on the line) while the eyes are taken; the lines of
+// both replace those of the first, the first servo's lines now in groups with the second.
+void TestTakeWindow::secondTakeMergesWithTheFirst()
+{
+    start();
+    app::TakeWindow* take = openTake(3);
+    QVERIFY(take);
+    std::vector<int> jaw;
+    for (int i = 0; i <= 30; ++i)
+        jaw.push_back(60 + 5 * (i % 10) * (i % 2 ? 1 : 2));
+    record(*take, jaw);
+    take->finishTake();
+    const QString once = m_window->programView().text();
+    QVERIFY(!rampLinesOf(once, 0, 3).isEmpty());
+    // Back on the SON line, as the insertion leaves the first new line current.
+    m_window->programView().setCaret(once.indexOf(QStringLiteral("SON")) + 1);
+    m_window->editorWiring().Text1_Click();
+    QVERIFY(openTake(5) == take);
+    QCOMPARE(take->findChild<QComboBox*>(QStringLiteral("takeServo"))->currentIndex(), 5);
+    m_pty->readPumping(1 << 20, 200);
+    std::vector<int> eyes;
+    for (int i = 0; i <= 30; ++i)
+        eyes.push_back(200 - 3 * i);
+    record(*take, eyes);
+    const std::vector<Frame> sent = frames(m_pty->readPumping(1 << 20, 300));
+    QVERIFY(std::any_of(sent.begin(), sent.end(), [](const Frame& f) { return f.servo == 3; }));
+    QVERIFY(std::any_of(sent.begin(), sent.end(), [](const Frame& f) { return f.servo == 5; }));
+    take->finishTake();
+    QVERIFY2(take->resultText().contains(u"avec 1 prise(s) d'avant"),
+             qPrintable(take->resultText()));
+    const QString twice = m_window->programView().text();
+    const std::vector<editor::ProgramLine> lines = editor::cutLines(twice);
+    QCOMPARE(lines[2].text, QStringLiteral("SON rien.wav"));
+    QVERIFY(!rampLinesOf(twice, 0, 5).isEmpty());
+    QVERIFY(!rampLinesOf(twice, 0, 3).isEmpty());
+    // The first take's lines are gone, not left after the new ones.
+    QCOMPARE(twice.count(QStringLiteral(" 0  3  ")), 1);
+    m_window->ui().Command12->click();
+    QCOMPARE(m_window->programView().text(), once);
+}
+
+void TestTakeWindow::takesThatChangeNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no motion") << "still"
+                               << "Aucun mouvement";
+    QTest::newRow("closed half-way") << "close"
+                                     << "annulée";
+    QTest::newRow("Échap half-way") << "escape"
+                                    << "annulée";
+    QTest::newRow("ended in the count-in") << "countin"
+                                           << "annulée";
+}
+
+void TestTakeWindow::takesThatChangeNothing()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, said);
+    start();
+    app::TakeWindow* take = openTake(2);
+    QVERIFY(take);
+    if (how == u"countin") {
+        take->setCountInStepMs(10000);
+        take->startTake();
+        QCOMPARE(take->phase(), app::TakeWindow::Phase::CountIn);
+        take->finishTake();
+    } else {
+        record(*take, how == u"still" ? std::vector<int>{} : std::vector<int>{10, 20, 30});
+        if (how == u"still")
+            take->finishTake();
+        else if (how == u"close")
+            take->close();
+        else
+            QTest::keyClick(take->findChild<QSlider*>(QStringLiteral("takeHand")), Qt::Key_Escape);
+    }
+    QCOMPARE(take->phase(), app::TakeWindow::Phase::Idle);
+    QVERIFY2(take->resultText().contains(said), qPrintable(take->resultText()));
+    QCOMPARE(m_window->programView().text(), kProgram);
+}
+
+QTEST_MAIN(TestTakeWindow)
+#include "tst_takewindow.moc"
