@@ -47,7 +47,8 @@ Editor startUp()
 // One step of a sequence: "click 12", "set <text>" (typing or a load: anchors kept),
 // "anchors 20 8", "proc 32767", "delayMs 100", "delaySec 3", "reStart", "end", "call",
 // "preset <caption>", "capture <servo> on|off <card> <position>",
-// "ramp <servo> <card> <position>", "fix <line>|<from>|<to>", "del", "undo".
+// "ramp <servo> <card> <position>", "fix <line>|<from>|<to>",
+// "lines <first>|<from>|<to>" (lines apart by ";", none when empty), "del", "undo".
 bool step(Editor& e, const QString& command)
 {
     const qsizetype blank = command.indexOf(u' ');
@@ -96,6 +97,16 @@ bool step(Editor& e, const QString& command)
     } else if (verb == u"fix") {
         const QStringList parts = rest.split(u'|');
         const auto result = replaceLine(e.text, e.state, parts[0].toInt(), parts[1], parts[2]);
+        if (!result)
+            return false;
+        e.take(*result);
+    } else if (verb == u"lines") {
+        const QStringList parts = rest.split(u'|');
+        const auto list = [](const QString& part) {
+            return part.isEmpty() ? QStringList() : part.split(u';');
+        };
+        const auto result =
+            replaceLines(e.text, e.state, parts[0].toInt(), list(parts[1]), list(parts[2]));
         if (!result)
             return false;
         e.take(*result);
@@ -157,6 +168,21 @@ void TestEditingCommands::sequence_data()
     QTest::newRow("fix, then UnDo")
         << QStringList{"set " + misread, "fix 2| 0 0 100| 0  0  100", "undo"} << misread
         << qsizetype(7) << qsizetype(20) << Selection{7, 13};
+
+    // A take's lines: put in after a line, or in place of a take's lines, the first new line
+    // current; UnDo takes them back whole.
+    QTest::newRow("take's lines inserted before END")
+        << QStringList{"lines 2||A;B"} << QStringLiteral("START:\r\nA\r\nB\r\nEND\r\n")
+        << qsizetype(7) << qsizetype(11) << Selection{7, 3};
+    QTest::newRow("take's lines replace earlier ones")
+        << QStringList{"lines 2||A;B", "lines 2|A;B|C"} << QStringLiteral("START:\r\nC\r\nEND\r\n")
+        << qsizetype(7) << qsizetype(11) << Selection{7, 3};
+    QTest::newRow("take's lines past the last line")
+        << QStringList{"lines 3||A"} << QStringLiteral("START:\r\nEND\r\nA\r\n") << qsizetype(12)
+        << qsizetype(16) << Selection{12, 3};
+    QTest::newRow("take's lines, then UnDo") << QStringList{"lines 2||A;B", "lines 2|A;B|C", "undo"}
+                                             << QStringLiteral("START:\r\nA\r\nB\r\nEND\r\n")
+                                             << qsizetype(7) << qsizetype(11) << Selection{7, 3};
 
     // The insert buttons.
     QTest::newRow("delayMs on the initial text, END stays current")
@@ -385,6 +411,10 @@ void TestEditingCommands::refusedArguments_data()
     QTest::newRow("fix, the line reads otherwise now") << "fix 2|DELAYMS 50|DELAYMS 5";
     QTest::newRow("fix, no such line") << "fix 4|END|END ";
     QTest::newRow("fix, a line break in the new text") << "fix 2|DELAYMS 100|A\r\nB";
+    // A take's lines where the text no longer reads what the take inserted.
+    QTest::newRow("take's lines, the old ones changed") << "lines 2|DELAYMS 50|A";
+    QTest::newRow("take's lines, past the end") << "lines 5||A";
+    QTest::newRow("take's lines, a line break in one") << "lines 2||A\nB";
 }
 
 void TestEditingCommands::refusedArguments()
