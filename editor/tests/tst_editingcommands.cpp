@@ -173,16 +173,16 @@ void TestEditingCommands::sequence_data()
     // current; UnDo takes them back whole.
     QTest::newRow("take's lines inserted before END")
         << QStringList{"lines 2||A;B"} << QStringLiteral("START:\r\nA\r\nB\r\nEND\r\n")
-        << qsizetype(7) << qsizetype(11) << Selection{7, 3};
+        << qsizetype(7) << qsizetype(11) << Selection{7, 4};
     QTest::newRow("take's lines replace earlier ones")
         << QStringList{"lines 2||A;B", "lines 2|A;B|C"} << QStringLiteral("START:\r\nC\r\nEND\r\n")
-        << qsizetype(7) << qsizetype(11) << Selection{7, 3};
+        << qsizetype(7) << qsizetype(11) << Selection{7, 4};
     QTest::newRow("take's lines past the last line")
         << QStringList{"lines 3||A"} << QStringLiteral("START:\r\nEND\r\nA\r\n") << qsizetype(12)
-        << qsizetype(16) << Selection{12, 3};
+        << qsizetype(16) << Selection{12, 4};
     QTest::newRow("take's lines, then UnDo") << QStringList{"lines 2||A;B", "lines 2|A;B|C", "undo"}
                                              << QStringLiteral("START:\r\nA\r\nB\r\nEND\r\n")
-                                             << qsizetype(7) << qsizetype(11) << Selection{7, 3};
+                                             << qsizetype(7) << qsizetype(11) << Selection{7, 4};
 
     // The insert buttons.
     QTest::newRow("delayMs on the initial text, END stays current")
