@@ -103,6 +103,13 @@ TakeWindow::TakeWindow(TakeHost& host, QWidget* owner) : QWidget(owner, Qt::Tool
     buttons->addWidget(m_startButton);
     buttons->addWidget(m_finishButton);
 
+    auto* keys = new QLabel(
+        QStringLiteral("La main : souris ou flèches (Page préc./suiv. : 10). Entrée termine la "
+                       "prise et insère ses lignes ; Échap l'annule."),
+        this);
+    keys->setWordWrap(true);
+    keys->setEnabled(false); // a hint, drawn grey
+
     m_result = new QLabel(this);
     m_result->setObjectName(QStringLiteral("takeResult"));
     m_result->setWordWrap(true);
@@ -114,6 +121,7 @@ TakeWindow::TakeWindow(TakeHost& host, QWidget* owner) : QWidget(owner, Qt::Tool
     column->addWidget(m_time);
     column->addLayout(handRow);
     column->addLayout(buttons);
+    column->addWidget(keys);
     column->addWidget(m_result, 1);
 
     m_tick.setTimerType(Qt::PreciseTimer);

@@ -105,8 +105,10 @@ private:
         }
         return take;
     }
-    // Starts a take and moves the hand through `positions`, 30 ms apart.
-    void record(app::TakeWindow& take, const std::vector<int>& positions)
+    // Starts a take and moves the hand through `positions`, 30 ms apart; with
+    // MOVALDO_SCREENSHOTS set, the take window is saved there as `shot`.png once it has moved.
+    void record(app::TakeWindow& take, const std::vector<int>& positions,
+                const QString& shot = QString())
     {
         take.findChild<QPushButton*>(QStringLiteral("takeStartButton"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(take.phase() == app::TakeWindow::Phase::Recording, 3000);
@@ -115,6 +117,9 @@ private:
             hand->setValue(p);
             QTest::qWait(30);
         }
+        const QString folder = qEnvironmentVariable("MOVALDO_SCREENSHOTS");
+        if (!shot.isEmpty() && !folder.isEmpty())
+            take.grab().save(QStringLiteral("%1/%2.png").arg(folder, shot));
     }
 
     testing::WindowFixture m_fixture;
@@ -196,7 +201,7 @@ void TestTakeWindow::secondTakeMergesWithTheFirst()
     std::vector<int> eyes;
     for (int i = 0; i <= 30; ++i)
         eyes.push_back(200 - 3 * i);
-    record(*take, eyes);
+    record(*take, eyes, QStringLiteral("prise"));
     const std::vector<Frame> sent = frames(m_pty->readPumping(1 << 20, 300));
     QVERIFY(std::any_of(sent.begin(), sent.end(), [](const Frame& f) { return f.servo == 3; }));
     QVERIFY(std::any_of(sent.begin(), sent.end(), [](const Frame& f) { return f.servo == 5; }));
