@@ -15,6 +15,7 @@
 #include "ui_form1.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 
 namespace movaldo::app {
 
@@ -45,6 +46,13 @@ bool TakeLauncher::replaceLines(int firstLine, const QStringList& from, const QS
 bool TakeLauncher::sendFrame(int card, int servo, int position)
 {
     return m_window.PutPositionServo(card, servo, position);
+}
+
+QAbstractSlider* TakeLauncher::panelSlider(int card, int servo)
+{
+    if (card != m_window.servoPanel().CurrentCard || servo < 0 || servo >= panel::kServos)
+        return nullptr;
+    return m_window.controls().HScroll1[std::size_t(servo)];
 }
 
 common::ServoTable TakeLauncher::servoTable() const

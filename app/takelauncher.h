@@ -24,6 +24,7 @@ public:
     int currentLine() const override;
     bool replaceLines(int firstLine, const QStringList& from, const QStringList& to) override;
     bool sendFrame(int card, int servo, int position) override;
+    QAbstractSlider* panelSlider(int card, int servo) override;
     common::ServoTable servoTable() const override;
     const runner::RunSettings& runSettings() const override;
     QString programFileName() const override;

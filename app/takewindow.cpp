@@ -8,6 +8,7 @@
 #include "editor/programtext.h"
 #include "editor/sonline.h"
 #include "runner/beeploader.h"
+#include "runner/runsettings.h"
 #include "storage/soundlatency.h"
 
 #include <QCloseEvent>
@@ -133,6 +134,7 @@ TakeWindow::TakeWindow(TakeHost& host, QWidget* owner) : QWidget(owner, Qt::Tool
     connect(m_finishButton, &QPushButton::clicked, this, &TakeWindow::finishTake);
     connect(m_hand, &QSlider::valueChanged, this, &TakeWindow::handMoved);
     connect(m_card, &QComboBox::currentIndexChanged, this, &TakeWindow::showServos);
+    connect(m_servo, &QComboBox::currentIndexChanged, this, &TakeWindow::showServo);
     m_position->setText(QString::number(m_hand->value()));
 }
 
@@ -177,6 +179,26 @@ void TakeWindow::showServos()
         m_servo->addItem(
             common::servoWithName(table, card(), s, QStringLiteral("servo %1").arg(s)));
     m_servo->setCurrentIndex(std::max(0, kept));
+    showServo();
+}
+
+void TakeWindow::showServo()
+{
+    // The hand keeps within the servo's limits, as the panel's slider does.
+    const common::ServoProfile profile = m_host.servoTable().profile(card(), servo());
+    m_hand->setRange(std::max(common::kProfileMinPosition, profile.min.value_or(0)),
+                     profile.max.value_or(common::kProfileMaxPosition));
+}
+
+void TakeWindow::beep()
+{
+    // Silent with « Start beep » off, as the run's beep is.
+    if (!m_host.runSettings().startBeep())
+        return;
+    if (!m_beep)
+        m_beep = m_beepMaker ? m_beepMaker() : runner::loadBeepOutput();
+    if (m_beep)
+        m_beep->play([] {});
 }
 
 void TakeWindow::showStart()
@@ -253,6 +275,7 @@ void TakeWindow::startTake()
     m_hand->setFocus();
     m_count->setText(QString::number(m_countLeft));
     m_time->setText(QString());
+    beep();
     m_countTimer.start(m_countStepMs);
 }
 
@@ -262,6 +285,7 @@ void TakeWindow::countDown()
         return;
     if (--m_countLeft > 0) {
         m_count->setText(QString::number(m_countLeft));
+        beep();
         m_countTimer.start(m_countStepMs);
         return;
     }
@@ -280,6 +304,11 @@ void TakeWindow::beginRecording()
     m_pacer.clear();
     m_recorder.start(card(), servo(), 0, m_hand->value());
     m_pacer.put(card(), servo(), m_hand->value());
+    // The panel's own slider of the servo moves the hand too.
+    if (QAbstractSlider* panel = m_host.panelSlider(card(), servo())) {
+        m_panelHand = connect(panel, &QAbstractSlider::actionTriggered, this,
+                              [this, panel] { m_hand->setValue(panel->sliderPosition()); });
+    }
     m_tick.start();
     tick();
 }
@@ -341,6 +370,7 @@ void TakeWindow::handMoved(int position)
 
 void TakeWindow::stopPlaying()
 {
+    disconnect(m_panelHand);
     m_tick.stop();
     m_countTimer.stop();
     ++m_preparation;

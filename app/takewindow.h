@@ -5,6 +5,7 @@
 
 #include "common/clock.h"
 #include "common/servoprofile.h"
+#include "runner/beepoutput.h"
 #include "runner/runclock.h"
 #include "runner/soundoutput.h"
 #include "takes/framepacer.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QAbstractSlider;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -38,6 +40,8 @@ public:
     // Through the editing commands, as one change that UnDo takes back.
     virtual bool replaceLines(int firstLine, const QStringList& from, const QStringList& to) = 0;
     virtual bool sendFrame(int card, int servo, int position) = 0;
+    // The panel's slider of that servo when the panel shows its card; null otherwise.
+    virtual QAbstractSlider* panelSlider(int card, int servo) = 0;
     virtual common::ServoTable servoTable() const = 0;
     virtual const runner::RunSettings& runSettings() const = 0;
     virtual QString programFileName() const = 0;
@@ -66,6 +70,9 @@ public:
     // Where the SON lines' sounds play; unset, the sound module's output. Null: no output.
     using SoundOutputMaker = std::function<std::unique_ptr<runner::SoundOutput>()>;
     void setSoundOutputMaker(SoundOutputMaker maker) { m_soundMaker = std::move(maker); }
+    // The count-in's beep; unset, the module's (silent without it).
+    using BeepMaker = std::function<std::unique_ptr<runner::BeepOutput>()>;
+    void setBeepMaker(BeepMaker maker) { m_beepMaker = std::move(maker); }
 
 Q_SIGNALS:
     void takeEnded();
@@ -83,6 +90,8 @@ private:
     void sendDue(double ms);
     void stopPlaying();
     void showServos();
+    void showServo();
+    void beep();
     void showStart();
     void tell(const QString& text);
     double takeMs();
@@ -115,6 +124,9 @@ private:
     common::MonotonicClock m_system;
     runner::RunClock m_clock{m_system};
     common::Time m_origin{0};
+    QMetaObject::Connection m_panelHand; // the panel's slider, followed during a take
+    BeepMaker m_beepMaker;
+    std::unique_ptr<runner::BeepOutput> m_beep;
     SoundOutputMaker m_soundMaker;
     std::unique_ptr<runner::SoundOutput> m_sound;
     bool m_soundLoaded = false;

@@ -9,6 +9,7 @@
 #include "app/takelauncher.h"
 #include "app/takewindow.h"
 #include "editor/programtext.h"
+#include "runner/silentbeep.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 
@@ -102,6 +104,7 @@ private:
         if (take) {
             take->setCountInStepMs(20);
             take->setSoundOutputMaker([] { return std::unique_ptr<runner::SoundOutput>(); });
+            take->setBeepMaker([] { return std::make_unique<runner::SilentBeep>(); });
         }
         return take;
     }
@@ -164,6 +167,16 @@ void TestTakeWindow::takeBecomesLinesAndUnDoTakesThemBack()
     QVERIFY(last);
     QVERIFY(std::any_of(sent.begin(), sent.end(),
                         [](const Frame& f) { return f.servo == 1 && f.position == 128; }));
+    // The panel's own slider of the servo is a hand too.
+    QScrollBar* panel = m_window->controls().HScroll1[3];
+    panel->setSliderPosition(moves.back());
+    panel->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(take->findChild<QSlider*>(QStringLiteral("takeHand"))->value(),
+             panel->sliderPosition());
+    const std::vector<Frame> followed = frames(m_pty->readPumping(1 << 20, 200));
+    QVERIFY(std::any_of(followed.begin(), followed.end(), [&](const Frame& f) {
+        return f.servo == 3 && f.position == panel->sliderPosition();
+    }));
     take->findChild<QPushButton*>(QStringLiteral("takeFinishButton"))->click();
     QCOMPARE(take->phase(), app::TakeWindow::Phase::Idle);
     const QString text = m_window->programView().text();
