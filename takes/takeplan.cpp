@@ -67,10 +67,13 @@ TakePlan planTake(QStringView text, int startLine, int card, int servo,
             before[{f.card, f.servo}] = f.position;
             continue;
         }
-        if (f.ms > end)
-            break;
-        plan.frames.push_back({f.ms - start, f.card, f.servo, f.position});
+        if (f.ms <= end)
+            plan.frames.push_back({f.ms - start, f.card, f.servo, f.position});
     }
+    // A loop's later passes are laid out from its first: a pass whose frames outlast its
+    // period puts some after those of the next.
+    std::stable_sort(plan.frames.begin(), plan.frames.end(),
+                     [](const PlannedFrame& a, const PlannedFrame& b) { return a.ms < b.ms; });
     std::vector<PlannedFrame> held;
     for (const auto& [key, position] : before)
         held.push_back({0, key.first, key.second, position});
