@@ -23,8 +23,15 @@ TakeLauncher::TakeLauncher(MainWindow& window) : QObject(&window), m_window(wind
 
 void TakeLauncher::open(int servo)
 {
-    if (!m_takes)
+    if (!m_takes) {
         m_takes = new TakeWindow(*this, &m_window);
+        // RUN takes the line back: the take under way is dropped, the program left as it is.
+        connect(&m_window.runWiring().driver(), &runner::RunDriver::runningChanged, m_takes,
+                [takes = m_takes](bool running) {
+                    if (running)
+                        takes->cancelTake();
+                });
+    }
     m_takes->showFor(m_window.servoPanel().CurrentCard, servo);
 }
 

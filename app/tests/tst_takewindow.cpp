@@ -244,6 +244,8 @@ void TestTakeWindow::takesThatChangeNothing_data()
                                     << "annulée";
     QTest::newRow("ended in the count-in") << "countin"
                                            << "annulée";
+    QTest::newRow("RUN half-way") << "run"
+                                  << "annulée";
 }
 
 void TestTakeWindow::takesThatChangeNothing()
@@ -264,6 +266,8 @@ void TestTakeWindow::takesThatChangeNothing()
             take->finishTake();
         else if (how == u"close")
             take->close();
+        else if (how == u"run")
+            m_window->ui().Command8->click();
         else
             QTest::keyClick(take->findChild<QSlider*>(QStringLiteral("takeHand")), Qt::Key_Escape);
     }
