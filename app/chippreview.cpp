@@ -154,6 +154,12 @@ void ChipChart::fitHeight()
     setMinimumHeight(kAxisHeight + kLaneHeight * std::max(1, rowCount()));
 }
 
+void ChipChart::setJawOverlay(std::optional<JawOverlay> overlay)
+{
+    m_jaw = std::move(overlay);
+    update();
+}
+
 QRectF ChipChart::soundArea(bool chip) const
 {
     const double laneHeight = this->laneHeight();
@@ -434,6 +440,8 @@ void ChipChart::paintEvent(QPaintEvent* event)
             drawWave(painter, soundColumns(false), soundArea(false), kPcColour);
             drawWave(painter, soundColumns(true), soundArea(true), kChipColour);
             painter.setClipping(false);
+            if (m_jaw)
+                drawJawOverlay(painter, *m_jaw, soundArea(false), xOf);
         }
     }
     // The first frame whose bytes differ, as movaldo-compile --compare names it: a line where

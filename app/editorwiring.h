@@ -42,10 +42,14 @@ public:
     // « Corriger » of a finding: line `line` becomes `to` if it still reads `from`; UnDo
     // takes it back.
     void fixLine(int line, const QString& from, const QString& to);
+    // A jaw's lines after its SON line `line`, if it still reads `from`; UnDo takes them back.
+    void insertAfterLine(int line, const QString& from, const QStringList& lines);
 
 Q_SIGNALS:
     // « Nom et limites… » in Label6(Index)'s context menu.
     void servoProfileAsked(int Index);
+    // « Mâchoire d'après le son… » in Label6(Index)'s context menu.
+    void jawAsked(int Index);
 
 private:
     void apply(const editor::CommandResult& result);

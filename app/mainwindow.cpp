@@ -8,6 +8,7 @@
 #include "app/diagnosticslist.h"
 #include "app/editorwiring.h"
 #include "app/filewiring.h"
+#include "app/jawdialog.h"
 #include "app/keyboardshortcuts.h"
 #include "app/portwiring.h"
 #include "app/programfindings.h"
@@ -94,6 +95,13 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     m_compile->setFindings(m_findings);
     // « Corriger » in the findings window rewrites the line through the editing commands.
     connect(m_compile, &CompileLauncher::lineFixAsked, m_editor, &EditorWiring::fixLine);
+    connect(m_compile, &CompileLauncher::linesInsertAsked, m_editor,
+            &EditorWiring::insertAfterLine);
+    connect(m_editor, &EditorWiring::jawAsked, this, [this](int i) {
+        auto* dialog = new JawDialog(*m_compile, m_panel->CurrentCard, i, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
     connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
     // The serial link on port number 1 (the device the user mapped to Com1), or on the
     // command line's device.
