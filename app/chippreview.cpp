@@ -2,6 +2,7 @@
 // The chip preview: both timelines worked out once, drawn lane by lane, played on request.
 #include "app/chippreview.h"
 
+#include "app/jawdialog.h"
 #include "app/programsource.h"
 #include "checks/pctimeline.h"
 #include "checks/programchecks.h"
@@ -605,10 +606,21 @@ ChipPreviewWindow::ChipPreviewWindow(ProgramSource& source, QWidget* parent)
         });
     }
 
+    // A jaw from a SON line's sound, drawn here before it is inserted.
+    m_jaw = new QPushButton(QStringLiteral("Mâchoire d'après le son…"), this);
+    m_jaw->setObjectName(QStringLiteral("previewJaw"));
+    connect(m_jaw, &QPushButton::clicked, this, [this] {
+        const auto [card, servo] = likelyJawServo(m_source.servoTable());
+        auto* dialog = new JawDialog(m_source, card, servo, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_play);
     buttons->addWidget(m_stop);
     buttons->addStretch();
+    buttons->addWidget(m_jaw);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_summary);

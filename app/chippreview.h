@@ -184,6 +184,7 @@ private:
     QLabel* m_soundProgress = nullptr;
     QPushButton* m_play = nullptr;
     QPushButton* m_stop = nullptr;
+    QPushButton* m_jaw = nullptr;
     QLabel* m_soundNotice = nullptr;
     QTimer m_timer;
     QTimer m_readyWait;

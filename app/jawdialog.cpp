@@ -89,6 +89,19 @@ std::vector<SonChoice> sonChoices(QStringView programText)
     return found;
 }
 
+std::pair<int, int> likelyJawServo(const common::ServoTable& table)
+{
+    std::optional<std::pair<int, int>> named;
+    for (const auto& [where, profile] : table.profiles()) {
+        if (profile.name.contains(QStringLiteral("choire"), Qt::CaseInsensitive) ||
+            profile.name.contains(QStringLiteral("jaw"), Qt::CaseInsensitive))
+            return where;
+        if (!named && !profile.name.isEmpty())
+            named = where;
+    }
+    return named.value_or(std::pair{0, 0});
+}
+
 JawDialog::JawDialog(ProgramSource& source, int card, int servo, QWidget* parent)
     : QDialog(parent), m_source(source), m_sons(sonChoices(source.programText()))
 {
@@ -345,9 +358,9 @@ void JawDialog::analyse()
         }
         job.cost =
             simplifier::costInProgram(program, job.line, job.from, job.made.lines.lines, servos);
-        job.frames = simplifier::playedFrames(job.made.lines.lines, {job.made.track},
-                                              std::max(job.made.lines.ms, job.made.jaw.soundMs))
-                         .frames;
+        job.frames =
+            simplifier::playedFrames(job.made.lines.lines, {job.made.track}, job.made.lines.ms)
+                .frames;
         QMetaObject::invokeMethod(
             this,
             [this, job = std::move(job), generation]() mutable {

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -34,6 +35,10 @@ struct SonChoice {
     QString fileName; // as written on it
 };
 std::vector<SonChoice> sonChoices(QStringView programText);
+
+// The servo the dialog offers first where no servo was chosen: one named as a jaw, else the
+// first one named, else card 0, servo 0.
+std::pair<int, int> likelyJawServo(const common::ServoTable& table);
 
 class JawDialog : public QDialog {
     Q_OBJECT
