@@ -442,7 +442,7 @@ void ChipChart::paintEvent(QPaintEvent* event)
             drawWave(painter, soundColumns(true), soundArea(true), kChipColour);
             painter.setClipping(false);
             if (m_jaw)
-                drawJawOverlay(painter, *m_jaw, soundArea(false), xOf);
+                drawJawOverlay(painter, *m_jaw, soundArea(false), palette().base().color(), xOf);
         }
     }
     // The first frame whose bytes differ, as movaldo-compile --compare names it: a line where

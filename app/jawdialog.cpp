@@ -189,8 +189,8 @@ void JawDialog::build(int card, int servo)
     m_tolerance->setObjectName(QStringLiteral("jawTolerance"));
     m_tolerance->setRange(0, 255);
     m_tolerance->setValue(simplifier::kDefaultTolerance);
-    form->addRow(QStringLiteral("Bande, de :"), withDefault(m_low, QStringLiteral("300 Hz")));
-    form->addRow(QStringLiteral("à :"), withDefault(m_high, QStringLiteral("3000 Hz")));
+    form->addRow(QStringLiteral("Bande de :"), withDefault(m_low, QStringLiteral("300 Hz")));
+    form->addRow(QStringLiteral("jusqu'à :"), withDefault(m_high, QStringLiteral("3000 Hz")));
     form->addRow(QStringLiteral("Montée :"), withDefault(m_attack, QStringLiteral("10 ms")));
     form->addRow(QStringLiteral("Retombée :"), withDefault(m_release, QStringLiteral("80 ms")));
     form->addRow(QStringLiteral("Seuil :"), withDefault(m_gate, QStringLiteral("10 %")));
@@ -206,6 +206,9 @@ void JawDialog::build(int card, int servo)
     m_cost->setTextFormat(Qt::PlainText);
     m_cost->setWordWrap(true);
     m_cost->setMinimumWidth(360);
+    // Room for the four lines it may say, so that the window need not grow when it says them.
+    m_cost->setMinimumHeight(4 * m_cost->fontMetrics().lineSpacing());
+    m_cost->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_insert = new QPushButton(QStringLiteral("Insérer"), this);
     m_insert->setObjectName(QStringLiteral("jawInsert"));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <QColor>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -33,7 +34,7 @@ double jawY(const JawOverlay& overlay, const QRectF& area, int position)
 }
 
 void drawJawOverlay(QPainter& painter, const JawOverlay& overlay, const QRectF& area,
-                    const std::function<double(double)>& xAt)
+                    const QColor& base, const std::function<double(double)>& xAt)
 {
     painter.save();
     painter.setClipRect(area, Qt::IntersectClip);
@@ -70,11 +71,26 @@ void drawJawOverlay(QPainter& painter, const JawOverlay& overlay, const QRectF& 
             p.lineTo(right + 1, lastY);
         return p;
     };
+    // The waveform stays, paler, so that the jaw reads over it.
+    QColor wash = base;
+    wash.setAlpha(150);
+    painter.fillRect(area, wash);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(jawTrackColour(), 2.5));
     painter.drawPath(path(overlay.track, false));
     painter.setPen(QPen(jawFramesColour(), 1.2));
     painter.drawPath(path(overlay.frames, true));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QString legend = QStringLiteral("mâchoire : analyse");
+    const QString frames = QStringLiteral("trames du PC");
+    const QFontMetricsF metrics(painter.font());
+    const QRectF box(area.right() - metrics.horizontalAdvance(legend + frames) - 40, area.top() + 2,
+                     metrics.horizontalAdvance(legend + frames) + 36, metrics.height() + 2);
+    painter.fillRect(box, base);
+    painter.setPen(jawTrackColour());
+    painter.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, legend);
+    painter.setPen(jawFramesColour());
+    painter.drawText(box.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, frames);
     painter.restore();
 }
 

@@ -31,8 +31,9 @@ const QColor& jawFramesColour();
 // The height in `area` of a position: closed at the foot, open at the top.
 double jawY(const JawOverlay& overlay, const QRectF& area, int position);
 
-// Draws within `area`; `xAt` gives the chart's x of a PC time.
+// Draws within `area`, over a wash of `base` that pales what is under it; `xAt` gives the
+// chart's x of a PC time.
 void drawJawOverlay(QPainter& painter, const JawOverlay& overlay, const QRectF& area,
-                    const std::function<double(double)>& xAt);
+                    const QColor& base, const std::function<double(double)>& xAt);
 
 } // namespace movaldo::app

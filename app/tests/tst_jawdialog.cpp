@@ -264,7 +264,8 @@ void TestJawDialog::costAgainstWhatIsLeft()
 void TestJawDialog::drawnOverTheWaveform()
 {
     start("[servos]\r\nc0s5=20,230,mâchoire\r\n",
-          program({"START:", "DELAYMS 200", "SON voix.wav", "END"}));
+          program({"START:", " 0  0  128", "DELAYMS 200", "SON voix.wav", "RAMP 0 0 200 4000",
+                   "RAMP 0 0 60 3000", "FOREVER:", "GOTO FOREVER", "END"}));
     app::ChipPreviewWindow* preview = m_window->findings().openPreview({});
     QVERIFY(preview);
     app::ChipChart& chart = preview->chart();
@@ -297,6 +298,8 @@ void TestJawDialog::drawnOverTheWaveform()
     if (const QString shot = qEnvironmentVariable("MOVALDO_JAW_SHOT"); !shot.isEmpty()) {
         preview->window()->resize(1000, 640);
         preview->window()->grab().save(shot);
+        dialog->grab().save(
+            QString(shot).replace(QStringLiteral(".png"), QStringLiteral("-fenetre.png")));
     }
     // Closed, the jaw is no longer drawn.
     dialog->reject();
