@@ -128,6 +128,7 @@ void TestPackage::installedFiles_data()
         {doc + "guide.md", "docs/guide.md"},
         {doc + "apercu-son.png", "docs/apercu-son.png"},
         {doc + "apercu-son-syllabe.png", "docs/apercu-son-syllabe.png"},
+        {doc + "machoire.png", "docs/machoire.png"},
     };
     for (const auto& [path, source] : files)
         QTest::newRow(qPrintable(path)) << path << source;
