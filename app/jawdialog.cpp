@@ -299,8 +299,19 @@ void JawDialog::analyse()
         m_cancel->store(true);
     m_cancel = std::make_shared<std::atomic<bool>>(false);
     const quint64 generation = ++m_generation;
-    m_running = true;
     m_insert->setEnabled(false);
+    if (m_low->value() >= m_high->value()) {
+        m_running = false;
+        m_result.reset();
+        clearChart();
+        m_cost->setText(QStringLiteral("La bande va d'une fréquence à une plus haute : %1 Hz "
+                                       "n'est pas sous %2 Hz.")
+                            .arg(m_low->value())
+                            .arg(m_high->value()));
+        Q_EMIT analysed();
+        return;
+    }
+    m_running = true;
     m_progress->setValue(0);
     const SonChoice& son = m_sons[std::size_t(std::max(0, m_son->currentIndex()))];
     const int id = m_servo->currentData().toInt();

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -315,6 +316,8 @@ void TestJawDialog::saysWhatIsMissing_data()
     QTest::newRow("a missing sound")
         << program({"START:", "SON absent.wav", "END"}) << "absent.wav";
     QTest::newRow("not a sound") << program({"START:", "SON texte.wav", "END"}) << "texte.wav";
+    QTest::newRow("a band upside down")
+        << program({"START:", "SON voix.wav", "END"}) << "3000 Hz n'est pas sous 300 Hz";
 }
 
 void TestJawDialog::saysWhatIsMissing()
@@ -324,6 +327,12 @@ void TestJawDialog::saysWhatIsMissing()
     start(QByteArray(), text);
     app::JawDialog* dialog = openFromStatus(0);
     QVERIFY(dialog);
+    if (QTest::currentDataTag() == QByteArray("a band upside down")) {
+        QVERIFY(dialog->result());
+        field<QDoubleSpinBox>(dialog, "jawLowHz")->setValue(3000);
+        field<QDoubleSpinBox>(dialog, "jawHighHz")->setValue(300);
+        QVERIFY(reanalysed(dialog));
+    }
     QVERIFY(!dialog->result());
     QLabel* label = field<QLabel>(dialog, dialog->hasSonLines() ? "jawCost" : "jawNoSon");
     QVERIFY(label);
