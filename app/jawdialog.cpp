@@ -239,6 +239,9 @@ void JawDialog::build(int card, int servo)
         connect(box, &QSpinBox::valueChanged, this, &JawDialog::fieldsChanged);
     for (QDoubleSpinBox* box : {m_low, m_high, m_attack, m_release, m_gate, m_lookahead})
         connect(box, &QDoubleSpinBox::valueChanged, this, &JawDialog::fieldsChanged);
+    // A preview opened later, or made again, gets the jaw too, at the sound's new time.
+    if (ProgramFindings* findings = m_source.findings())
+        connect(findings, &ProgramFindings::remade, this, &JawDialog::drawOnChart);
     analyse();
 }
 
@@ -464,10 +467,15 @@ void JawDialog::drawOnChart()
     if (!on || !m_result)
         return;
     const Result& r = *m_result;
+    // The preview describes a text where that line may read otherwise now.
+    const std::vector<editor::ProgramLine> described =
+        editor::cutLines(m_source.findings()->describedText());
+    const bool same =
+        r.line <= int(described.size()) && described[std::size_t(r.line - 1)].text == r.from;
     const auto& placed = on->sounds().pc;
     const auto at = std::find_if(placed.begin(), placed.end(),
                                  [&](const PlacedSound& p) { return p.line == r.line; });
-    if (at == placed.end()) {
+    if (!same || at == placed.end()) {
         on->setJawOverlay(std::nullopt);
         return;
     }
