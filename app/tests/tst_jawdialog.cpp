@@ -25,10 +25,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace movaldo;
 
@@ -53,6 +56,7 @@ private Q_SLOTS:
     void costAgainstWhatIsLeft_data();
     void costAgainstWhatIsLeft();
     void drawnOverTheWaveform();
+    void longSoundShowsItsProgress();
     void saysWhatIsMissing_data();
     void saysWhatIsMissing();
 
@@ -305,6 +309,44 @@ void TestJawDialog::drawnOverTheWaveform()
     // Closed, the jaw is no longer drawn.
     dialog->reject();
     QVERIFY(!chart.jawOverlay());
+}
+
+// A long sound is analysed away from the window, which goes on answering, and its progress
+// shows until the result comes.
+void TestJawDialog::longSoundShowsItsProgress()
+{
+    std::vector<testing::NoiseBurst> bursts;
+    for (double ms = 500; ms < 60000; ms += 700)
+        bursts.push_back({ms, 250, 0.6});
+    QVERIFY(testing::writeWav(m_dir.filePath(QStringLiteral("long.wav")), 22050,
+                              testing::burstsSound(22050, 60000, bursts, 0.01)));
+    start(QByteArray(""), program({"START:", "SON long.wav", "END"}));
+    QLabel* status = m_window->controls().Label6[0];
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            status->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(status, &event);
+    auto* menu = status->findChild<QMenu*>(QStringLiteral("Menu6"));
+    QVERIFY(menu);
+    menu->actions().at(2)->trigger();
+    menu->close();
+    auto* dialog = m_window->findChild<app::JawDialog*>(QStringLiteral("JawDialog"));
+    QVERIFY(dialog && dialog->isAnalysing());
+    auto* progress = field<QProgressBar>(dialog, "jawProgress");
+    QSignalSpy steps(progress, &QProgressBar::valueChanged);
+    int ticks = 0;
+    bool shown = false;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+        ++ticks;
+        shown = shown || progress->isVisibleTo(dialog);
+    });
+    tick.start(5);
+    QVERIFY(QTest::qWaitFor([&] { return !dialog->isAnalysing(); }, 60000));
+    QVERIFY(dialog->result());
+    QVERIFY2(steps.size() >= 2, qPrintable(QString::number(steps.size())));
+    QVERIFY(shown);
+    QVERIFY(ticks > 0);
+    QVERIFY(!progress->isVisibleTo(dialog));
 }
 
 void TestJawDialog::saysWhatIsMissing_data()
