@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,8 @@ constexpr int kServos = 8;
 
 // Fields that change settle this long before the sound is analysed again.
 constexpr int kSettleMs = 250;
+// An analysis shows its progress once it has taken this long.
+constexpr qint64 kProgressAfterMs = 200;
 
 QString decimal(double value)
 {
@@ -200,6 +203,10 @@ void JawDialog::build(int card, int servo)
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("jawProgress"));
     m_progress->setRange(0, 100);
+    // Its room is kept, so that the window does not jump when it shows.
+    QSizePolicy keep = m_progress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(keep);
     m_progress->hide();
     m_cost = new QLabel(this);
     m_cost->setObjectName(QStringLiteral("jawCost"));
@@ -315,6 +322,7 @@ void JawDialog::analyse()
         return;
     }
     m_running = true;
+    m_started.start();
     m_progress->setValue(0);
     const SonChoice& son = m_sons[std::size_t(std::max(0, m_son->currentIndex()))];
     const int id = m_servo->currentData().toInt();
@@ -392,8 +400,8 @@ void JawDialog::showProgress(qint64 read, qint64 expected, quint64 generation)
     if (generation != m_generation || !m_running)
         return;
     m_progress->setValue(expected > 0 ? int(100 * read / expected) : 0);
-    // Only a long file shows its progress; a short one is done before the eye sees it.
-    if (expected > 0 && read < expected)
+    // Only a long file shows its progress; a short one is done before the eye would see it.
+    if (expected > 0 && read < expected && m_started.elapsed() >= kProgressAfterMs)
         m_progress->show();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -108,6 +109,7 @@ private:
     QThreadPool m_pool;
     std::shared_ptr<std::atomic<bool>> m_cancel;
     quint64 m_generation = 0;
+    QElapsedTimer m_started; // the analysis under way
     bool m_running = false;
     bool m_viewSet = false;
     std::optional<Result> m_result;

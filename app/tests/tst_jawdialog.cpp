@@ -316,10 +316,11 @@ void TestJawDialog::drawnOverTheWaveform()
 void TestJawDialog::longSoundShowsItsProgress()
 {
     std::vector<testing::NoiseBurst> bursts;
-    for (double ms = 500; ms < 60000; ms += 700)
+    // Speech-like bursts at the start, then hum: the bursts are slow to make.
+    for (double ms = 500; ms < 10000; ms += 700)
         bursts.push_back({ms, 250, 0.6});
     QVERIFY(testing::writeWav(m_dir.filePath(QStringLiteral("long.wav")), 22050,
-                              testing::burstsSound(22050, 60000, bursts, 0.01)));
+                              testing::burstsSound(22050, 240000, bursts, 0.01)));
     start(QByteArray(""), program({"START:", "SON long.wav", "END"}));
     QLabel* status = m_window->controls().Label6[0];
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
