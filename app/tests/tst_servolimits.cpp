@@ -485,8 +485,9 @@ void TestServoLimits::statusMenuOpensTheDialog()
     for (const QAction* action : menu->actions())
         entries << action->text();
     QCOMPARE(entries,
-             (QStringList{QStringLiteral("Insérer une rampe"), QStringLiteral("Nom et limites…")}));
-    menu->actions().back()->trigger();
+             (QStringList{QStringLiteral("Insérer une rampe"), QStringLiteral("Nom et limites…"),
+                          QStringLiteral("Apprendre la commande MIDI")}));
+    menu->actions()[1]->trigger();
     menu->close();
     auto* dialog =
         m_window->findChild<app::ServoProfileDialog*>(QStringLiteral("ServoProfileDialog"));
