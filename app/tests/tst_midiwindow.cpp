@@ -5,8 +5,11 @@
 // burst held to the line's pace, forgetting, and the plain word when there is no MIDI.
 #include "app/mainwindow.h"
 #include "app/midiwiring.h"
+#include "app/programview.h"
+#include "app/runwiring.h"
 #include "midi/midisource.h"
 #include "panel/servopanel.h"
+#include "runner/rundriver.h"
 #include "testing/messageboxes.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testhelpers.h"
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -72,6 +76,7 @@ private Q_SLOTS:
     void anotherCardsFaderSendsItsFrames();
     void mappedFadersAreHeardAfterStartUp();
     void aBurstKeepsToTheLinesPace();
+    void fadersWorkDuringARun();
     void forgetting();
     void withoutMidiItIsSaidAndAllWorksOn();
 
@@ -233,6 +238,27 @@ void TestMidiWindow::aBurstKeepsToTheLinesPace()
     QCOMPARE(sent.size() % 4, 0);
     QVERIFY(sent.endsWith(frameBytes(1, 0, 255) + frameBytes(1, 1, 4)) ||
             sent.endsWith(frameBytes(1, 1, 4) + frameBytes(1, 0, 255)));
+}
+
+// As the panel stays live during a run, so do the faders: the shown card's and another's.
+void TestMidiWindow::fadersWorkDuringARun()
+{
+    start(QByteArray(""));
+    learn(2, 3);
+    showCard(6);
+    learn(0, 4);
+    m_window->programView().setText(QStringLiteral("DELAYSEC 3\r\n"));
+    QTest::mouseClick(m_window->ui().Command8, Qt::LeftButton);
+    runner::RunDriver& driver = m_window->runWiring().driver();
+    QVERIFY(driver.isRunning());
+    m_source->move(0, 4, 127);
+    QTRY_COMPARE(m_window->controls().HScroll1[0]->value(), 255);
+    QCOMPARE(m_pty->readPumping(8, 3000), frameBytes(6, 0, 255) + frameBytes(6, 0, 255));
+    m_source->move(0, 3, 0);
+    QCOMPARE(m_pty->readPumping(4, 3000), frameBytes(0, 2, 4));
+    QVERIFY(driver.isRunning());
+    QTest::mouseClick(m_window->ui().Command9, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.isRunning(), 10000);
 }
 
 // « Oublier la commande MIDI » drops the servo's line and its control moves nothing; learning
