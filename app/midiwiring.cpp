@@ -107,8 +107,9 @@ void MidiWiring::forget(int servo)
     m_settings.check(midi::writeMidiControl(m_settings.path(), card, servo, std::nullopt));
 }
 
-bool MidiWiring::hasControl(int servo) const
+bool MidiWiring::hasControl(int servo)
 {
+    readMap();
     const int card = m_panel.CurrentCard;
     return m_router.learning() == std::pair{card, servo} || m_map.control(card, servo);
 }

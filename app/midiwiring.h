@@ -55,7 +55,7 @@ public:
     // learns no more.
     void forget(int servo);
     // Whether the servo of the card shown has a control or is learning one.
-    bool hasControl(int servo) const;
+    bool hasControl(int servo);
 
     const midi::MidiMap& map() const { return m_map; }
     const QStringList& faults() const { return m_faults; }

@@ -266,6 +266,8 @@ void TestMidiWindow::fadersWorkDuringARun()
 void TestMidiWindow::forgetting()
 {
     start("[midi]\r\nc0s6=1,5\r\n[son]\r\nlatence=20\r\n");
+    // The file's control is offered for forgetting before MIDI was first used.
+    QCOMPARE(menu(6).last(), QStringLiteral("Oublier la commande MIDI"));
     learn(2, 3);
     menu(2, QStringLiteral("Oublier la commande MIDI"));
     QCOMPARE(fileBytes(m_fixture.iniPath()),
