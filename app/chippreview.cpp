@@ -10,6 +10,7 @@
 #include "link/line.h"
 #include "runner/beeploader.h"
 #include "runner/rundriver.h"
+#include "storage/soundlatency.h"
 
 #include <algorithm>
 #include <cmath>
@@ -779,7 +780,9 @@ void ChipPreviewWindow::startPlaying()
         return;
     if (m_soundNotice->text() == soundPreparingText())
         tellSound(QString());
-    m_clock.start(common::Time(0));
+    // The frames meet the sound at the ears with the latency RUN uses.
+    m_clock.start(
+        std::chrono::milliseconds(storage::readSoundLatency(m_source.settingsFileName())));
     m_origin = m_clock.now();
     playDue();
 }
