@@ -2,6 +2,7 @@
 // The program editor's controls wired to the editing commands.
 #include "app/editorwiring.h"
 
+#include "app/midiwiring.h"
 #include "app/programview.h"
 #include "common/colours.h"
 #include "editor/commandarguments.h"
@@ -195,6 +196,14 @@ void EditorWiring::showRampMenu(int Index, const QPoint& at)
     connect(profile, &QAction::triggered, this, [this, Index] { Q_EMIT servoProfileAsked(Index); });
     QAction* jaw = menu->addAction(QStringLiteral("Mâchoire d'après le son…"));
     connect(jaw, &QAction::triggered, this, [this, Index] { Q_EMIT jawAsked(Index); });
+    if (m_midi) {
+        connect(menu->addAction(QStringLiteral("Apprendre la commande MIDI")), &QAction::triggered,
+                m_midi, [midi = m_midi, Index] { midi->learn(Index); });
+        if (m_midi->hasControl(Index)) {
+            connect(menu->addAction(QStringLiteral("Oublier la commande MIDI")),
+                    &QAction::triggered, m_midi, [midi = m_midi, Index] { midi->forget(Index); });
+        }
+    }
     menu->popup(label->mapToGlobal(at));
 }
 

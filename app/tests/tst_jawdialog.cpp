@@ -77,12 +77,24 @@ private:
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
                                 status->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(status, &event);
-        auto* menu = status->findChild<QMenu*>(QStringLiteral("Menu6"));
-        if (!menu || menu->actions().size() != 3)
+        if (!triggerJaw(status))
             return nullptr;
-        menu->actions().at(2)->trigger();
-        menu->close();
         return settled(m_window->findChild<app::JawDialog*>(QStringLiteral("JawDialog")));
+    }
+    // The jaw's entry of the status label's menu, just shown.
+    static bool triggerJaw(QLabel* status)
+    {
+        auto* menu = status->findChild<QMenu*>(QStringLiteral("Menu6"));
+        if (!menu)
+            return false;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Mâchoire d'après le son…")) {
+                action->trigger();
+                menu->close();
+                return true;
+            }
+        }
+        return false;
     }
     static app::JawDialog* settled(app::JawDialog* dialog)
     {
@@ -326,10 +338,7 @@ void TestJawDialog::longSoundShowsItsProgress()
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
                             status->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(status, &event);
-    auto* menu = status->findChild<QMenu*>(QStringLiteral("Menu6"));
-    QVERIFY(menu);
-    menu->actions().at(2)->trigger();
-    menu->close();
+    QVERIFY(triggerJaw(status));
     auto* dialog = m_window->findChild<app::JawDialog*>(QStringLiteral("JawDialog"));
     QVERIFY(dialog && dialog->isAnalysing());
     auto* progress = field<QProgressBar>(dialog, "jawProgress");

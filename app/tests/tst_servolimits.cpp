@@ -487,8 +487,9 @@ void TestServoLimits::statusMenuOpensTheDialog()
         entries << action->text();
     QCOMPARE(entries,
              (QStringList{QStringLiteral("Insérer une rampe"), QStringLiteral("Nom et limites…"),
-                          QStringLiteral("Mâchoire d'après le son…")}));
-    menu->actions().at(1)->trigger();
+                          QStringLiteral("Mâchoire d'après le son…"),
+                          QStringLiteral("Apprendre la commande MIDI")}));
+    menu->actions()[1]->trigger();
     menu->close();
     auto* dialog =
         m_window->findChild<app::ServoProfileDialog*>(QStringLiteral("ServoProfileDialog"));
