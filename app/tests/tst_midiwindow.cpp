@@ -156,6 +156,7 @@ void TestMidiWindow::learnMovesTheShownSlider()
     showCard(2);
     QCOMPARE(menu(4),
              (QStringList{QStringLiteral("Insérer une rampe"), QStringLiteral("Nom et limites…"),
+                          QStringLiteral("Mâchoire d'après le son…"),
                           QStringLiteral("Apprendre la commande MIDI")}));
     learn(4, 7);
     QVERIFY2(fileBytes(m_fixture.iniPath()).contains("[midi]\r\nc2s4=1,7\r\n"),
@@ -274,7 +275,7 @@ void TestMidiWindow::forgetting()
              QByteArray("[midi]\r\nc0s6=1,5\r\n[son]\r\nlatence=20\r\n"));
     m_source->move(0, 3, 127);
     QCOMPARE(m_window->controls().HScroll1[2]->value(), 128);
-    QCOMPARE(menu(2).size(), 3);
+    QCOMPARE(menu(2).size(), 4);
     // A learn given up before any control moved.
     menu(2, QStringLiteral("Apprendre la commande MIDI"));
     menu(2, QStringLiteral("Oublier la commande MIDI"));
