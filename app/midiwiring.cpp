@@ -42,8 +42,13 @@ void MidiWiring::listenLater()
 {
     QTimer::singleShot(kListenLaterMs, this, [this] {
         readMap();
-        if (!m_map.isEmpty())
-            listen();
+        if (m_map.isEmpty() || listen())
+            return;
+        // The settings map faders that cannot be heard: said where the eye already looks,
+        // without a box at start-up.
+        m_LMess->setText(QStringLiteral("Pas de MIDI"));
+        m_LMess->setToolTip(m_source->fault() +
+                            QStringLiteral(" Les commandes de [midi] ne mènent aucun servo."));
     });
 }
 

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void fadersWorkDuringARun();
     void forgetting();
     void withoutMidiItIsSaidAndAllWorksOn();
+    void savedFadersWithoutMidiAreSaid();
 
 private:
     app::MainWindow* start(const QByteArray& ini, bool available = true)
@@ -306,6 +307,19 @@ void TestMidiWindow::withoutMidiItIsSaidAndAllWorksOn()
     // Asked again, it is said again.
     menu(3, QStringLiteral("Apprendre la commande MIDI"));
     QCOMPARE(boxes.closeShown(), 1);
+}
+
+// Faders saved in the settings on a machine without MIDI: said in the echo once the window
+// is up, with no box.
+void TestMidiWindow::savedFadersWithoutMidiAreSaid()
+{
+    start("[midi]\r\nc0s1=2,8\r\n", false);
+    testing::MessageBoxes boxes;
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->ui().LMess->text(), QStringLiteral("Pas de MIDI"), 5000);
+    QCOMPARE(m_window->ui().LMess->toolTip(),
+             QStringLiteral("Pas de MIDI sur cette machine. Les commandes de [midi] ne mènent "
+                            "aucun servo."));
+    QCOMPARE(boxes.closeShown(), 0);
 }
 
 QTEST_MAIN(TestMidiWindow)
