@@ -2,6 +2,7 @@
 // The chip preview: both timelines worked out once, drawn lane by lane, played on request.
 #include "app/chippreview.h"
 
+#include "app/jawdialog.h"
 #include "app/programsource.h"
 #include "checks/pctimeline.h"
 #include "checks/programchecks.h"
@@ -153,6 +154,12 @@ int ChipChart::rowCount() const
 void ChipChart::fitHeight()
 {
     setMinimumHeight(kAxisHeight + kLaneHeight * std::max(1, rowCount()));
+}
+
+void ChipChart::setJawOverlay(std::optional<JawOverlay> overlay)
+{
+    m_jaw = std::move(overlay);
+    update();
 }
 
 QRectF ChipChart::soundArea(bool chip) const
@@ -435,6 +442,8 @@ void ChipChart::paintEvent(QPaintEvent* event)
             drawWave(painter, soundColumns(false), soundArea(false), kPcColour);
             drawWave(painter, soundColumns(true), soundArea(true), kChipColour);
             painter.setClipping(false);
+            if (m_jaw)
+                drawJawOverlay(painter, *m_jaw, soundArea(false), palette().base().color(), xOf);
         }
     }
     // The first frame whose bytes differ, as movaldo-compile --compare names it: a line where
@@ -598,10 +607,21 @@ ChipPreviewWindow::ChipPreviewWindow(ProgramSource& source, QWidget* parent)
         });
     }
 
+    // A jaw from a SON line's sound, drawn here before it is inserted.
+    m_jaw = new QPushButton(QStringLiteral("Mâchoire d'après le son…"), this);
+    m_jaw->setObjectName(QStringLiteral("previewJaw"));
+    connect(m_jaw, &QPushButton::clicked, this, [this] {
+        const auto [card, servo] = likelyJawServo(m_source.servoTable());
+        auto* dialog = new JawDialog(m_source, card, servo, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_play);
     buttons->addWidget(m_stop);
     buttons->addStretch();
+    buttons->addWidget(m_jaw);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_summary);

@@ -4,6 +4,7 @@
 // puce" sends the chip's frames at the chip's times to the line.
 #pragma once
 
+#include "app/jawoverlay.h"
 #include "app/playmarkers.h"
 #include "app/previewdata.h"
 #include "app/soundlane.h"
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -48,6 +50,9 @@ public:
     // The waveform's columns as drawn on one side over the plot's width.
     std::vector<sound::Peak> soundColumns(bool chip) const;
     PlayMarkers& markers() { return m_markers; }
+    // A jaw not yet inserted, over the PC's half of the sound lane; none hides it.
+    void setJawOverlay(std::optional<JawOverlay> overlay);
+    const std::optional<JawOverlay>& jawOverlay() const { return m_jaw; }
     // « Copier les repères »: the markers' times on the clipboard.
     void copyMarkers() const;
     // The part of the time axis shown, in ms.
@@ -115,6 +120,7 @@ private:
     std::vector<SoundSpan> m_pcSpans; // pointing into m_sounds
     std::vector<SoundSpan> m_chipSpans;
     PlayMarkers m_markers;
+    std::optional<JawOverlay> m_jaw;
 };
 
 // The preview itself: a pane of the findings window, whose list tells the findings of the
@@ -178,6 +184,7 @@ private:
     QLabel* m_soundProgress = nullptr;
     QPushButton* m_play = nullptr;
     QPushButton* m_stop = nullptr;
+    QPushButton* m_jaw = nullptr;
     QLabel* m_soundNotice = nullptr;
     QTimer m_timer;
     QTimer m_readyWait;

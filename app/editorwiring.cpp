@@ -2,6 +2,7 @@
 // The program editor's controls wired to the editing commands.
 #include "app/editorwiring.h"
 
+#include "app/midiwiring.h"
 #include "app/programview.h"
 #include "common/colours.h"
 #include "editor/anchoralignment.h"
@@ -195,8 +196,18 @@ void EditorWiring::showRampMenu(int Index, const QPoint& at)
     // Where a servo is named too, beside its number's own menu.
     QAction* profile = menu->addAction(QStringLiteral("Nom et limites…"));
     connect(profile, &QAction::triggered, this, [this, Index] { Q_EMIT servoProfileAsked(Index); });
+    QAction* jaw = menu->addAction(QStringLiteral("Mâchoire d'après le son…"));
+    connect(jaw, &QAction::triggered, this, [this, Index] { Q_EMIT jawAsked(Index); });
     QAction* take = menu->addAction(QStringLiteral("Prise à la main…"));
     connect(take, &QAction::triggered, this, [this, Index] { Q_EMIT takeAsked(Index); });
+    if (m_midi) {
+        connect(menu->addAction(QStringLiteral("Apprendre la commande MIDI")), &QAction::triggered,
+                m_midi, [midi = m_midi, Index] { midi->learn(Index); });
+        if (m_midi->hasControl(Index)) {
+            connect(menu->addAction(QStringLiteral("Oublier la commande MIDI")),
+                    &QAction::triggered, m_midi, [midi = m_midi, Index] { midi->forget(Index); });
+        }
+    }
     menu->popup(label->mapToGlobal(at));
 }
 
@@ -223,6 +234,12 @@ int EditorWiring::currentLine() const
     const qsizetype head =
         aligned.LineStart <= 0 ? 0 : std::min(aligned.LineStart + 1, text.size());
     return int(QStringView(text).first(head).count(u'\n')) + 1;
+}
+
+void EditorWiring::insertAfterLine(int line, const QString& from, const QStringList& lines)
+{
+    if (const auto result = editor::insertAfterLine(m_view.text(), m_state, line, from, lines))
+        apply(*result);
 }
 
 void EditorWiring::Text2_Change()

@@ -8,7 +8,9 @@
 #include "app/diagnosticslist.h"
 #include "app/editorwiring.h"
 #include "app/filewiring.h"
+#include "app/jawdialog.h"
 #include "app/keyboardshortcuts.h"
+#include "app/midiwiring.h"
 #include "app/portwiring.h"
 #include "app/programfindings.h"
 #include "app/programview.h"
@@ -84,6 +86,10 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     // « Prise à la main… »: a servo moved by hand against the program and its sound.
     m_takes = new TakeLauncher(*this);
     connect(m_editor, &EditorWiring::takeAsked, m_takes, &TakeLauncher::open);
+    // MIDI faders move the servos as the sliders do, during a run as well.
+    m_midi =
+        new MidiWiring(this, m_ui->LMess, *m_panel, *m_servoProfiles, *m_settings, m_line, this);
+    m_editor->setMidiWiring(m_midi);
     // RUN, STOP and the run lamp Label5 (red until a run starts).
     m_run = new RunWiring(m_controls, *m_programView, *this, m_line, this);
     m_run->setServoTable(&m_servoProfiles->table());
@@ -98,6 +104,13 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     m_compile->setFindings(m_findings);
     // « Corriger » in the findings window rewrites the line through the editing commands.
     connect(m_compile, &CompileLauncher::lineFixAsked, m_editor, &EditorWiring::fixLine);
+    connect(m_compile, &CompileLauncher::linesInsertAsked, m_editor,
+            &EditorWiring::insertAfterLine);
+    connect(m_editor, &EditorWiring::jawAsked, this, [this](int i) {
+        auto* dialog = new JawDialog(*m_compile, m_panel->CurrentCard, i, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
     connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
     // The serial link on port number 1 (the device the user mapped to Com1), or on the
     // command line's device.
@@ -148,6 +161,7 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     showServoNames();
     addShortcuts(
         m_controls, this, [this] { m_files->browseLoad(); }, [this] { m_files->browseSave(); });
+    m_midi->listenLater();
 }
 
 MainWindow::~MainWindow() = default;

@@ -29,6 +29,7 @@ class CardWindowLauncher;
 class CompileLauncher;
 class EditorWiring;
 class FileWiring;
+class MidiWiring;
 class PortWiring;
 class ProgramFindings;
 class ProgramView;
@@ -61,6 +62,7 @@ public:
     CardWindowLauncher& cardWindows() { return *m_cardWindows; }
     ServoProfiles& servoProfiles() { return *m_servoProfiles; }
     TakeLauncher& takes() { return *m_takes; }
+    MidiWiring& midiWiring() { return *m_midi; }
 
     // The public operations of the main window.
     bool PutPositionServo(int AdrCarte, int NumServo, int Position) override;
@@ -109,6 +111,7 @@ private:
     CardWindowLauncher* m_cardWindows = nullptr;
     ServoProfiles* m_servoProfiles = nullptr;
     TakeLauncher* m_takes = nullptr;
+    MidiWiring* m_midi = nullptr;
 };
 
 } // namespace movaldo::app

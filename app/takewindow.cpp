@@ -306,8 +306,14 @@ void TakeWindow::beginRecording()
     m_pacer.put(card(), servo(), m_hand->value());
     // The panel's own slider of the servo moves the hand too.
     if (QAbstractSlider* panel = m_host.panelSlider(card(), servo())) {
-        m_panelHand = connect(panel, &QAbstractSlider::actionTriggered, this,
-                              [this, panel] { m_hand->setValue(panel->sliderPosition()); });
+        // Dragged or stepped (its position moves before its value), or set by a MIDI fader;
+        // not once the panel shows another card.
+        const auto follow = [this, panel] {
+            if (m_host.panelSlider(card(), servo()) == panel)
+                m_hand->setValue(panel->sliderPosition());
+        };
+        m_panelHand = connect(panel, &QAbstractSlider::actionTriggered, this, follow);
+        m_panelValue = connect(panel, &QAbstractSlider::valueChanged, this, follow);
     }
     m_tick.start();
     tick();
@@ -371,6 +377,7 @@ void TakeWindow::handMoved(int position)
 void TakeWindow::stopPlaying()
 {
     disconnect(m_panelHand);
+    disconnect(m_panelValue);
     m_tick.stop();
     m_countTimer.stop();
     ++m_preparation;

@@ -125,6 +125,7 @@ private:
     runner::RunClock m_clock{m_system};
     common::Time m_origin{0};
     QMetaObject::Connection m_panelHand; // the panel's slider, followed during a take
+    QMetaObject::Connection m_panelValue;
     BeepMaker m_beepMaker;
     std::unique_ptr<runner::BeepOutput> m_beep;
     SoundOutputMaker m_soundMaker;

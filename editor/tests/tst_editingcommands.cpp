@@ -48,7 +48,8 @@ Editor startUp()
 // "anchors 20 8", "proc 32767", "delayMs 100", "delaySec 3", "reStart", "end", "call",
 // "preset <caption>", "capture <servo> on|off <card> <position>",
 // "ramp <servo> <card> <position>", "fix <line>|<from>|<to>",
-// "lines <first>|<from>|<to>" (lines apart by ";", none when empty), "del", "undo".
+// "lines <first>|<from>|<to>" (lines apart by ";", none when empty),
+// "after <line>|<from>|<line 1>|<line 2>...", "del", "undo".
 bool step(Editor& e, const QString& command)
 {
     const qsizetype blank = command.indexOf(u' ');
@@ -107,6 +108,13 @@ bool step(Editor& e, const QString& command)
         };
         const auto result =
             replaceLines(e.text, e.state, parts[0].toInt(), list(parts[1]), list(parts[2]));
+        if (!result)
+            return false;
+        e.take(*result);
+    } else if (verb == u"after") {
+        const QStringList parts = rest.split(u'|');
+        const auto result =
+            insertAfterLine(e.text, e.state, parts[0].toInt(), parts[1], parts.mid(2));
         if (!result)
             return false;
         e.take(*result);
@@ -183,6 +191,20 @@ void TestEditingCommands::sequence_data()
     QTest::newRow("take's lines, then UnDo") << QStringList{"lines 2||A;B", "lines 2|A;B|C", "undo"}
                                              << QStringLiteral("START:\r\nA\r\nB\r\nEND\r\n")
                                              << qsizetype(7) << qsizetype(11) << Selection{7, 4};
+    // Lines made elsewhere go after the line named, the line after them current; one UnDo
+    // takes them all back.
+    const QString withSon = lines({"START:", "SON voix.wav", "DELAYMS 5", "END"});
+    QTest::newRow("after a SON line")
+        << QStringList{"set " + withSon, "after 2|SON voix.wav| 0 3 100|RAMP 0 3 150 50"}
+        << lines({"START:", "SON voix.wav", " 0 3 100", "RAMP 0 3 150 50", "DELAYMS 5", "END"})
+        << qsizetype(48) << qsizetype(60) << Selection{48, 12};
+    QTest::newRow("after a SON line, then UnDo")
+        << QStringList{"set " + withSon, "after 2|SON voix.wav| 0 3 100|RAMP 0 3 150 50", "undo"}
+        << withSon << qsizetype(48) << qsizetype(60) << Selection{48, 12};
+    QTest::newRow("after the last line")
+        << QStringList{"set START:\r\nSON a.wav\r\n", "after 2|SON a.wav| 0 0 9"}
+        << lines({"START:", "SON a.wav", " 0 0 9"}) << qsizetype(26) << qsizetype(27)
+        << Selection{26, 1};
 
     // The insert buttons.
     QTest::newRow("delayMs on the initial text, END stays current")
@@ -379,6 +401,7 @@ void TestEditingCommands::snapshotAndLamp_data()
     QTest::newRow("Del refused") << withX << "del" << true << true << false;
     QTest::newRow("UnDo") << kWorked << "undo" << false << false << false;
     QTest::newRow("fix") << kWorked << "fix 2|DELAYMS 100|DELAYMS 50" << true << true << true;
+    QTest::newRow("after") << kWorked << "after 2|DELAYMS 100| 0 0 9" << true << true << true;
 }
 
 void TestEditingCommands::snapshotAndLamp()
@@ -415,6 +438,9 @@ void TestEditingCommands::refusedArguments_data()
     QTest::newRow("take's lines, the old ones changed") << "lines 2|DELAYMS 50|A";
     QTest::newRow("take's lines, past the end") << "lines 5||A";
     QTest::newRow("take's lines, a line break in one") << "lines 2||A\nB";
+    QTest::newRow("after, the line reads otherwise now") << "after 2|SON a.wav| 0 0 9";
+    QTest::newRow("after, no lines") << "after 2|DELAYMS 100";
+    QTest::newRow("after, a line break in a line") << "after 2|DELAYMS 100| 0 0 9\r\nX";
 }
 
 void TestEditingCommands::refusedArguments()
