@@ -173,10 +173,12 @@ void TestTakeWindow::takeBecomesLinesAndUnDoTakesThemBack()
     panel->triggerAction(QAbstractSlider::SliderPageStepAdd);
     QCOMPARE(take->findChild<QSlider*>(QStringLiteral("takeHand"))->value(),
              panel->sliderPosition());
+    // Set from code, as a MIDI fader sets it.
+    panel->setValue(150);
+    QCOMPARE(take->findChild<QSlider*>(QStringLiteral("takeHand"))->value(), 150);
     const std::vector<Frame> followed = frames(m_pty->readPumping(1 << 20, 200));
-    QVERIFY(std::any_of(followed.begin(), followed.end(), [&](const Frame& f) {
-        return f.servo == 3 && f.position == panel->sliderPosition();
-    }));
+    QVERIFY(std::any_of(followed.begin(), followed.end(),
+                        [&](const Frame& f) { return f.servo == 3 && f.position == 150; }));
     take->findChild<QPushButton*>(QStringLiteral("takeFinishButton"))->click();
     QCOMPARE(take->phase(), app::TakeWindow::Phase::Idle);
     const QString text = m_window->programView().text();
