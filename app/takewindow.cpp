@@ -32,6 +32,9 @@ namespace {
 constexpr QSize kMinimumSize{420, 360};
 // The playback looks at its clock this often; a frame slot is 16,67 ms.
 constexpr int kTickMs = 4;
+// After the count-in, sounds not ready are waited for 2 s at most.
+constexpr int kSoundWaitStepMs = 50;
+constexpr int kSoundWaitSteps = 2000 / kSoundWaitStepMs;
 
 double msOf(common::Time t)
 {
@@ -240,6 +243,9 @@ void TakeWindow::startTake()
     }
     m_host.endRun();
     tell(QString());
+    // The hand starts where the program left the servo, so that the take starts without a jump.
+    if (m_plan.takenAt)
+        m_hand->setValue(*m_plan.takenAt);
     // The sounds are readied during the count-in.
     m_soundUsable = false;
     ++m_preparation;
@@ -257,9 +263,11 @@ void TakeWindow::startTake()
             tell(QStringLiteral("Pas de sortie audio : la prise se fait sans son."));
         } else {
             const int preparation = m_preparation;
+            m_soundPending = true;
             m_sound->prepare(paths, [this, preparation](runner::SoundReadiness r) {
                 if (preparation != m_preparation)
                     return;
+                m_soundPending = false;
                 m_soundUsable = r.output;
                 if (!r.output)
                     tell(QStringLiteral("Pas de sortie audio : la prise se fait sans son."));
@@ -288,6 +296,17 @@ void TakeWindow::countDown()
         beep();
         m_countTimer.start(m_countStepMs);
         return;
+    }
+    // Sounds not ready yet are waited for a little, as RUN waits for them.
+    if (m_soundPending && m_countLeft > -kSoundWaitSteps) {
+        m_count->setText(QStringLiteral("Son…"));
+        m_countTimer.start(kSoundWaitStepMs);
+        return;
+    }
+    if (m_soundPending) {
+        m_soundPending = false;
+        ++m_preparation; // a late answer plays nothing
+        tell(QStringLiteral("Le son n'est pas prêt après 2 s : la prise se fait sans lui."));
     }
     beginRecording();
 }
@@ -381,6 +400,7 @@ void TakeWindow::stopPlaying()
     m_tick.stop();
     m_countTimer.stop();
     ++m_preparation;
+    m_soundPending = false;
     if (m_sound && m_soundUsable)
         m_sound->stop();
     m_soundUsable = false;

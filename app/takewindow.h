@@ -65,6 +65,8 @@ public:
     enum class Phase { Idle, CountIn, Recording };
     Phase phase() const { return m_phase; }
     QString resultText() const;
+    // How long the last take lasted, on the clock it was timed on.
+    double takeLengthMs() const { return m_recorder.lengthMs(); }
     // The count-in's steps (3, 2, 1), each this long.
     void setCountInStepMs(int ms) { m_countStepMs = ms; }
     // Where the SON lines' sounds play; unset, the sound module's output. Null: no output.
@@ -132,6 +134,7 @@ private:
     std::unique_ptr<runner::SoundOutput> m_sound;
     bool m_soundLoaded = false;
     bool m_soundUsable = false;
+    bool m_soundPending = false; // readied, no answer yet
     int m_preparation = 0;
 };
 

@@ -61,8 +61,11 @@ TakePlan planTake(QStringView text, int startLine, int card, int servo,
     const double end = start + kMaxTakeMs;
     std::map<std::pair<int, int>, int> before;
     for (const checks::PcFrame& f : pc.frames) {
-        if (f.card == card && f.servo == servo)
+        if (f.card == card && f.servo == servo) {
+            if (f.ms < start)
+                plan.takenAt = f.position;
             continue;
+        }
         if (f.ms < start) {
             before[{f.card, f.servo}] = f.position;
             continue;

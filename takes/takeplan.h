@@ -45,7 +45,9 @@ struct TakePlan {
     // Where every other servo stands at the start (at 0 ms), then its frames, in time order.
     std::vector<PlannedFrame> frames;
     std::vector<PlannedSound> sounds; // in time order; the start's own SON at 0 ms
-    double endMs = 0;                 // the last frame or sound
+    // Where the program left the taken servo before the start, when it sent it anything.
+    std::optional<int> takenAt;
+    double endMs = 0; // the last frame or sound
 };
 
 // The plan for a take of servo `servo` of card `card` from `startLine` (see takeStartLine; 0

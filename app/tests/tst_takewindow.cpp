@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -30,7 +31,9 @@ using namespace movaldo;
 
 namespace {
 
-const QString kProgram = QStringLiteral("START:\r\n 0  1  128\r\nSON rien.wav\r\nEND\r\n");
+// A pass of 9 s: its sound is not started again during a take.
+const QString kProgram =
+    QStringLiteral("START:\r\n 0  1  128\r\nSON rien.wav\r\nDELAYSEC 9\r\nEND\r\n");
 
 struct Frame {
     int card = 0;
@@ -60,6 +63,35 @@ QStringList rampLinesOf(const QString& text, int card, int servo)
     return out;
 }
 
+// A sound whose played time runs `rate` times the system's, from its play.
+class FastSound : public runner::SoundOutput {
+public:
+    double rate = 2;
+    QStringList played;
+
+    void prepare(const QStringList&, std::function<void(runner::SoundReadiness)> ready) override
+    {
+        ready({true});
+    }
+    void play(const QString& path) override
+    {
+        played << path;
+        m_started.start();
+    }
+    void stop() override { m_started.invalidate(); }
+    runner::SoundPlayback playback() const override
+    {
+        if (!m_started.isValid())
+            return {};
+        return {runner::SoundPlayback::State::Playing,
+                common::Time(qint64(double(m_started.nsecsElapsed()) * rate)),
+                {}};
+    }
+
+private:
+    QElapsedTimer m_started;
+};
+
 } // namespace
 
 class TestTakeWindow : public QObject {
@@ -68,18 +100,19 @@ private Q_SLOTS:
     void cleanup();
     void takeBecomesLinesAndUnDoTakesThemBack();
     void secondTakeMergesWithTheFirst();
+    void timedOnTheSound();
     void takesThatChangeNothing_data();
     void takesThatChangeNothing();
 
 private:
     // The window on a pseudo-terminal, the program in the editor with its SON line current.
-    void start()
+    void start(const QByteArray& ini = QByteArray(""))
     {
         m_pty = std::make_unique<testing::PseudoTerminal>();
         m_window = m_fixture.start(testing::WindowFixture::Options()
                                        .withoutBeep()
                                        .withDevice(m_pty->deviceName())
-                                       .withIni(QByteArray("")));
+                                       .withIni(ini));
         m_window->programView().setText(kProgram);
         m_window->programView().setCaret(kProgram.indexOf(QStringLiteral("SON")) + 1);
         m_window->editorWiring().Text1_Click();
@@ -197,9 +230,12 @@ void TestTakeWindow::takeBecomesLinesAndUnDoTakesThemBack()
 // both replace those of the first, the first servo's lines now in groups with the second.
 void TestTakeWindow::secondTakeMergesWithTheFirst()
 {
-    start();
+    start("[servos]\r\nc0s3=,,mâchoire\r\nc0s5=,,yeux\r\n");
     app::TakeWindow* take = openTake(3);
     QVERIFY(take);
+    auto* sound = new FastSound;
+    sound->rate = 1;
+    take->setSoundOutputMaker([sound] { return std::unique_ptr<runner::SoundOutput>(sound); });
     std::vector<int> jaw;
     for (int i = 0; i <= 30; ++i)
         jaw.push_back(60 + 5 * (i % 10) * (i % 2 ? 1 : 2));
@@ -211,7 +247,8 @@ void TestTakeWindow::secondTakeMergesWithTheFirst()
     m_window->programView().setCaret(once.indexOf(QStringLiteral("SON")) + 1);
     m_window->editorWiring().Text1_Click();
     QVERIFY(openTake(5) == take);
-    QCOMPARE(take->findChild<QComboBox*>(QStringLiteral("takeServo"))->currentIndex(), 5);
+    QCOMPARE(take->findChild<QComboBox*>(QStringLiteral("takeServo"))->currentText(),
+             QStringLiteral("servo 5 (« yeux »)"));
     m_pty->readPumping(1 << 20, 200);
     std::vector<int> eyes;
     for (int i = 0; i <= 30; ++i)
@@ -232,6 +269,26 @@ void TestTakeWindow::secondTakeMergesWithTheFirst()
     QCOMPARE(twice.count(QStringLiteral(" 0  3  ")), 1);
     m_window->ui().Command12->click();
     QCOMPARE(m_window->programView().text(), once);
+}
+
+// While its SON line's sound plays, the take's times are the sound's: here it runs twice as
+// fast as the system clock, and so does the take.
+void TestTakeWindow::timedOnTheSound()
+{
+    start();
+    app::TakeWindow* take = openTake(3);
+    QVERIFY(take);
+    auto* sound = new FastSound;
+    take->setSoundOutputMaker([sound] { return std::unique_ptr<runner::SoundOutput>(sound); });
+    QElapsedTimer wall;
+    wall.start();
+    record(*take, {130, 140, 150, 160, 170, 180, 190, 200, 210, 220});
+    take->finishTake();
+    const double elapsed = double(wall.elapsed());
+    QCOMPARE(sound->played.size(), 1);
+    QVERIFY(sound->played[0].endsWith(u"rien.wav"));
+    QVERIFY2(take->takeLengthMs() > 1.5 * (elapsed - 100) && take->takeLengthMs() < 2 * elapsed,
+             qPrintable(QStringLiteral("%1 ms en %2 ms").arg(take->takeLengthMs()).arg(elapsed)));
 }
 
 void TestTakeWindow::takesThatChangeNothing_data()

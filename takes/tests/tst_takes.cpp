@@ -92,6 +92,7 @@ void TestTakes::planPlaysTheOtherServosFromTheSon()
     const TakePlan plan = planTake(text, 5, 0, 2, settings, {}, u"/x/p.aut", u"/home");
     QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
     QCOMPARE(plan.insertLine, 6);
+    QCOMPARE(plan.takenAt.value_or(-1), 50); // the hand starts where the servo stands
     QVERIFY(plan.startMs >= 200);
     // The program starts again after its last line: the sound at each pass.
     QVERIFY(plan.sounds.size() > 1);
@@ -115,6 +116,7 @@ void TestTakes::planPlaysTheOtherServosFromTheSon()
     const TakePlan top = planTake(text, 0, 0, 2, settings, {}, u"/x/p.aut", u"/home");
     QCOMPARE(top.insertLine, 2); // after START:
     QCOMPARE(top.startMs, 0.0);
+    QVERIFY(!top.takenAt);
 }
 
 // A playback servo and the hand share the line in turns, one frame a slot, each sending its
