@@ -62,7 +62,7 @@ void PinsWindow::setPlan(const editor::PinPlan& plan)
         const bool stays = m_direction[k] == editor::PinDirection::Input && plan.isInput(pin);
         m_direction[k] = plan.direction[k];
         if (!stays)
-            m_level[k] = 0;
+            m_level[k] = plan.isInput(pin) ? editor::kInputRestLevel : 0;
         m_pressed[k].invalidate();
         showPin(pin);
     }

@@ -86,7 +86,7 @@ QString pcStopText(const PcTimeline& timeline);
 
 // Runs the interpreter over the program up to `horizonMs`. Once a pass repeats, later passes
 // are laid out from the first one, unless `stopAtLoop`. ATTENDRE and SI read the inputs from
-// `pins` (times from RUN); without it, every input reads 0.
+// `pins` (times from RUN); without it, every input reads editor::kInputRestLevel.
 PcTimeline pcTimeline(QStringView programText, const runner::RunSettings& settings,
                       const QLocale& locale, double horizonMs, bool stopAtLoop = false,
                       const runner::PinScript* pins = nullptr);

@@ -596,7 +596,8 @@ private:
         const bool pcSilent = pc.loop && pc.loop->framesPerPass == 0;
         if (pc.stoppedAtLine > 0)
             add(pc.stoppedAtLine, Severity::Note, pcStopText(pc));
-        if (!pc.waitNote.isEmpty()) {
+        // On a line already in error (an ATTENDRE on an output), that error says it.
+        if (!pc.waitNote.isEmpty() && !hasError(pc.waitLine)) {
             add(pc.waitLine, Severity::Note,
                 m_options.inputs.empty()
                     ? QStringLiteral("les entrées ne changeant pas, RUN %1 ici sans fin "

@@ -25,7 +25,7 @@ PinScript::PinScript(std::vector<PinChange> changes) : m_changes(std::move(chang
 
 int PinScript::level(int pin, common::Time sinceRun) const
 {
-    int level = 0;
+    int level = editor::kInputRestLevel;
     for (const PinChange& change : m_changes) {
         if (msTime(change.ms) > sinceRun)
             break;

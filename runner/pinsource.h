@@ -32,7 +32,7 @@ struct PinChange {
     friend bool operator==(const PinChange&, const PinChange&) = default;
 };
 
-// A script of input changes. Every input reads 0 until its first change.
+// A script of input changes. Every input reads editor::kInputRestLevel until its first change.
 class PinScript final : public PinSource {
 public:
     PinScript() = default;

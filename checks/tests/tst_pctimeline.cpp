@@ -198,7 +198,7 @@ void TestPcTimeline::inputsFromTheScript()
     const QString text =
         program({"START:", "ATTENDRE GP3 1", " 0  1  100", "SI GP1 1 GOTO B", "DELAYMS 100",
                  "GOTO START", "B:", " 0  1  200", "DELAYMS 50", "GOTO START"});
-    const runner::PinScript pins({{3, 1, 1000}, {1, 1, 1300}});
+    const runner::PinScript pins({{3, 0, 0}, {1, 0, 0}, {3, 1, 1000}, {1, 1, 1300}});
     const PcTimeline t = pcTimeline(text, settings, QLocale::c(), 1500, false, &pins);
     QCOMPARE(frames(t).mid(0, 6),
              (QStringList{"1020 0,1,100 L3", "1140 0,1,100 L3", "1260 0,1,100 L3",
@@ -208,7 +208,8 @@ void TestPcTimeline::inputsFromTheScript()
     QCOMPARE(t.loop->periodMs, 70.0);
     QVERIFY(t.waitNote.isEmpty());
 
-    const PcTimeline waiting = pcTimeline(text, settings, QLocale::c(), 5000);
+    const runner::PinScript low({{3, 0, 0}});
+    const PcTimeline waiting = pcTimeline(text, settings, QLocale::c(), 5000, false, &low);
     QVERIFY(waiting.frames.empty());
     QCOMPARE(waiting.waitNote, QStringLiteral("attend GP3 = 1"));
     QCOMPARE(waiting.waitLine, 2);

@@ -665,12 +665,12 @@ void TestProgramChecks::pinFindings_data()
                "GPn v ou IMPULSION GPn v ms, un seul blanc entre chaque" +
                    skipped};
     QTest::newRow("GP4 and GP5 are free without quartz; a pin program with nothing to say")
-        << QStringList{"START:", "ATTENDRE GP4 0", "IMPULSION GP5 0 100", "SI GP1 0 GOTO START",
+        << QStringList{"START:", "ATTENDRE GP4 1", "IMPULSION GP5 0 100", "SI GP1 0 GOTO START",
                        "DELAYMS 5"}
         << false << QStringList{};
     QTest::newRow("an ATTENDRE that the inputs at rest never satisfy")
-        << QStringList{"START:", "ATTENDRE GP3 1", "SORTIE GP2 1", "GOTO START"} << false
-        << QStringList{"2 note: les entrées ne changeant pas, RUN attend GP3 = 1 ici sans fin "
+        << QStringList{"START:", "ATTENDRE GP3 0", "SORTIE GP2 1", "GOTO START"} << false
+        << QStringList{"2 note: les entrées ne changeant pas, RUN attend GP3 = 0 ici sans fin "
                        "(movaldo-run --simulate --entree pour en changer)"};
     QTest::newRow("SIRENE and SORTIES are not pin lines")
         << QStringList{"START:", "SIRENE", "SORTIES GP2 1", "DELAYMS 5", "GOTO START"} << false
