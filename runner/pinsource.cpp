@@ -35,6 +35,15 @@ int PinScript::level(int pin, common::Time sinceRun) const
     return level;
 }
 
+std::optional<common::Time> PinScript::nextChange(common::Time after) const
+{
+    for (const PinChange& change : m_changes) {
+        if (msTime(change.ms) > after)
+            return msTime(change.ms);
+    }
+    return std::nullopt;
+}
+
 std::optional<common::Time> PinScript::waitEnd(int pin, int wanted, common::Time from) const
 {
     const common::Time debounce = std::chrono::milliseconds(editor::kDebounceMs);

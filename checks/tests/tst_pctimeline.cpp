@@ -214,6 +214,23 @@ void TestPcTimeline::inputsFromTheScript()
     QCOMPARE(waiting.waitNote, QStringLiteral("attend GP3 = 1"));
     QCOMPARE(waiting.waitLine, 2);
     QCOMPARE(waiting.endMs, 0.0);
+
+    // SI polling its pin until a change minutes away: in no time a pass, or 10 ms with the
+    // pause; the passes before the change are laid out at once, not run one by one.
+    const QString poll = program({"START:", "SI GP5 0 GOTO GO", "GOTO START", "GO:", " 0  2  7",
+                                  "DELAYMS 100", "GOTO START"});
+    const runner::PinScript later({{5, 0, 300000}});
+    for (const QString& pause : {QString(), QStringLiteral("10")}) {
+        runner::FixedRunSettings paced = settings;
+        paced.delay = !pause.isEmpty();
+        paced.pause = pause;
+        const PcTimeline polled = pcTimeline(poll, paced, QLocale::c(), 301000, false, &later);
+        QCOMPARE(polled.stoppedAtLine, 0);
+        QVERIFY(!polled.frames.empty());
+        QVERIFY2(polled.frames.front().ms >= 300000 && polled.frames.front().ms < 300040,
+                 qPrintable(QString::number(polled.frames.front().ms)));
+        QVERIFY(polled.loop.has_value());
+    }
 }
 
 void TestPcTimeline::soundsWhereTheLinesAreReached_data()

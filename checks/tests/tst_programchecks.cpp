@@ -2,6 +2,7 @@
 // The program checks as a table: a program, the findings as "LINE severity: message".
 #include "checks/programchecks.h"
 #include "compiler/codegenerator.h"
+#include "runner/pinsource.h"
 #include "sound/tests/soundfixtures.h"
 #include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void limitFindings();
     void soundFindings_data();
     void soundFindings();
+    void pollingLoopsWaitForTheScript_data();
+    void pollingLoopsWaitForTheScript();
     void pinFindings_data();
     void pinFindings();
     void misplacedNumbersOfferAFix_data();
@@ -675,6 +678,31 @@ void TestProgramChecks::pinFindings_data()
     QTest::newRow("SIRENE and SORTIES are not pin lines")
         << QStringList{"START:", "SIRENE", "SORTIES GP2 1", "DELAYMS 5", "GOTO START"} << false
         << QStringList{};
+}
+
+// A loop that polls its pin is endless only when no input change is to come: with one, both
+// sides reach it and tell the loop that follows.
+void TestProgramChecks::pollingLoopsWaitForTheScript_data()
+{
+    QTest::addColumn<std::vector<runner::PinChange>>("inputs");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("no change: endless on both")
+        << std::vector<runner::PinChange>{}
+        << QStringList{"3 note: boucle sans fin qui n'envoie rien, sur le PC comme sur la puce"};
+    QTest::newRow("a change at 2 s")
+        << std::vector<runner::PinChange>{{3, 0, 2000}}
+        << QStringList{"7 note: une boucle : 100 ms sur le PC, 145 ms sur la puce"};
+}
+
+void TestProgramChecks::pollingLoopsWaitForTheScript()
+{
+    QFETCH(std::vector<runner::PinChange>, inputs);
+    QFETCH(QStringList, expected);
+    CheckOptions o = options();
+    o.inputs = inputs;
+    const QStringList lines{"START:",     "SI GP3 0 GOTO GO", "GOTO START", "GO:",
+                            " 0  1  100", "DELAYMS 100",      "GOTO START"};
+    QCOMPARE(summary(checkProgram(program(lines), o)), expected);
 }
 
 // What the checks say of the pin lines (the compiler's own reports aside).

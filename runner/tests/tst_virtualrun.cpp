@@ -64,6 +64,7 @@ private Q_SLOTS:
     void lateTimersDoNotAddUpInARamp();
     void rampStepsAreSlopes();
     void pinsOnTheVirtualClock();
+    void pollingGoesOnToTheNextChange();
     void stopEndsAnEndlessWait();
     void stopEndsASampledWait();
     void aSampledSourceIsDebounced();
@@ -556,6 +557,26 @@ void TestVirtualRun::pinsOnTheVirtualClock()
     QCOMPARE(result.awaited, (runner::PinAwaited{1, 0}));
     QCOMPARE(result.time, 1170ms);
     QVERIFY(run.driver().isRunning());
+}
+
+// SI polling its pin lets no virtual time pass: the run goes on to the script's next change,
+// and is stalled only once none is to come.
+void TestVirtualRun::pollingGoesOnToTheNextChange()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    const QString poll = QStringLiteral("START:\r\nSI GP5 0 GOTO GO\r\nGOTO START\r\nGO:\r\n"
+                                        " 0  2  7\r\nDELAYMS 100\r\nGOTO GO\r\n");
+    VirtualRun released(settings, QLocale::c());
+    const runner::PinScript pins({{5, 0, 2000}});
+    released.setPinSource(&pins);
+    const VirtualRunResult result = released.run(poll, 2150ms);
+    QCOMPARE(result.end, VirtualRunResult::End::Limit);
+    QCOMPARE(describe(result.frames), (QStringList{"0 2 7 @2000", "0 2 7 @2100"}));
+    VirtualRun never(settings, QLocale::c());
+    const runner::PinScript none;
+    never.setPinSource(&none);
+    QCOMPARE(never.run(poll, 60s).end, VirtualRunResult::End::Stalled);
 }
 
 void TestVirtualRun::stopEndsAnEndlessWait()
