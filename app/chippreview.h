@@ -47,6 +47,11 @@ public:
     QRectF soundArea(bool chip) const;
     // The waveform's columns as drawn on one side over the plot's width.
     std::vector<sound::Peak> soundColumns(bool chip) const;
+    // A row for each pin the program uses, under the sound lane.
+    void setPins(PinLaneData pins);
+    const PinLaneData& pins() const { return m_pins; }
+    // Where pin `pin`'s row is drawn, labels excluded; empty for a pin without a row.
+    QRectF pinArea(int pin) const;
     PlayMarkers& markers() { return m_markers; }
     // « Copier les repères »: the markers' times on the clipboard.
     void copyMarkers() const;
@@ -83,6 +88,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // A click in an input's row changes the script: the level turned over from there on, or
+    // the change under the pointer (right button: the nearest one) taken away.
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // True when `at` is in an input's row, the edit made.
+    bool editInputs(const QPointF& at, bool remove);
+
+Q_SIGNALS:
+    void inputsEdited(const std::vector<runner::PinChange>& inputs);
 
 private:
     struct Lane {
@@ -115,6 +128,9 @@ private:
     std::vector<SoundSpan> m_pcSpans; // pointing into m_sounds
     std::vector<SoundSpan> m_chipSpans;
     PlayMarkers m_markers;
+    PinLaneData m_pins;
+    std::vector<int> m_pinRows;
+    QPointF m_pressAt;
 };
 
 // The preview itself: a pane of the findings window, whose list tells the findings of the
@@ -131,6 +147,8 @@ public:
 
     // Shows what was worked out of a text; playing stops, its frames being another text's.
     void setData(PreviewData data);
+    // The script of input changes both timelines and the checks read, placed on the pin lane.
+    const std::vector<runner::PinChange>& inputs() const { return m_inputs; }
 
     ChipChart& chart() { return *m_chart; }
     const compiler::ChipTimeline& chipTimeline() const { return m_chip; }
@@ -156,6 +174,10 @@ public:
     // « Lecture du son… » while a sound file is read for the lane; empty hides it.
     void setSoundProgress(const QString& text);
     QString soundProgress() const;
+
+Q_SIGNALS:
+    // The user placed or took away an input change: the data must be made again with them.
+    void inputsChanged();
 
 protected:
     // M while playing drops a marker at the play time.
@@ -196,6 +218,8 @@ private:
     int m_preparation = 0;      // tells a late answer from another play's
     bool m_noOutputTold = false;
     bool m_faultTold = false;
+    std::vector<runner::PinChange> m_inputs;
+    bool m_keepView = false; // the next data follows an edit of the inputs: the view stays
 };
 
 } // namespace movaldo::app

@@ -34,7 +34,10 @@ PinsWindow::PinsWindow(QWidget* owner) : QWidget(owner, Qt::Tool)
         auto* lamp = new QLabel(name, this);
         lamp->setObjectName(name + QStringLiteral("Lamp"));
         lamp->setAlignment(Qt::AlignCenter);
-        lamp->setMinimumHeight(button->sizeHint().height());
+        // As large as a button, so that a lamp reads as well as an input beside it.
+        lamp->setMinimumSize(button->sizeHint());
+        lamp->setFrameShape(QFrame::Panel);
+        lamp->setFrameShadow(QFrame::Sunken);
         lamp->setToolTip(QStringLiteral("Sortie : allumée à 1"));
         layout->addWidget(button, 0, pin - 1);
         layout->addWidget(lamp, 0, pin - 1);
