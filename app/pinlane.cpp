@@ -85,13 +85,33 @@ void drawLevels(QPainter& painter, int first, const std::vector<std::pair<double
         level = it->second;
     QPolygonF line;
     line << QPointF(area.left(), y(level));
+    // Three points a pixel column at most, however many changes fall in it: where the line
+    // comes in, the other level, where it goes on.
+    double column = -1;
+    qsizetype columnStart = 0;
     for (; it != changes.end() && it->first <= toMs; ++it) {
-        line << QPointF(x(it->first), y(level)) << QPointF(x(it->first), y(it->second));
+        if (it->second == level)
+            continue;
+        const double at = std::floor(x(it->first)) + 0.5;
+        if (at != column) {
+            column = at;
+            columnStart = line.size();
+            line << QPointF(at, y(level)) << QPointF(at, y(it->second));
+        } else if (line.size() - columnStart == 2) {
+            line << QPointF(at, y(it->second));
+        } else {
+            line.back() = QPointF(at, y(it->second));
+        }
         level = it->second;
     }
     line << QPointF(area.right(), y(level));
-    QPen pen(colour, 2);
+    // Two one-pixel cosmetic lines, one under the other: as thick as a 2-pixel pen, at the
+    // raster engine's fast path (a wide pen costs some 80 ms over a 10-minute show).
+    QPen pen(colour, 0);
+    pen.setCosmetic(true);
     painter.setPen(pen);
+    painter.drawPolyline(line);
+    line.translate(0, 1);
     painter.drawPolyline(line);
 }
 
@@ -269,11 +289,13 @@ void drawPinRow(QPainter& painter, const PinLaneData& data, int pin, const QRect
                 changes.emplace_back(double(c.ms), c.level);
         }
         drawLevels(painter, editor::kInputRestLevel, changes, plot, fromMs, toMs, input);
-        // Each change a handle: a click on it takes it away.
+        // Each change a handle: a click on it takes it away; drawn while they stand apart.
+        const auto first = std::lower_bound(changes.begin(), changes.end(), std::pair{fromMs, -1});
+        const auto last = std::upper_bound(first, changes.end(), std::pair{toMs, 2});
+        const bool apart = (last - first) * 8 < plot.width();
         painter.setBrush(input);
-        for (const auto& [ms, level] : changes) {
-            if (ms < fromMs || ms > toMs)
-                continue;
+        for (auto c = first; apart && c != last; ++c) {
+            const double ms = c->first;
             const double x = plot.left() + (ms - fromMs) * plot.width() / (toMs - fromMs);
             painter.drawEllipse(QPointF(x, plot.center().y()), 3.5, 3.5);
         }
