@@ -289,8 +289,12 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
         case runner::RunAction::Kind::Sound:
             result.sounds.push_back({clock, int(current) + 1, action.text});
             break;
-        case runner::RunAction::Kind::Pump:
         case runner::RunAction::Kind::Output:
+            // The rest levels set as RUN starts belong to no line.
+            if (result.linesRun > 0)
+                result.outputs.push_back({clock, action.pin, action.level, int(current) + 1});
+            break;
+        case runner::RunAction::Kind::Pump:
             break;
         }
     }

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void soundFindings();
     void pollingLoopsWaitForTheScript_data();
     void pollingLoopsWaitForTheScript();
+    void clockNoteForASoundModule_data();
+    void clockNoteForASoundModule();
     void pinFindings_data();
     void pinFindings();
     void misplacedNumbersOfferAFix_data();
@@ -703,6 +705,52 @@ void TestProgramChecks::pollingLoopsWaitForTheScript()
     const QStringList lines{"START:",     "SI GP3 0 GOTO GO", "GOTO START", "GO:",
                             " 0  1  100", "DELAYMS 100",      "GOTO START"};
     QCOMPARE(summary(checkProgram(program(lines), o)), expected);
+}
+
+// A show with a sound module on a pin: how the chip's time differs from the PC's between the
+// first and the last line that starts a sound or a pin, read past the first ATTENDRE, then the
+// oscillator's own error; none without a driven pin.
+void TestProgramChecks::clockNoteForASoundModule_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("quartz");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList visitor{
+        "START:",      "ATTENDRE GP3 0", "SON bonjour.wav", "IMPULSION GP2 0 100", " 0  1  200",
+        "DELAYMS 500", " 0  1  50",      "DELAYMS 500",     "IMPULSION GP2 0 100", "ATTENDRE GP3 1",
+        "GOTO START"};
+    const QString spans = QStringLiteral(
+        "9 note: horloge : de la ligne 3 à celle-ci, la puce met 759 ms, le PC 1,10 s (-31,0 %) ; "
+        "la puce ne suit pas le temps du PC (DELAYMS y compte 1,282 ms, une ligne de servo "
+        "16,46 ms) ; ");
+    QTest::newRow("internal oscillator")
+        << visitor << false
+        << QStringList{spans + "de plus, son oscillateur interne n'est réglé en usine qu'à ±1 % "
+                               "près environ (jusqu'à ±0,6 s par minute face à l'horloge du "
+                               "module sonore) ; « quartz » la tient bien plus près"};
+    QTest::newRow("quartz") << visitor << true
+                            << QStringList{spans + "avec « quartz », elle tient le temps bien "
+                                                   "plus près que son oscillateur interne (±1 %, "
+                                                   "jusqu'à ±0,6 s par minute face à l'horloge "
+                                                   "du module sonore)"};
+    QTest::newRow("SON without a driven pin")
+        << QStringList{"START:", "ATTENDRE GP3 0", "SON bonjour.wav", " 0  1  200", "GOTO START"}
+        << false << QStringList{};
+}
+
+void TestProgramChecks::clockNoteForASoundModule()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, quartz);
+    QFETCH(QStringList, expected);
+    CheckOptions o = options();
+    o.choices.quartz = quartz;
+    QStringList found;
+    for (const Diagnostic& d : checkProgram(program(lines), o)) {
+        if (d.message.startsWith(u"horloge"))
+            found << summary({d});
+    }
+    QCOMPARE(found, expected);
 }
 
 // What the checks say of the pin lines (the compiler's own reports aside).
