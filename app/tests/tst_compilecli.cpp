@@ -489,6 +489,13 @@ void TestCompileCli::timelineInputs()
     const Run frames = compileTool(
         timeline + QStringList{QStringLiteral("--entree"), QStringLiteral("GP3=0@2000")});
     QCOMPARE(QString::fromUtf8(frames.out), QStringLiteral(" 2136,4 ms  255, 0, 1, 50\n"));
+    // --compare plays the same change on the PC's side.
+    const Run compared =
+        compileTool(timeline + QStringList{QStringLiteral("--compare"), QStringLiteral("--entree"),
+                                           QStringLiteral("GP3=0@2000")});
+    QVERIFY2(compared.out.contains("     1   2136,7     2136,4        -0,3  255, 0, 1, 50\n"
+                                   "La trame est la même sur le PC et sur la puce."),
+             compared.out.constData());
     const Run waits = compileTool(timeline);
     QCOMPARE(waits.exitCode, 0);
     QCOMPARE(waits.out, QByteArray());
