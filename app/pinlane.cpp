@@ -106,7 +106,8 @@ void drawLevels(QPainter& painter, int first, const std::vector<std::pair<double
     }
     line << QPointF(area.right(), y(level));
     // Two one-pixel cosmetic lines, one under the other: as thick as a 2-pixel pen, at the
-    // raster engine's fast path (a wide pen costs some 80 ms over a 10-minute show).
+    // raster engine's fast path (a wide pen costs some 80 ms over a 10-minute show in the
+    // test build).
     QPen pen(colour, 0);
     pen.setCosmetic(true);
     painter.setPen(pen);
