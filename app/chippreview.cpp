@@ -2,6 +2,7 @@
 // The chip preview: both timelines worked out once, drawn lane by lane, played on request.
 #include "app/chippreview.h"
 
+#include "app/jawdialog.h"
 #include "app/programsource.h"
 #include "checks/pctimeline.h"
 #include "checks/programchecks.h"
@@ -10,6 +11,7 @@
 #include "link/line.h"
 #include "runner/beeploader.h"
 #include "runner/rundriver.h"
+#include "storage/soundlatency.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,6 +173,12 @@ QRectF ChipChart::pinArea(int pin) const
 void ChipChart::fitHeight()
 {
     setMinimumHeight(kAxisHeight + kLaneHeight * std::max(1, rowCount()));
+}
+
+void ChipChart::setJawOverlay(std::optional<JawOverlay> overlay)
+{
+    m_jaw = std::move(overlay);
+    update();
 }
 
 QRectF ChipChart::soundArea(bool chip) const
@@ -462,6 +470,8 @@ void ChipChart::paintEvent(QPaintEvent* event)
             drawWave(painter, soundColumns(false), soundArea(false), kPcColour);
             drawWave(painter, soundColumns(true), soundArea(true), kChipColour);
             painter.setClipping(false);
+            if (m_jaw)
+                drawJawOverlay(painter, *m_jaw, soundArea(false), palette().base().color(), xOf);
         }
     }
     for (const int pin : m_pinRows) {
@@ -675,10 +685,21 @@ ChipPreviewWindow::ChipPreviewWindow(ProgramSource& source, QWidget* parent)
         });
     }
 
+    // A jaw from a SON line's sound, drawn here before it is inserted.
+    m_jaw = new QPushButton(QStringLiteral("Mâchoire d'après le son…"), this);
+    m_jaw->setObjectName(QStringLiteral("previewJaw"));
+    connect(m_jaw, &QPushButton::clicked, this, [this] {
+        const auto [card, servo] = likelyJawServo(m_source.servoTable());
+        auto* dialog = new JawDialog(m_source, card, servo, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_play);
     buttons->addWidget(m_stop);
     buttons->addStretch();
+    buttons->addWidget(m_jaw);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_summary);
@@ -867,7 +888,9 @@ void ChipPreviewWindow::startPlaying()
         return;
     if (m_soundNotice->text() == soundPreparingText())
         tellSound(QString());
-    m_clock.start(common::Time(0));
+    // The frames meet the sound at the ears with the latency RUN uses.
+    m_clock.start(
+        std::chrono::milliseconds(storage::readSoundLatency(m_source.settingsFileName())));
     m_origin = m_clock.now();
     playDue();
 }

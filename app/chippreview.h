@@ -4,6 +4,7 @@
 // puce" sends the chip's frames at the chip's times to the line.
 #pragma once
 
+#include "app/jawoverlay.h"
 #include "app/playmarkers.h"
 #include "app/previewdata.h"
 #include "app/soundlane.h"
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -53,6 +55,9 @@ public:
     // Where pin `pin`'s row is drawn, labels excluded; empty for a pin without a row.
     QRectF pinArea(int pin) const;
     PlayMarkers& markers() { return m_markers; }
+    // A jaw not yet inserted, over the PC's half of the sound lane; none hides it.
+    void setJawOverlay(std::optional<JawOverlay> overlay);
+    const std::optional<JawOverlay>& jawOverlay() const { return m_jaw; }
     // « Copier les repères »: the markers' times on the clipboard.
     void copyMarkers() const;
     // The part of the time axis shown, in ms.
@@ -128,6 +133,7 @@ private:
     std::vector<SoundSpan> m_pcSpans; // pointing into m_sounds
     std::vector<SoundSpan> m_chipSpans;
     PlayMarkers m_markers;
+    std::optional<JawOverlay> m_jaw;
     PinLaneData m_pins;
     std::vector<int> m_pinRows;
     QPointF m_pressAt;
@@ -200,6 +206,7 @@ private:
     QLabel* m_soundProgress = nullptr;
     QPushButton* m_play = nullptr;
     QPushButton* m_stop = nullptr;
+    QPushButton* m_jaw = nullptr;
     QLabel* m_soundNotice = nullptr;
     QTimer m_timer;
     QTimer m_readyWait;

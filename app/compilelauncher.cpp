@@ -49,6 +49,11 @@ void CompileLauncher::fixLine(int line, const QString& from, const QString& to)
     Q_EMIT lineFixAsked(line, from, to);
 }
 
+void CompileLauncher::insertAfterLine(int line, const QString& from, const QStringList& lines)
+{
+    Q_EMIT linesInsertAsked(line, from, lines);
+}
+
 void CompileLauncher::Command14_Click()
 {
     if (!m_compileWindow) {

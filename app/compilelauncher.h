@@ -34,6 +34,7 @@ public:
     QString programFileName() const override;
     void selectLine(int line) override;
     void fixLine(int line, const QString& from, const QString& to) override;
+    void insertAfterLine(int line, const QString& from, const QStringList& lines) override;
     link::Line* cardLine() override { return m_line; }
     runner::RunDriver* runDriver() override { return m_runDriver; }
     void setRunDriver(runner::RunDriver* driver) { m_runDriver = driver; }
@@ -52,6 +53,8 @@ public:
 Q_SIGNALS:
     // Asked by a list of the Compile window or the preview; the editor does it.
     void lineFixAsked(int line, const QString& from, const QString& to);
+    // Asked by the jaw window; the editor does it.
+    void linesInsertAsked(int line, const QString& from, const QStringList& lines);
 
 private:
     ProgramView& m_view;

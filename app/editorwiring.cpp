@@ -2,6 +2,7 @@
 // The program editor's controls wired to the editing commands.
 #include "app/editorwiring.h"
 
+#include "app/midiwiring.h"
 #include "app/programview.h"
 #include "common/colours.h"
 #include "editor/commandarguments.h"
@@ -193,12 +194,28 @@ void EditorWiring::showRampMenu(int Index, const QPoint& at)
     // Where a servo is named too, beside its number's own menu.
     QAction* profile = menu->addAction(QStringLiteral("Nom et limites…"));
     connect(profile, &QAction::triggered, this, [this, Index] { Q_EMIT servoProfileAsked(Index); });
+    QAction* jaw = menu->addAction(QStringLiteral("Mâchoire d'après le son…"));
+    connect(jaw, &QAction::triggered, this, [this, Index] { Q_EMIT jawAsked(Index); });
+    if (m_midi) {
+        connect(menu->addAction(QStringLiteral("Apprendre la commande MIDI")), &QAction::triggered,
+                m_midi, [midi = m_midi, Index] { midi->learn(Index); });
+        if (m_midi->hasControl(Index)) {
+            connect(menu->addAction(QStringLiteral("Oublier la commande MIDI")),
+                    &QAction::triggered, m_midi, [midi = m_midi, Index] { midi->forget(Index); });
+        }
+    }
     menu->popup(label->mapToGlobal(at));
 }
 
 void EditorWiring::fixLine(int line, const QString& from, const QString& to)
 {
     if (const auto result = editor::replaceLine(m_view.text(), m_state, line, from, to))
+        apply(*result);
+}
+
+void EditorWiring::insertAfterLine(int line, const QString& from, const QStringList& lines)
+{
+    if (const auto result = editor::insertAfterLine(m_view.text(), m_state, line, from, lines))
         apply(*result);
 }
 

@@ -12,6 +12,7 @@
 
 namespace movaldo::app {
 
+class MidiWiring;
 class ProgramView;
 
 class EditorWiring : public QObject {
@@ -39,13 +40,19 @@ public:
     // « Insérer une rampe » in Label6(Index)'s context menu.
     void Label6_InsertRamp(int Index);
     void Text2_Change();
+    // Label6's menu offers to learn and forget the servo's MIDI control through `midi`.
+    void setMidiWiring(MidiWiring* midi) { m_midi = midi; }
     // « Corriger » of a finding: line `line` becomes `to` if it still reads `from`; UnDo
     // takes it back.
     void fixLine(int line, const QString& from, const QString& to);
+    // A jaw's lines after its SON line `line`, if it still reads `from`; UnDo takes them back.
+    void insertAfterLine(int line, const QString& from, const QStringList& lines);
 
 Q_SIGNALS:
     // « Nom et limites… » in Label6(Index)'s context menu.
     void servoProfileAsked(int Index);
+    // « Mâchoire d'après le son… » in Label6(Index)'s context menu.
+    void jawAsked(int Index);
 
 private:
     void apply(const editor::CommandResult& result);
@@ -58,6 +65,7 @@ private:
     Form1Controls m_controls;
     ProgramView& m_view;
     editor::EditorState& m_state;
+    MidiWiring* m_midi = nullptr;
     QPalette m_text2Palette;
     QPalette m_combo1Palette;
     QString m_text2Tip;

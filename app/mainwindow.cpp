@@ -8,7 +8,9 @@
 #include "app/diagnosticslist.h"
 #include "app/editorwiring.h"
 #include "app/filewiring.h"
+#include "app/jawdialog.h"
 #include "app/keyboardshortcuts.h"
+#include "app/midiwiring.h"
 #include "app/portwiring.h"
 #include "app/programfindings.h"
 #include "app/programview.h"
@@ -80,6 +82,10 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
         new FileWiring(m_controls, *m_programView, m_editorState, *m_ports, *m_settings, this);
     m_editor = new EditorWiring(m_controls, *m_programView, m_editorState, this);
     connect(m_editor, &EditorWiring::servoProfileAsked, this, &MainWindow::openServoProfile);
+    // MIDI faders move the servos as the sliders do, during a run as well.
+    m_midi =
+        new MidiWiring(this, m_ui->LMess, *m_panel, *m_servoProfiles, *m_settings, m_line, this);
+    m_editor->setMidiWiring(m_midi);
     // RUN, STOP and the run lamp Label5 (red until a run starts).
     m_run = new RunWiring(m_controls, *m_programView, *this, m_line, this);
     m_run->setServoTable(&m_servoProfiles->table());
@@ -94,6 +100,13 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     m_compile->setFindings(m_findings);
     // « Corriger » in the findings window rewrites the line through the editing commands.
     connect(m_compile, &CompileLauncher::lineFixAsked, m_editor, &EditorWiring::fixLine);
+    connect(m_compile, &CompileLauncher::linesInsertAsked, m_editor,
+            &EditorWiring::insertAfterLine);
+    connect(m_editor, &EditorWiring::jawAsked, this, [this](int i) {
+        auto* dialog = new JawDialog(*m_compile, m_panel->CurrentCard, i, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
     connect(m_ui->Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
     // The serial link on port number 1 (the device the user mapped to Com1), or on the
     // command line's device.
@@ -144,6 +157,7 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     showServoNames();
     addShortcuts(
         m_controls, this, [this] { m_files->browseLoad(); }, [this] { m_files->browseSave(); });
+    m_midi->listenLater();
 }
 
 MainWindow::~MainWindow() = default;

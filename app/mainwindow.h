@@ -29,6 +29,7 @@ class CardWindowLauncher;
 class CompileLauncher;
 class EditorWiring;
 class FileWiring;
+class MidiWiring;
 class PortWiring;
 class ProgramFindings;
 class ProgramView;
@@ -59,6 +60,7 @@ public:
     RecoveryWiring& recovery() { return *m_recovery; }
     CardWindowLauncher& cardWindows() { return *m_cardWindows; }
     ServoProfiles& servoProfiles() { return *m_servoProfiles; }
+    MidiWiring& midiWiring() { return *m_midi; }
 
     // The public operations of the main window.
     bool PutPositionServo(int AdrCarte, int NumServo, int Position) override;
@@ -106,6 +108,7 @@ private:
     RecoveryWiring* m_recovery = nullptr;
     CardWindowLauncher* m_cardWindows = nullptr;
     ServoProfiles* m_servoProfiles = nullptr;
+    MidiWiring* m_midi = nullptr;
 };
 
 } // namespace movaldo::app

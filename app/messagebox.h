@@ -15,4 +15,8 @@ namespace movaldo::app {
 QMessageBox* openMessageBox(QWidget* parent, const QString& title, const QString& text,
                             const QString& objectName);
 
+// The same box, but the window stays usable while it shows (a run goes on, STOP answers).
+QMessageBox* openNoticeBox(QWidget* parent, const QString& title, const QString& text,
+                           const QString& objectName);
+
 } // namespace movaldo::app

@@ -3,8 +3,7 @@
 // command line; what they cost on the chip is said on standard error.
 #include "cli/jawoptions.h"
 #include "cli/terminaltext.h"
-#include "simplifier/simplifier.h"
-#include "sound/jawanalysis.h"
+#include "simplifier/jawlines.h"
 #include "storage/localnames.h"
 
 #include <algorithm>
@@ -48,26 +47,23 @@ int main(int argc, char* argv[])
     const common::ServoProfile profile =
         std::get<common::ServoTable>(table).profile(options.card, options.servo);
 
+    const simplifier::JawEnds ends = simplifier::jawEnds(profile, false);
     sound::JawParameters parameters;
-    parameters.closed = options.closed.value_or(profile.min.value_or(cli::kJawClosed));
-    parameters.open = options.open.value_or(profile.max.value_or(cli::kJawOpen));
+    parameters.closed = options.closed.value_or(ends.closed);
+    parameters.open = options.open.value_or(ends.open);
     parameters.lookaheadMs = options.lookaheadMs;
-    const sound::JawResult analysed = sound::analyseJawFile(options.sound, parameters);
-    if (analysed.fault) {
-        cli::printError(sound::soundFaultMessage(
-            *analysed.fault, cli::shownLine(QDir::toNativeSeparators(options.sound))));
-        return kFileFailure;
-    }
-
-    simplifier::Track track{options.card, options.servo, {}, profile.min, profile.max};
-    const sound::JawTrack& jaw = analysed.track;
-    track.points.reserve(jaw.positions.size());
-    for (std::size_t i = 0; i < jaw.positions.size(); ++i)
-        track.points.push_back({double(i) * jaw.stepMs, jaw.positions[i]});
     simplifier::SimplifyOptions simplify;
     simplify.tolerance = options.tolerance;
     simplify.wordBudget = options.words;
-    const simplifier::Simplified r = simplifier::simplifyTrack(track, simplify);
+    const simplifier::JawLines made = simplifier::makeJawLines(
+        options.sound, options.card, options.servo, profile, parameters, simplify);
+    if (made.fault) {
+        cli::printError(sound::soundFaultMessage(
+            *made.fault, cli::shownLine(QDir::toNativeSeparators(options.sound))));
+        return kFileFailure;
+    }
+    const sound::JawTrack& jaw = made.jaw;
+    const simplifier::Simplified& r = made.lines;
     if (!r.ok()) {
         cli::printError(cli::kJawProgram + QStringLiteral(" : ") + r.error);
         return kFileFailure;
@@ -94,7 +90,7 @@ int main(int argc, char* argv[])
     else
         summary += QStringLiteral("%1 s de son, la puce en tient environ %2 s.")
                        .arg(decimal(seconds))
-                       .arg(decimal(r.words > 0 ? r.ms / 1000 * room / r.words : 0));
+                       .arg(decimal(simplifier::secondsInWords(r, room)));
     cli::printError(summary);
     if (!r.withinBudget) {
         cli::printError(QStringLiteral("Les lignes dépassent %1 mots, même à E = %2.")

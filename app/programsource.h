@@ -7,6 +7,7 @@
 #include "common/servoprofile.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace movaldo::link {
 class Line;
@@ -29,6 +30,12 @@ public:
     virtual void selectLine(int /*line*/) {}
     // « Corriger » of a finding: the line becomes `to` if it still reads `from`.
     virtual void fixLine(int /*line*/, const QString& /*from*/, const QString& /*to*/) {}
+    // Lines made elsewhere (a jaw's) go after line `line` if it still reads `from`; one UnDo
+    // takes them back.
+    virtual void insertAfterLine(int /*line*/, const QString& /*from*/,
+                                 const QStringList& /*lines*/)
+    {
+    }
     // The line the main window sends its frames on; null when it has none.
     virtual link::Line* cardLine() { return nullptr; }
     // RUN's driver, which shares that line; null when there is none.

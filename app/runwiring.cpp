@@ -78,9 +78,18 @@ RunWiring::RunWiring(const Form1Controls& controls, ProgramView& view, FrameSend
             m_findings->runEnded();
     });
     // What RUN says of its sound (readied, not ready, no output, failed) is seen in the echo.
+    // The next line's echo soon replaces it: a run without its sound is also told in a box
+    // that stays until it is read, and leaves the window usable. No output at all is the
+    // machine's state, told once a session; a sound that fails is told at each run it fails.
     connect(m_driver, &runner::RunDriver::soundNotice, this, [this](const QString& text) {
         m_LMess->setText(text);
         m_LMess->setToolTip(text);
+        const bool noOutput = text == runner::noSoundOutputMessage();
+        const bool failed = text.endsWith(runner::soundFailedMessage(QString()));
+        if ((noOutput && !m_noOutputTold) || failed) {
+            m_noOutputTold = m_noOutputTold || noOutput;
+            openNoticeBox(m_window, QStringLiteral("Son"), text, QStringLiteral("soundNotice"));
+        }
     });
     // « Latence du son » is set from the port label's menu: the window's layout stays.
     m_LPort->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -104,6 +104,7 @@ private:
     QString m_shownStop; // what LPort shows meanwhile
     ProgramFindings* m_findings = nullptr;
     PinsWindow* m_pins = nullptr; // « Broches », made when first shown
+    bool m_noOutputTold = false;  // « Pas de sortie audio » has had its box
 };
 
 } // namespace movaldo::app

@@ -15,17 +15,13 @@ namespace movaldo::cli {
 
 inline const QString kJawProgram = QStringLiteral("movaldo-jaw");
 
-// Without --closed and --open and without the servo's limits.
-inline constexpr int kJawClosed = 100;
-inline constexpr int kJawOpen = 160;
-
 struct JawOptions {
     Request request = Request::Run;
     QString sound;             // the sound file's name
     int card = 0;              // 0-7
     int servo = 0;             // 0-7
-    std::optional<int> closed; // 4-255; none: the servo's lowest limit, else kJawClosed
-    std::optional<int> open;   // 4-255; none: the servo's highest limit, else kJawOpen
+    std::optional<int> closed; // 4-255; none: the servo's lowest limit, else 100
+    std::optional<int> open;   // 4-255; none: the servo's highest limit, else 160
     int tolerance = 8;         // E, 0-255
     double lookaheadMs = 60;   // 0-1000
     std::optional<int> words;  // W: the most words the lines may take

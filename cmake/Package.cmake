@@ -29,7 +29,7 @@ sauts, procédures), les joue depuis le PC et les compile en image
 Intel HEX pour un PIC12F675 qui les joue seul. Avec movaldo-run,
 movaldo-compile et movaldo-jaw (une mâchoire qui suit la voix d'un son)
 pour la ligne de commande.")
-# The Qt 6 libraries and libpulse come from the programs' and the sound module's own links;
+# The Qt 6 libraries, libpulse and libasound come from the programs' and the sound module's own links;
 # the window's stand-in fonts and a sound server (a property of the machine) are only
 # recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

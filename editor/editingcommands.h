@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace movaldo::editor {
@@ -73,6 +74,13 @@ CommandResult deleteLine(QStringView text, EditorState state);
 // holds a line break.
 std::optional<CommandResult> replaceLine(QStringView text, EditorState state, int line,
                                          QStringView from, QStringView to);
+
+// Lines made elsewhere (a jaw's lines after its SON line): `lines` go right after line `line`
+// (1-based), when it still reads `from` and is ended by CR LF; the undo snapshot is taken, so
+// one UnDo takes them all back, and the line after them becomes current. nullopt (nothing
+// happens) otherwise, for no lines, or when one of them holds a line break.
+std::optional<CommandResult> insertAfterLine(QStringView text, EditorState state, int line,
+                                             QStringView from, const QStringList& lines);
 
 // "UnDo": the undo snapshot back, nothing else.
 CommandResult unDo(QStringView text, EditorState state);

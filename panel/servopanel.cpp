@@ -92,6 +92,24 @@ void ServoPanel::followLimits()
     PanelLoading = loading;
 }
 
+void ServoPanel::moveServo(int card, int servo, int position)
+{
+    if (card < 0 || card >= kCards || servo < 0 || servo >= kServos)
+        return;
+    if (card == CurrentCard) {
+        QScrollBar* bar = m_controls.HScroll1[servo];
+        if (bar->value() != position)
+            bar->setValue(position); // handled as the user's own move, limits included
+        else if (!m_controls.Check1[servo]->isChecked())
+            m_controls.Check1[servo]->setChecked(true); // sends the position it holds
+        return;
+    }
+    const int limitedPosition = m_servos ? m_servos->limited(card, servo, position) : position;
+    ServoPositions[card][servo] = limitedPosition;
+    ServoStates[card][servo] = 1;
+    m_send(card, servo, limitedPosition);
+}
+
 void ServoPanel::HScroll1_Change(int i)
 {
     if (PanelLoading == 0) {

@@ -46,6 +46,11 @@ public:
     // within them, and the current card's sliders with them, without a frame.
     void followLimits();
 
+    // A servo moved from outside the panel (a MIDI fader), on and brought within its limits:
+    // on the card shown, through its slider, so that all that follows the slider sees it; on
+    // another card, in that card's tables, its frame sent all the same.
+    void moveServo(int card, int servo, int position);
+
     // The handlers, public so that tests and start-up can name them.
     void Check1_Click(int i);
     void HScroll1_Change(int i);

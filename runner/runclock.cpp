@@ -13,15 +13,16 @@ void RunClock::start(common::Time latency)
     m_last = systemNow();
 }
 
-void RunClock::soundStarted()
+common::Time RunClock::soundStarted()
 {
     const common::Time at = m_onSound ? m_last : now();
     m_onSound = true;
     m_atSon = true;
     m_soundOrigin = at;
-    m_last = at;
+    m_last = at - std::max(m_latency, common::Time(0));
     m_played = common::Time(0);
     m_playedSince = systemNow();
+    return at;
 }
 
 void RunClock::leaveSound()

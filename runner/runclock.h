@@ -20,8 +20,10 @@ public:
     // At RUN: the run's time is the system's from now. A positive `latency` (ms) holds the
     // run back that much behind what the output has played, a negative one puts it ahead.
     void start(common::Time latency);
-    // A sound starts now: the run follows its played time from here.
-    void soundStarted();
+    // A sound starts now: the run follows its played time from here. With a positive latency
+    // the run steps back by it, so that what follows the SON line waits until the sound is
+    // heard; returns the SON's time, which the run reaches again then.
+    common::Time soundStarted();
     // Back on the system clock, from where the run stands.
     void leaveSound();
     bool onSound() const { return m_onSound; }

@@ -120,19 +120,25 @@ bool RunDriver::prepareSounds()
     return false;
 }
 
-void RunDriver::playSound(const QString& path)
+bool RunDriver::playSound(const QString& path)
 {
     if (!m_soundUsable || !m_sound)
-        return;
+        return false;
     runNow(); // where the sound under way left the run
     if (path.isEmpty()) {
         m_sound->stop();
         m_clock.leaveSound();
-        return;
+        return false;
     }
     m_sound->play(path);
-    m_clock.soundStarted();
+    const common::Time at = m_clock.soundStarted();
     m_waitReached.reset();
+    const common::Time hold = at - m_clock.now();
+    if (hold <= common::Time(0))
+        return false;
+    m_waitTarget = at;
+    waitFor(hold);
+    return true;
 }
 
 common::Time RunDriver::runNow()
@@ -297,7 +303,8 @@ void RunDriver::advance()
             continue;
         case RunAction::Kind::Sound:
             Q_EMIT soundRequested(a.text);
-            playSound(a.text);
+            if (playSound(a.text))
+                break; // the next line waits until the sound is heard
             continue;
         case RunAction::Kind::Output:
             Q_EMIT outputRequested(a.pin, a.level);

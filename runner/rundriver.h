@@ -156,7 +156,8 @@ private:
     void advance();
     // Readies the sounds of the run's SON lines; false when line 1 must wait for them.
     bool prepareSounds();
-    void playSound(const QString& path);
+    // True when the run waits for the sound to be heard (a positive latency) before going on.
+    bool playSound(const QString& path);
     common::Time runNow();
     // When the line under way starts in the show, in run time.
     common::Time showTime();

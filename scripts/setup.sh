@@ -6,14 +6,14 @@ set -euo pipefail
 # Building, running, and making the Debian package (icons rendered with rsvg-convert, library
 # dependencies found by dpkg-shlibdeps); the start-up benchmark watches its X server with xcb;
 # sound files are read with libsndfile (WAV, FLAC, Ogg and, through mpg123, MP3) and played
-# on PulseAudio (libpulse).
+# on PulseAudio (libpulse); MIDI controllers are heard through the ALSA sequencer (libasound).
 MOVALDO_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev
   qt6-translations-l10n libsndfile1-dev libpulse-dev
   fonts-dejavu-core fonts-liberation
   librsvg2-bin dpkg-dev
-  libxcb1-dev
+  libxcb1-dev libasound2-dev
 )
 
 # The tests as well: the fuzzing build, the format check, firmware in the simulator, serial

@@ -36,9 +36,8 @@ int trackAt(const Track& track, double ms, int lo, int hi)
 
 } // namespace
 
-Playback playSimplified(const QStringList& lines, const std::vector<Track>& tracks, double ms)
+PlayedFrames playedFrames(const QStringList& lines, const std::vector<Track>& tracks, double ms)
 {
-    Playback result;
     QString text = QStringLiteral("START:\r\n");
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
@@ -52,10 +51,17 @@ Playback playSimplified(const QStringList& lines, const std::vector<Track>& trac
     }
     runner::FixedRunSettings settings;
     settings.beep = false;
-    const checks::PcTimeline timeline = checks::pcTimeline(
-        runner::buildRunTables(text), settings, QLocale(QLocale::French), ms, true, servos);
-    if (!timeline.message.isEmpty()) {
-        result.error = timeline.message;
+    checks::PcTimeline timeline = checks::pcTimeline(runner::buildRunTables(text), settings,
+                                                     QLocale(QLocale::French), ms, true, servos);
+    return {timeline.message, std::move(timeline.frames)};
+}
+
+Playback playSimplified(const QStringList& lines, const std::vector<Track>& tracks, double ms)
+{
+    Playback result;
+    const PlayedFrames timeline = playedFrames(lines, tracks, ms);
+    if (!timeline.error.isEmpty()) {
+        result.error = timeline.error;
         return result;
     }
     result.frames = qsizetype(timeline.frames.size());

@@ -3,6 +3,7 @@
 // frames held against its track at every frame time: what the simplifier promises, measured.
 #pragma once
 
+#include "checks/pctimeline.h"
 #include "simplifier/simplifier.h"
 
 #include <QString>
@@ -18,6 +19,15 @@ struct Playback {
     double worstMs = 0;   // since the first frame
     qsizetype frames = 0; // RAMP and servo-line frames sent
 };
+
+struct PlayedFrames {
+    QString error;                       // the run stopped with a message; empty when not
+    std::vector<checks::PcFrame> frames; // from the lines' first frame, at 0 ms
+};
+
+// The frames RUN sends for "START:", the lines and "END" over `ms`, the servos held to the
+// tracks' limits as RUN holds them.
+PlayedFrames playedFrames(const QStringList& lines, const std::vector<Track>& tracks, double ms);
 
 // Plays "START:", the lines and "END" over `ms` (the lines' length), the servos held to the
 // tracks' limits as RUN holds them, and reads the tracks at the frame times on their own.

@@ -243,9 +243,11 @@ void TestEditorWindow::rampFromTheContextMenu()
     QApplication::sendEvent(ui().Label6_5, &event);
     auto* menu = ui().Label6_5->findChild<QMenu*>(QStringLiteral("Menu6"));
     QVERIFY(menu);
-    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions().size(), 4);
     QCOMPARE(menu->actions().front()->text(), QStringLiteral("Insérer une rampe"));
-    QCOMPARE(menu->actions().back()->text(), QStringLiteral("Nom et limites…"));
+    QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Nom et limites…"));
+    QCOMPARE(menu->actions()[2]->text(), QStringLiteral("Mâchoire d'après le son…"));
+    QCOMPARE(menu->actions().back()->text(), QStringLiteral("Apprendre la commande MIDI"));
     menu->actions().front()->trigger();
     menu->close();
     QCOMPARE(view().text(),

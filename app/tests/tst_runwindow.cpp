@@ -765,7 +765,8 @@ void TestRunWindow::pinsWindowOpensFromThePortLabel()
     QVERIFY(!pins->frameGeometry().intersects(m_window->frameGeometry()));
 }
 
-// Without a sound server, RUN of a program with SON lines says so once, in the echo, and runs.
+// Without a sound server, RUN of a program with SON lines says so once in the echo and runs;
+// a box that leaves the window usable says it too, once a session.
 void TestRunWindow::noAudioOutputIsSaidInTheEcho()
 {
     QTemporaryDir dir;
@@ -774,11 +775,22 @@ void TestRunWindow::noAudioOutputIsSaidInTheEcho()
     QStringList notices;
     connect(&driver(), &runner::RunDriver::soundNotice, this,
             [&](const QString&) { notices << ui().LMess->text(); });
-    run(QStringLiteral("SON /sons/porte.wav\r\n 1  1  10\r\nDELAYMS 50\r\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(notices.contains(runner::noSoundOutputMessage()), 5000);
-    QCOMPARE(m_pty->readPumping(4, 5000).size(), 4); // the run goes on
-    stopAndWait();
-    QCOMPARE(notices.count(runner::noSoundOutputMessage()), 1);
+    const auto boxes = [this] {
+        return m_window->findChildren<QMessageBox*>(QStringLiteral("soundNotice"));
+    };
+    for (int pass = 1; pass <= 2; ++pass) {
+        run(QStringLiteral("SON /sons/porte.wav\r\n 1  1  10\r\nDELAYMS 50\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(notices.count(runner::noSoundOutputMessage()) == pass, 5000);
+        QCOMPARE(m_pty->readPumping(4, 5000).size(), 4); // the run goes on
+        QCOMPARE(boxes().size(), 1);
+        QVERIFY(boxes().front()->isVisible());
+        QCOMPARE(boxes().front()->text(), runner::noSoundOutputMessage());
+        QVERIFY(!boxes().front()->isModal());
+        stopAndWait();
+    }
+    QCOMPARE(notices.count(runner::noSoundOutputMessage()), 2);
+    boxes().front()->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(boxes().isEmpty());
     qputenv("PULSE_SERVER", saved);
 }
 

@@ -466,7 +466,8 @@ void TestServoLimits::settingsTooLargeAreSaid()
     QVERIFY(faults.front().why.startsWith(QStringLiteral("fait plus de 4 Mo")));
 }
 
-// « Nom et limites… » is found beside « Insérer une rampe » on the servo's status label too;
+// « Nom et limites… » is found beside « Insérer une rampe » on the servo's status label too
+// (the jaw after them);
 // the dialog's title fits its width and each limit says its range; a row without a name keeps
 // its own tooltips.
 void TestServoLimits::statusMenuOpensTheDialog()
@@ -485,8 +486,10 @@ void TestServoLimits::statusMenuOpensTheDialog()
     for (const QAction* action : menu->actions())
         entries << action->text();
     QCOMPARE(entries,
-             (QStringList{QStringLiteral("Insérer une rampe"), QStringLiteral("Nom et limites…")}));
-    menu->actions().back()->trigger();
+             (QStringList{QStringLiteral("Insérer une rampe"), QStringLiteral("Nom et limites…"),
+                          QStringLiteral("Mâchoire d'après le son…"),
+                          QStringLiteral("Apprendre la commande MIDI")}));
+    menu->actions()[1]->trigger();
     menu->close();
     auto* dialog =
         m_window->findChild<app::ServoProfileDialog*>(QStringLiteral("ServoProfileDialog"));

@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -65,10 +66,13 @@ public:
     bool write(const QByteArray&) override
     {
         ++writes;
+        writtenAt << clock.nsecsElapsed() / 1e6;
         return true;
     }
     qint64 bytesWaiting() const override { return 0; }
     int writes = 0;
+    QElapsedTimer clock; // started by the test
+    QList<double> writtenAt;
 };
 
 // An output that keeps each call with the preview's play time, and whose played time runs
@@ -80,7 +84,9 @@ public:
     struct Call {
         QString what; // the file played, or "stop"
         double playMs = 0;
+        double wallMs = 0; // on `wall`, when set
     };
+    const QElapsedTimer* wall = nullptr;
     double rate = 1;
     bool output = true;
     bool holdReady = false;
@@ -103,7 +109,7 @@ public:
     }
     void play(const QString& path) override
     {
-        calls << Call{path, m_preview->playTime()};
+        calls << Call{path, m_preview->playTime(), wall ? wall->nsecsElapsed() / 1e6 : 0};
         m_started.start();
     }
     void stop() override
@@ -132,6 +138,8 @@ struct Source : ProgramSource {
     QString programText() const override { return text; }
     QString programFileName() const override { return file; }
     link::Line* cardLine() override { return &line; }
+    QString settingsFileName() const override { return settings; }
+    QString settings;
 };
 
 // Whether the lane's side draws sound at `ms`, read at one millisecond a column.
@@ -155,6 +163,8 @@ private Q_SLOTS:
     void markersDroppedWhilePlayingAndCopied();
     void playStartsTheSoundsAtTheChipTimes_data();
     void playStartsTheSoundsAtTheChipTimes();
+    void playHoldsTheFramesBackByTheLatency_data();
+    void playHoldsTheFramesBackByTheLatency();
     void playGoesOnWithoutAudioOutput_data();
     void playGoesOnWithoutAudioOutput();
     void madeOffTheWindowsThread();
@@ -436,6 +446,52 @@ void TestSoundLane::playStartsTheSoundsAtTheChipTimes()
         QTRY_VERIFY_WITH_TIMEOUT(sound->calls.size() > calls.size(), 5000);
         QCOMPARE(sound->calls[calls.size()].what, voice);
         preview.stop();
+    }
+}
+
+void TestSoundLane::playHoldsTheFramesBackByTheLatency_data()
+{
+    QTest::addColumn<int>("latency");
+    QTest::newRow("none") << 0;
+    QTest::newRow("a Bluetooth speaker") << 300;
+}
+
+// The frames after a wait on the sound go that much later than the sound has played, as RUN's.
+void TestSoundLane::playHoldsTheFramesBackByTheLatency()
+{
+    QFETCH(int, latency);
+    Source source;
+    source.text =
+        program({"START:", "SON voix 1.wav", " 0  0  100", "DELAYMS 117", " 0  0  120", "END"});
+    source.file = m_programFile;
+    source.settings = m_dir.filePath(QStringLiteral("Zaruz-%1.ini").arg(latency));
+    QFile ini(source.settings);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[son]\r\nlatence=%1\r\n").arg(latency).toLatin1());
+    ini.close();
+    ChipPreviewWindow preview(source);
+    RecordingSound* sound = nullptr;
+    preview.setSoundOutputMaker([&] {
+        auto output = std::make_unique<RecordingSound>(&preview);
+        output->wall = &source.line.clock;
+        sound = output.get();
+        return output;
+    });
+    preview.setData(this->made(source.text));
+    preview.show();
+    source.line.clock.start();
+    preview.play();
+    QTRY_VERIFY_WITH_TIMEOUT(source.line.writes >= 2, 5000);
+    preview.stop();
+    QVERIFY(sound && !sound->calls.isEmpty());
+    // Each frame goes at its chip time on the sound plus the latency, the one right after the
+    // SON line too (DELAYMS 117 is 150 ms on the chip).
+    const std::vector<compiler::ChipFrame>& frames = preview.chipTimeline().frames;
+    const double sonMs = preview.chart().sounds().chip.at(0).ms;
+    for (int i = 0; i < 2; ++i) {
+        const double late = source.line.writtenAt[i] - sound->calls[0].wallMs -
+                            (double(frames[std::size_t(i)].startCycle) / 1000 - sonMs) - latency;
+        QVERIFY2(late >= -5 && late < 60, qPrintable(QStringLiteral("%1: %2").arg(i).arg(late)));
     }
 }
 

@@ -128,6 +128,7 @@ void TestPackage::installedFiles_data()
         {doc + "guide.md", "docs/guide.md"},
         {doc + "apercu-son.png", "docs/apercu-son.png"},
         {doc + "apercu-son-syllabe.png", "docs/apercu-son-syllabe.png"},
+        {doc + "machoire.png", "docs/machoire.png"},
     };
     for (const auto& [path, source] : files)
         QTest::newRow(qPrintable(path)) << path << source;
@@ -259,7 +260,7 @@ void TestPackage::dependenciesAreRuntimeLibraries()
     for (const QString& item : depends.split(u',', Qt::SkipEmptyParts))
         names << item.trimmed().section(u' ', 0, 0);
     for (const char* library : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6",
-                                "libqt6multimedia6", "libpulse0", "libc6"})
+                                "libqt6multimedia6", "libpulse0", "libasound2", "libc6"})
         QVERIFY2(names.contains(QLatin1String(library)), qPrintable(depends));
     static const QRegularExpression buildTool(
         QStringLiteral("-dev$|^cmake$|^ninja|^g\\+\\+|^gcc$|^clang|^gpsim|^gputils|^pkg-config"));

@@ -14,6 +14,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <limits>
 #include <QString>
+#include <QStringList>
 
 namespace {
 
@@ -147,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         const QString before = editor.text;
         const EditorState stateBefore = editor.state;
         bool mayMakeLoneLf = false;
-        switch (data.ConsumeIntegralInRange(0, 12)) {
+        switch (data.ConsumeIntegralInRange(0, 13)) {
         case 0: { // a click
             const ClickResult click =
                 Text1_Click(editor.text, randomOffset(data, editor.text.size()), editor.state);
@@ -280,6 +281,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
             check(after.size() == lines.size() && after[std::size_t(line - 1)].text == to &&
                       result->state.UndoText == before,
                   "a fix rewrites its line alone, UnDo ready", before);
+            take(editor, *result);
+            break;
+        }
+        case 13: { // a jaw's lines after their SON line, when it still reads as it did
+            const std::vector<ProgramLine> lines = cutLines(before);
+            const int line = data.ConsumeIntegralInRange<int>(0, int(lines.size()) + 1);
+            const bool same = line >= 1 && line <= int(lines.size()) && data.ConsumeBool();
+            const QString from = same ? lines[std::size_t(line - 1)].text : randomText(data, 4);
+            QStringList added;
+            for (int n = data.ConsumeIntegralInRange(0, 3); n > 0; --n)
+                added << randomText(data, 3);
+            const auto result = insertAfterLine(before, editor.state, line, from, added);
+            bool whole = !added.isEmpty();
+            for (const QString& l : added)
+                whole = whole && !l.contains(u'\n') && !l.contains(u'\r');
+            const bool possible =
+                whole && line >= 1 && line <= int(lines.size()) &&
+                lines[std::size_t(line - 1)].text == from &&
+                before.mid(lines[std::size_t(line - 1)].start - 1 + from.size(), 2) == u"\r\n";
+            check(result.has_value() == possible, "lines inserted exactly after the line named",
+                  before);
+            if (!result)
+                break;
+            const std::vector<ProgramLine> after = cutLines(result->text);
+            bool kept = after.size() == lines.size() + std::size_t(added.size()) &&
+                        result->state.UndoText == before;
+            for (qsizetype i = 0; kept && i < added.size(); ++i)
+                kept = after[std::size_t(line + i)].text == added[i];
+            check(kept, "the lines follow their line whole, UnDo ready", before);
             take(editor, *result);
             break;
         }

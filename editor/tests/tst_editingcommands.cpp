@@ -47,7 +47,8 @@ Editor startUp()
 // One step of a sequence: "click 12", "set <text>" (typing or a load: anchors kept),
 // "anchors 20 8", "proc 32767", "delayMs 100", "delaySec 3", "reStart", "end", "call",
 // "preset <caption>", "capture <servo> on|off <card> <position>",
-// "ramp <servo> <card> <position>", "fix <line>|<from>|<to>", "del", "undo".
+// "ramp <servo> <card> <position>", "fix <line>|<from>|<to>",
+// "after <line>|<from>|<line 1>|<line 2>...", "del", "undo".
 bool step(Editor& e, const QString& command)
 {
     const qsizetype blank = command.indexOf(u' ');
@@ -96,6 +97,13 @@ bool step(Editor& e, const QString& command)
     } else if (verb == u"fix") {
         const QStringList parts = rest.split(u'|');
         const auto result = replaceLine(e.text, e.state, parts[0].toInt(), parts[1], parts[2]);
+        if (!result)
+            return false;
+        e.take(*result);
+    } else if (verb == u"after") {
+        const QStringList parts = rest.split(u'|');
+        const auto result =
+            insertAfterLine(e.text, e.state, parts[0].toInt(), parts[1], parts.mid(2));
         if (!result)
             return false;
         e.take(*result);
@@ -157,6 +165,21 @@ void TestEditingCommands::sequence_data()
     QTest::newRow("fix, then UnDo")
         << QStringList{"set " + misread, "fix 2| 0 0 100| 0  0  100", "undo"} << misread
         << qsizetype(7) << qsizetype(20) << Selection{7, 13};
+
+    // Lines made elsewhere go after the line named, the line after them current; one UnDo
+    // takes them all back.
+    const QString withSon = lines({"START:", "SON voix.wav", "DELAYMS 5", "END"});
+    QTest::newRow("after a SON line")
+        << QStringList{"set " + withSon, "after 2|SON voix.wav| 0 3 100|RAMP 0 3 150 50"}
+        << lines({"START:", "SON voix.wav", " 0 3 100", "RAMP 0 3 150 50", "DELAYMS 5", "END"})
+        << qsizetype(48) << qsizetype(60) << Selection{48, 12};
+    QTest::newRow("after a SON line, then UnDo")
+        << QStringList{"set " + withSon, "after 2|SON voix.wav| 0 3 100|RAMP 0 3 150 50", "undo"}
+        << withSon << qsizetype(48) << qsizetype(60) << Selection{48, 12};
+    QTest::newRow("after the last line")
+        << QStringList{"set START:\r\nSON a.wav\r\n", "after 2|SON a.wav| 0 0 9"}
+        << lines({"START:", "SON a.wav", " 0 0 9"}) << qsizetype(26) << qsizetype(27)
+        << Selection{26, 1};
 
     // The insert buttons.
     QTest::newRow("delayMs on the initial text, END stays current")
@@ -353,6 +376,7 @@ void TestEditingCommands::snapshotAndLamp_data()
     QTest::newRow("Del refused") << withX << "del" << true << true << false;
     QTest::newRow("UnDo") << kWorked << "undo" << false << false << false;
     QTest::newRow("fix") << kWorked << "fix 2|DELAYMS 100|DELAYMS 50" << true << true << true;
+    QTest::newRow("after") << kWorked << "after 2|DELAYMS 100| 0 0 9" << true << true << true;
 }
 
 void TestEditingCommands::snapshotAndLamp()
@@ -385,6 +409,9 @@ void TestEditingCommands::refusedArguments_data()
     QTest::newRow("fix, the line reads otherwise now") << "fix 2|DELAYMS 50|DELAYMS 5";
     QTest::newRow("fix, no such line") << "fix 4|END|END ";
     QTest::newRow("fix, a line break in the new text") << "fix 2|DELAYMS 100|A\r\nB";
+    QTest::newRow("after, the line reads otherwise now") << "after 2|SON a.wav| 0 0 9";
+    QTest::newRow("after, no lines") << "after 2|DELAYMS 100";
+    QTest::newRow("after, a line break in a line") << "after 2|DELAYMS 100| 0 0 9\r\nX";
 }
 
 void TestEditingCommands::refusedArguments()

@@ -189,22 +189,27 @@ void TestSoundTiming::framesFollowADriftingSoundClock()
 void TestSoundTiming::latencyShiftsTheFrames_data()
 {
     QTest::addColumn<qint64>("latencyMs");
+    QTest::newRow("none") << qint64(0);
     QTest::newRow("a Bluetooth speaker, 250 ms") << qint64(250);
     QTest::newRow("ahead by 120 ms") << qint64(-120);
 }
 
-// After the first wait, every frame leaves `latency` later than the sound's time in the show.
+// Every frame leaves `latency` later than the sound's time in the show, written ahead by the
+// frame's time on the line; the frame right after the SON line waits for the sound to be
+// heard, but never leaves before the sound starts.
 void TestSoundTiming::latencyShiftsTheFrames()
 {
     QFETCH(qint64, latencyMs);
-    const QString program = QStringLiteral("SON /sons/porte.wav\r\nDELAYMS 500\r\n 1  1  10\r\n"
-                                           "DELAYMS 1000\r\n 1  1  20\r\n");
+    const QString program = QStringLiteral("SON /sons/porte.wav\r\n 1  1  5\r\nDELAYMS 500\r\n"
+                                           " 1  1  10\r\nDELAYMS 1000\r\n 1  1  20\r\n");
     Run run(true, latencyMs);
-    const std::vector<double> times = frameTimes(run.run.run(program, 10s), 2);
-    QCOMPARE(times.size(), std::size_t(2));
-    // Written ahead by the frame's time on the line.
-    QVERIFY(std::abs(times[0] - (500.0 + double(latencyMs) - 1000.0 / 60)) < 1e-3);
-    QVERIFY(std::abs(times[1] - (1500.0 + double(latencyMs) - 1000.0 / 60)) < 1e-3);
+    const std::vector<double> times = frameTimes(run.run.run(program, 10s), 3);
+    QCOMPARE(times.size(), std::size_t(3));
+    const double shift = double(latencyMs) - 1000.0 / 60;
+    const double expected[] = {std::max(0.0, shift), 500.0 + shift, 1500.0 + shift};
+    for (std::size_t i = 0; i < 3; ++i)
+        QVERIFY2(std::abs(times[i] - expected[i]) < 1e-3,
+                 qPrintable(QStringLiteral("%1: %2").arg(i).arg(times[i])));
 }
 
 void TestSoundTiming::theSystemClockTakesOver_data()
