@@ -34,8 +34,11 @@ PinsWindow::PinsWindow(QWidget* owner) : QWidget(owner, Qt::Tool)
         auto* lamp = new QLabel(name, this);
         lamp->setObjectName(name + QStringLiteral("Lamp"));
         lamp->setAlignment(Qt::AlignCenter);
-        // As large as a button, so that a lamp reads as well as an input beside it.
-        lamp->setMinimumSize(button->sizeHint());
+        // Every pin as wide as the widest text a button shows, a lamp as large as a button: the
+        // five read as one row of equals.
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("GP5 : 0")) +
+                                24);
+        lamp->setMinimumSize(button->minimumWidth(), button->sizeHint().height());
         lamp->setFrameShape(QFrame::Panel);
         lamp->setFrameShadow(QFrame::Sunken);
         lamp->setToolTip(QStringLiteral("Sortie : allumée à 1"));
