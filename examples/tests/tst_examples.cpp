@@ -344,7 +344,8 @@ void TestExamples::thePcAndTheChipAgree()
 
 // The prop waits for a visitor on GP3 (high at rest, as its pull-up holds it): on the line,
 // with nothing to pull it low, only the rest positions go out; in gpsim, GP3 pulled low starts
-// the sound module's pulse on GP2 and the show on GP0; both sides agree on the same change.
+// the sound module's pulse on GP2 and the show on GP0, and the line plays the same show when
+// the visitor is scripted; both timelines agree on the same change.
 void TestExamples::visitorStartsTheShow()
 {
     const QString program = QDir(kExamples).filePath(QStringLiteral("visiteur.aut"));
@@ -395,6 +396,14 @@ void TestExamples::visitorStartsTheShow()
                             rampBytes({{0, 2, 102, 121}}, 134) + rampBytes({{0, 2, 121, 96}}, 584);
     QCOMPARE(shown(sent.left(show.size())), shown(show));
     QVERIFY(decode.bytes[2 * 4].startCycle > gp2[1].cycle);
+    // On the line, a visitor scripted 200 ms after RUN starts the same show.
+    QByteArray visited;
+    const Run withVisitor = runTool(QStringLiteral(MOVALDO_RUN),
+                                    {program, "--port", pty.deviceName(), "--no-beep", "--no-sound",
+                                     "--duration", "2", "--entree", "GP3=0@200"},
+                                    &pty, &visited);
+    QVERIFY2(withVisitor.exitCode == 0, withVisitor.err.constData());
+    QCOMPARE(shown(visited.left(show.size())), shown(show));
 
     const Run compared = runTool(QStringLiteral(MOVALDO_COMPILE),
                                  {program, "--timeline", "--compare", "-d", "20", "--entree",
