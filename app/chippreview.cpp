@@ -17,6 +17,7 @@
 #include <cmath>
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -148,7 +149,25 @@ void ChipChart::setSounds(SoundLaneData sounds)
 
 int ChipChart::rowCount() const
 {
-    return int(m_lanes.size()) + (hasSoundLane() ? 1 : 0);
+    return int(m_lanes.size()) + (hasSoundLane() ? 1 : 0) + int(m_pinRows.size());
+}
+
+void ChipChart::setPins(PinLaneData pins)
+{
+    m_pins = std::move(pins);
+    m_pinRows = m_pins.rows();
+    m_labels = QPixmap();
+    fitHeight();
+    update();
+}
+
+QRectF ChipChart::pinArea(int pin) const
+{
+    const auto it = std::find(m_pinRows.begin(), m_pinRows.end(), pin);
+    if (it == m_pinRows.end())
+        return {};
+    const int row = int(m_lanes.size()) + (hasSoundLane() ? 1 : 0) + int(it - m_pinRows.begin());
+    return QRectF(kLabelWidth, row * laneHeight(), width() - kLabelWidth, laneHeight());
 }
 
 void ChipChart::fitHeight()
@@ -299,6 +318,10 @@ QString ChipChart::pointerText(const QPointF& at) const
         return QStringLiteral("%1 — son\nPC : %2\npuce : %3")
             .arg(pointerTime(ms), playing(m_pcSpans), playing(m_chipSpans));
     }
+    for (const int pin : m_pinRows) {
+        if (pinArea(pin).contains(QPointF(kLabelWidth, at.y())))
+            return pointerTime(ms) + QStringLiteral(" — ") + pinRowText(m_pins, pin, ms);
+    }
     if (index < 0 || index >= int(m_lanes.size()))
         return pointerTime(ms);
     const Lane& lane = m_lanes[std::size_t(index)];
@@ -388,6 +411,11 @@ void ChipChart::prepareLabels()
         painter.drawText(QRectF(kNameWidth, top + half, kTrackNameWidth, half), Qt::AlignVCenter,
                          QStringLiteral("puce"));
     }
+    for (const int pin : m_pinRows) {
+        const QRectF row = pinArea(pin);
+        drawPinLabel(painter, m_pins, pin, QRectF(0, row.top(), kLabelWidth, row.height()),
+                     kNameWidth, kTrackNameWidth, palette().text().color(), kPcColour, kChipColour);
+    }
 }
 
 void ChipChart::paintEvent(QPaintEvent* event)
@@ -445,6 +473,17 @@ void ChipChart::paintEvent(QPaintEvent* event)
             if (m_jaw)
                 drawJawOverlay(painter, *m_jaw, soundArea(false), palette().base().color(), xOf);
         }
+    }
+    for (const int pin : m_pinRows) {
+        const QRectF row = pinArea(pin);
+        if (row.top() > due.bottom() || row.bottom() < due.top())
+            continue;
+        painter.setPen(grid);
+        painter.drawLine(QPointF(0, row.bottom()), QPointF(width(), row.bottom()));
+        painter.setClipRect(row);
+        drawPinRow(painter, m_pins, pin, row, m_from, m_to, palette().text().color(), kPcColour,
+                   kChipColour);
+        painter.setClipping(false);
     }
     // The first frame whose bytes differ, as movaldo-compile --compare names it: a line where
     // each side sends it, and its number at the top of the part in view.
@@ -530,11 +569,16 @@ bool ChipChart::event(QEvent* event)
         showInside(this, help->globalPos(), hoverText(help->pos()));
         return true;
     }
+    // In an input's row, the right button takes a change away instead of the menu.
+    if (event->type() == QEvent::ContextMenu &&
+        editInputs(static_cast<QContextMenuEvent*>(event)->pos(), true))
+        return true;
     return QWidget::event(event);
 }
 
 void ChipChart::mousePressEvent(QMouseEvent* event)
 {
+    m_pressAt = event->position();
     m_dragX = event->position().x();
     m_dragFrom = m_from;
 }
@@ -549,6 +593,30 @@ void ChipChart::mouseMoveEvent(QMouseEvent* event)
     const double span = m_to - m_from;
     const double from = m_dragFrom - (event->position().x() - m_dragX) * msPerPixel;
     setView(from, from + span);
+}
+
+void ChipChart::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A drag moves the view; only a click edits.
+    if (event->button() == Qt::LeftButton && (event->position() - m_pressAt).manhattanLength() <= 4)
+        editInputs(event->position(), false);
+}
+
+bool ChipChart::editInputs(const QPointF& at, bool remove)
+{
+    if (at.x() < kLabelWidth)
+        return false;
+    const double ms = std::clamp(msAt(at.x()), 0.0, m_length);
+    // A handle's radius and a pixel more, in ms.
+    const double nearMs = 5 * (m_to - m_from) / std::max(1, width() - kLabelWidth);
+    for (const int pin : m_pinRows) {
+        if (!m_pins.isInput(pin) || !pinArea(pin).contains(at))
+            continue;
+        Q_EMIT inputsEdited(remove ? removedInput(m_pins.inputs, pin, ms, nearMs * 4)
+                                   : toggledInputs(m_pins.inputs, pin, ms, nearMs));
+        return true;
+    }
+    return false;
 }
 
 ChipPreviewWindow::ChipPreviewWindow(ProgramSource& source, QWidget* parent)
@@ -571,6 +639,16 @@ ChipPreviewWindow::ChipPreviewWindow(ProgramSource& source, QWidget* parent)
 
     m_chart = new ChipChart(this);
     m_chart->setServoNames(source.servoTable());
+    connect(m_chart, &ChipChart::inputsEdited, this,
+            [this](const std::vector<runner::PinChange>& inputs) {
+                m_inputs = inputs;
+                // Drawn at once; the outputs follow once the data is made again.
+                PinLaneData pins = m_chart->pins();
+                pins.inputs = inputs;
+                m_chart->setPins(std::move(pins));
+                m_keepView = true;
+                Q_EMIT inputsChanged();
+            });
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     // At the least one lane over the time axis; the others scroll.
@@ -643,6 +721,11 @@ ChipPreviewWindow::ChipPreviewWindow(const QString& programText,
     options.homeFolder = QDir::homePath();
     setData(makePreviewData(programText, choices, options.servos,
                             checks::checkProgram(programText, options)));
+    connect(this, &ChipPreviewWindow::inputsChanged, this, [this, programText, options]() mutable {
+        options.inputs = m_inputs;
+        setData(makePreviewData(programText, options.choices, options.servos,
+                                checks::checkProgram(programText, options), {}, m_inputs));
+    });
     resize(820, 560);
 }
 
@@ -659,9 +742,14 @@ void ChipPreviewWindow::setData(PreviewData data)
     m_chip = std::move(data.chip);
     m_summary->setText(data.summary);
     m_chart->setServoNames(m_source.servoTable());
+    const double from = m_chart->viewFrom();
+    const double to = m_chart->viewTo();
     m_chart->setTracks(std::move(data.pcTracks), std::move(data.chipTracks), data.horizonMs);
+    if (std::exchange(m_keepView, false))
+        m_chart->setView(from, to);
     m_chart->setComparison(std::move(data.comparison));
     m_chart->setSounds(std::move(data.sounds));
+    m_chart->setPins(std::move(data.pins));
     setSoundProgress(QString());
 }
 

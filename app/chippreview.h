@@ -49,6 +49,11 @@ public:
     QRectF soundArea(bool chip) const;
     // The waveform's columns as drawn on one side over the plot's width.
     std::vector<sound::Peak> soundColumns(bool chip) const;
+    // A row for each pin the program uses, under the sound lane.
+    void setPins(PinLaneData pins);
+    const PinLaneData& pins() const { return m_pins; }
+    // Where pin `pin`'s row is drawn, labels excluded; empty for a pin without a row.
+    QRectF pinArea(int pin) const;
     PlayMarkers& markers() { return m_markers; }
     // A jaw not yet inserted, over the PC's half of the sound lane; none hides it.
     void setJawOverlay(std::optional<JawOverlay> overlay);
@@ -88,6 +93,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // A click in an input's row changes the script: the level turned over from there on, or
+    // the change under the pointer (right button: the nearest one) taken away.
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // True when `at` is in an input's row, the edit made.
+    bool editInputs(const QPointF& at, bool remove);
+
+Q_SIGNALS:
+    void inputsEdited(const std::vector<runner::PinChange>& inputs);
 
 private:
     struct Lane {
@@ -121,6 +134,9 @@ private:
     std::vector<SoundSpan> m_chipSpans;
     PlayMarkers m_markers;
     std::optional<JawOverlay> m_jaw;
+    PinLaneData m_pins;
+    std::vector<int> m_pinRows;
+    QPointF m_pressAt;
 };
 
 // The preview itself: a pane of the findings window, whose list tells the findings of the
@@ -137,6 +153,8 @@ public:
 
     // Shows what was worked out of a text; playing stops, its frames being another text's.
     void setData(PreviewData data);
+    // The script of input changes both timelines and the checks read, placed on the pin lane.
+    const std::vector<runner::PinChange>& inputs() const { return m_inputs; }
 
     ChipChart& chart() { return *m_chart; }
     const compiler::ChipTimeline& chipTimeline() const { return m_chip; }
@@ -162,6 +180,10 @@ public:
     // « Lecture du son… » while a sound file is read for the lane; empty hides it.
     void setSoundProgress(const QString& text);
     QString soundProgress() const;
+
+Q_SIGNALS:
+    // The user placed or took away an input change: the data must be made again with them.
+    void inputsChanged();
 
 protected:
     // M while playing drops a marker at the play time.
@@ -203,6 +225,8 @@ private:
     int m_preparation = 0;      // tells a late answer from another play's
     bool m_noOutputTold = false;
     bool m_faultTold = false;
+    std::vector<runner::PinChange> m_inputs;
+    bool m_keepView = false; // the next data follows an edit of the inputs: the view stays
 };
 
 } // namespace movaldo::app

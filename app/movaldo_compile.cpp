@@ -13,6 +13,7 @@
 #include "compiler/heximage.h"
 #include "compiler/outputname.h"
 #include "link/frame.h"
+#include "runner/pinsource.h"
 #include "runner/runsettings.h"
 #include "runner/runtables.h"
 #include "storage/atomicfile.h"
@@ -125,6 +126,9 @@ int timeline(const QString& name, const QString& text, const compiler::Generated
         const runner::FixedRunSettings runSettings;
         checks::CardRun pc(runSettings);
         pc.run().driver().setServoTable(servos);
+        // The same inputs on both sides, each from its own time origin.
+        const runner::PinScript pcInputs(changes);
+        pc.run().setPinSource(&pcInputs);
         out.line(checks::comparisonHeader());
         checks::FrameComparer comparer(
             chipFrames, chipEnded, [&](qsizetype index, const checks::FramePair& p) {

@@ -13,6 +13,7 @@
 #include "link/frame.h"
 #include "link/porttexts.h"
 #include "link/switchingline.h"
+#include "runner/pinsource.h"
 #include "runner/rundriver.h"
 #include "runner/runmessages.h"
 #include "runner/virtualrun.h"
@@ -87,6 +88,7 @@ private:
     const common::ServoTable& m_servos;
     runner::FixedRunSettings m_settings;
     runner::RunDriver m_driver{m_settings};
+    runner::PinScript m_inputs; // --entree: the visitor, the switch, counted from RUN
     Phase m_phase = Phase::Running;
     int m_exitCode = 0;
     QElapsedTimer m_clock;
@@ -108,6 +110,10 @@ LinePlayer::LinePlayer(link::Line& line, const cli::RunOptions& options,
     m_driver.setProgramFile(cli::soundProgramFile(options.program), QDir::homePath());
     m_settings = settingsFor(options);
     m_driver.setSoundEnabled(options.sound);
+    if (!options.inputs.empty()) {
+        m_inputs = runner::PinScript(options.inputs);
+        m_driver.setPinSource(&m_inputs);
+    }
     // « Latence du son » from the settings file the tool reads, as RUN in the window does.
     if (const QString file = cli::settingsFileFor(options.settings); !file.isEmpty())
         m_driver.setSoundLatency(storage::readSoundLatency(file));

@@ -34,7 +34,13 @@ PinsWindow::PinsWindow(QWidget* owner) : QWidget(owner, Qt::Tool)
         auto* lamp = new QLabel(name, this);
         lamp->setObjectName(name + QStringLiteral("Lamp"));
         lamp->setAlignment(Qt::AlignCenter);
-        lamp->setMinimumHeight(button->sizeHint().height());
+        // Every pin as wide as the widest text a button shows, a lamp as large as a button: the
+        // five read as one row of equals.
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("GP5 : 0")) +
+                                24);
+        lamp->setMinimumSize(button->minimumWidth(), button->sizeHint().height());
+        lamp->setFrameShape(QFrame::Panel);
+        lamp->setFrameShadow(QFrame::Sunken);
         lamp->setToolTip(QStringLiteral("Sortie : allumée à 1"));
         layout->addWidget(button, 0, pin - 1);
         layout->addWidget(lamp, 0, pin - 1);
@@ -62,7 +68,7 @@ void PinsWindow::setPlan(const editor::PinPlan& plan)
         const bool stays = m_direction[k] == editor::PinDirection::Input && plan.isInput(pin);
         m_direction[k] = plan.direction[k];
         if (!stays)
-            m_level[k] = 0;
+            m_level[k] = plan.isInput(pin) ? editor::kInputRestLevel : 0;
         m_pressed[k].invalidate();
         showPin(pin);
     }

@@ -22,7 +22,7 @@ public:
     explicit PinsWindow(QWidget* owner);
 
     // Which pin is an input, an output or unused. An input that stays one keeps its level;
-    // every other input starts at 0.
+    // every other input starts at editor::kInputRestLevel, as if open.
     void setPlan(const editor::PinPlan& plan);
     // An output's lamp: lit at 1.
     void setOutput(int pin, int level);
@@ -44,7 +44,9 @@ private:
     void showPin(int pin);
 
     std::array<editor::PinDirection, editor::kPinCount> m_direction{};
-    std::array<int, editor::kPinCount> m_level{};
+    std::array<int, editor::kPinCount> m_level{editor::kInputRestLevel, editor::kInputRestLevel,
+                                               editor::kInputRestLevel, editor::kInputRestLevel,
+                                               editor::kInputRestLevel, editor::kInputRestLevel};
     std::array<QPushButton*, editor::kPinCount> m_button{};
     std::array<QLabel*, editor::kPinCount> m_lamp{};
     std::array<QElapsedTimer, editor::kPinCount> m_pressed;

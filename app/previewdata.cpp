@@ -25,14 +25,24 @@ namespace {
 // the program (a 10-minute show of servo lines back to back takes some 110,000).
 constexpr qint64 kMaxPcEvents = 1000000;
 
-// How far the timelines go: a few passes of the longest loop, from 10 s to 10 minutes.
-double horizonMs(const QString& text, const compiler::GeneratedCode& code, bool sortieInversee)
+std::vector<compiler::ChipInputChange> chipInputs(const runner::PinScript& inputs)
+{
+    std::vector<compiler::ChipInputChange> chip;
+    for (const runner::PinChange& c : inputs.changes())
+        chip.push_back({c.pin, c.level, c.ms * (compiler::kCyclesPerSecond / 1000)});
+    return chip;
+}
+
+// How far the timelines go: a few passes of the longest loop, from 10 s to 10 minutes, and
+// 10 s past the last input change, so that the next one can be placed.
+double horizonMs(const QString& text, const compiler::GeneratedCode& code, bool sortieInversee,
+                 const runner::PinScript& inputs)
 {
     runner::FixedRunSettings settings;
     const checks::PcTimeline pc =
-        checks::pcTimeline(text, settings, QLocale::system(), 3600e3, true);
-    const compiler::ChipTimeline chip =
-        compiler::chipTimeline(code, sortieInversee, 3600LL * compiler::kCyclesPerSecond, true);
+        checks::pcTimeline(text, settings, QLocale::system(), 3600e3, true, &inputs);
+    const compiler::ChipTimeline chip = compiler::chipTimeline(
+        code, sortieInversee, 3600LL * compiler::kCyclesPerSecond, true, chipInputs(inputs));
     double period = 0;
     if (pc.loop)
         period = std::max(period, pc.loop->startMs + pc.loop->periodMs);
@@ -40,12 +50,13 @@ double horizonMs(const QString& text, const compiler::GeneratedCode& code, bool 
         period = std::max(period, double(chip.loop->startCycle + chip.loop->periodCycles) / 1000);
     if (chip.stop.kind != compiler::ChipStopKind::Horizon)
         period = std::max(period, double(chip.stop.cycle) / 1000);
-    return std::clamp(3 * period, 10e3, 600e3);
+    return std::clamp(std::max(3 * period, double(inputs.lastChangeMs()) + 10e3), 10e3, 600e3);
 }
 
 // Each SON line's time on both sides, and the envelope of every file they name.
 SoundLaneData soundLane(const QString& text, const compiler::ChipTimeline& chip, double horizon,
-                        const common::ServoTable& servos, const PreviewSoundSource& source)
+                        const common::ServoTable& servos, const PreviewSoundSource& source,
+                        const runner::PinScript& inputs)
 {
     SoundLaneData lane;
     runner::RunTables tables = runner::buildRunTables(text);
@@ -60,8 +71,8 @@ SoundLaneData soundLane(const QString& text, const compiler::ChipTimeline& chip,
         lane.chipEndMs = double(chip.stop.cycle) / 1000;
     const runner::RunTables placed = tables;
     runner::FixedRunSettings settings;
-    const checks::PcTimeline pc =
-        checks::pcTimeline(std::move(tables), settings, QLocale::system(), horizon, false, servos);
+    const checks::PcTimeline pc = checks::pcTimeline(std::move(tables), settings, QLocale::system(),
+                                                     horizon, false, servos, &inputs);
     for (const checks::PcSound& s : pc.sounds)
         lane.pc.push_back({s.ms, s.line, s.path});
     if (!pc.message.isEmpty() || pc.endMs < horizon)
@@ -89,19 +100,46 @@ SoundLaneData soundLane(const QString& text, const compiler::ChipTimeline& chip,
     return lane;
 }
 
+// The pins the program uses, the outputs' levels on both sides and where a wait stays.
+PinLaneData pinLane(const compiler::GeneratedCode& code, const compiler::ChipTimeline& chip,
+                    const runner::VirtualRunResult& pc, const runner::PinScript& inputs)
+{
+    PinLaneData lane;
+    lane.direction = code.pinDirection;
+    lane.restLevel = code.pinRestLevel;
+    if (lane.rows().empty())
+        return lane;
+    lane.inputs = inputs.changes();
+    const auto ms = [](common::Time t) {
+        return std::chrono::duration<double, std::milli>(t).count();
+    };
+    for (const runner::TimedOutput& o : pc.outputs)
+        lane.pcOutputs.push_back({o.pin, o.level, ms(o.at)});
+    for (const compiler::ChipPinEvent& e : chip.pinEvents)
+        lane.chipOutputs.push_back({e.pin, e.level, double(e.cycle) / 1000});
+    if (pc.awaited)
+        lane.pcWait = PinLevelAt{pc.awaited->pin, pc.awaited->level, ms(pc.time)};
+    if (chip.stop.kind == compiler::ChipStopKind::Waiting)
+        lane.chipWait = PinLevelAt{chip.stop.pin, chip.stop.level, double(chip.stop.cycle) / 1000};
+    return lane;
+}
+
 } // namespace
 
 PreviewData makePreviewData(const QString& programText, const compiler::HexChoices& choices,
                             const common::ServoTable& servos,
                             const std::vector<checks::Diagnostic>& findings,
-                            const PreviewSoundSource& sounds)
+                            const PreviewSoundSource& sounds,
+                            const std::vector<runner::PinChange>& inputChanges)
 {
     PreviewData data;
+    const runner::PinScript inputs(inputChanges);
     // The image the Compile window writes, and a RUN that holds to the same limits.
     const compiler::GeneratedCode code = compiler::GenerateCode(programText, servos);
-    data.horizonMs = horizonMs(programText, code, choices.sortieInversee);
+    data.horizonMs = horizonMs(programText, code, choices.sortieInversee, inputs);
     data.chip = compiler::chipTimeline(code, choices.sortieInversee,
-                                       qint64(data.horizonMs) * compiler::kCyclesPerSecond / 1000);
+                                       qint64(data.horizonMs) * compiler::kCyclesPerSecond / 1000,
+                                       false, chipInputs(inputs));
 
     // The PC's run on the run driver's virtual clock, with the settings of a fresh window, on
     // the simulated card as movaldo-run --simulate plays it.
@@ -109,6 +147,7 @@ PreviewData makePreviewData(const QString& programText, const compiler::HexChoic
     checks::CardRun run(settings);
     run.run().driver().setServoTable(servos);
     run.run().setEventLimit(kMaxPcEvents);
+    run.run().setPinSource(&inputs);
     const runner::VirtualRunResult result =
         run.run().run(programText, std::chrono::duration_cast<common::Time>(
                                        std::chrono::duration<double, std::milli>(data.horizonMs)));
@@ -156,7 +195,12 @@ PreviewData makePreviewData(const QString& programText, const compiler::HexChoic
     }
     lines << QStringLiteral("Bleu : le PC (RUN) ; orange : la puce. Molette : zoom ; glisser : "
                             "se déplacer.");
-    data.sounds = soundLane(programText, data.chip, data.horizonMs, servos, sounds);
+    data.sounds = soundLane(programText, data.chip, data.horizonMs, servos, sounds, inputs);
+    data.pins = pinLane(code, data.chip, result, inputs);
+    if (!data.pins.rows().empty())
+        lines << QStringLiteral("En bas, les broches. Clic dans la ligne d'une entrée : son niveau "
+                                "change à partir de là ; clic droit (ou clic sur un point) : "
+                                "le changement s'en va.");
     if (!data.sounds.empty())
         lines << QStringLiteral("En bas, le son de chaque ligne SON. Pendant la lecture, M pose "
                                 "un repère (clic droit : « Copier les repères »).");

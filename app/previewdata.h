@@ -3,6 +3,7 @@
 // can be made again away from the window's thread as the text changes.
 #pragma once
 
+#include "app/pinlane.h"
 #include "app/soundlane.h"
 #include "checks/diagnostic.h"
 #include "checks/framecomparison.h"
@@ -30,6 +31,7 @@ struct PreviewData {
     checks::FrameComparison comparison;
     QString summary;      // the loops, what stopped an analysis, and how to read the chart
     SoundLaneData sounds; // empty without SON lines
+    PinLaneData pins;     // no row without pin lines
 };
 
 // Where the SON lines' files are and how their envelopes are read.
@@ -43,10 +45,12 @@ struct PreviewSoundSource {
 };
 
 // Both timelines of `programText` with the image the Compile window makes of it; `findings`
-// are the checks' of the same text, for the loops they tell of. Pure: safe on any thread.
+// are the checks' of the same text, for the loops they tell of; the inputs change as `inputs`
+// says on both sides. Pure: safe on any thread.
 PreviewData makePreviewData(const QString& programText, const compiler::HexChoices& choices,
                             const common::ServoTable& servos,
                             const std::vector<checks::Diagnostic>& findings,
-                            const PreviewSoundSource& sounds = {});
+                            const PreviewSoundSource& sounds = {},
+                            const std::vector<runner::PinChange>& inputs = {});
 
 } // namespace movaldo::app

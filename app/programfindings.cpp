@@ -89,6 +89,9 @@ checks::CheckOptions ProgramFindings::currentOptions() const
     }
     if (m_compiled || m_preview)
         options.choices = m_choices;
+    // The inputs placed on the preview's pin lane: the checks read them too.
+    if (m_preview)
+        options.inputs = m_preview->inputs();
     if (m_compiled)
         options.settingsFile = m_settingsFile;
     return options;
@@ -163,7 +166,7 @@ void ProgramFindings::remake()
                     Qt::QueuedConnection);
             };
             made.preview = makePreviewData(job.text, job.previewChoices, job.options.servos,
-                                           made.findings, sounds);
+                                           made.findings, sounds, job.options.inputs);
         }
         QMetaObject::invokeMethod(
             this, [this, made = std::move(made)]() mutable { onMade(std::move(made)); },
@@ -288,6 +291,10 @@ ChipPreviewWindow* ProgramFindings::openPreview(const compiler::HexChoices& choi
     if (!m_preview) {
         m_preview = new ChipPreviewWindow(m_source, m_window);
         m_window->setPreview(m_preview);
+        connect(m_preview, &ChipPreviewWindow::inputsChanged, this, [this] {
+            m_debounce.stop();
+            remake();
+        });
     } else {
         m_window->showBeside();
     }

@@ -2,7 +2,8 @@
 // Drawing "Aperçu de la puce" for a 10-minute show: one paint of the chart, whole and zoomed
 // in, for a dense program (a frame every 16.5 ms on the chip) and a typical one; then opening
 // the window (both timelines, the PC's run on the virtual clock, the checks) for those and for
-// the programs that cost the analyses most, with the peak memory so far.
+// the programs that cost the analyses most, with the peak memory so far. The sound lane and
+// the pin lane are measured beside the same chart without them.
 #include "app/chippreview.h"
 #include "app/programsource.h"
 #include "checks/pctimeline.h"
@@ -189,6 +190,65 @@ int main(int argc, char* argv[])
             std::printf("voie du son, spectacle typique, 10 minutes de son (%d voies de servo, "
                         "1200 x %d pixels), vue %s : peinture médiane %.2f ms avec la voie, "
                         "%.2f ms sans\n",
+                        with.laneCount(), with.height(), view, cost[0], cost[1]);
+        }
+    }
+    // The pin lane under the typical show's lanes: a visitor on GP3 every 2 s for 10 minutes,
+    // a pulse on GP2 and a lamp on GP4 at each visit on both sides, a wait at the end.
+    {
+        const QString text = typicalShow();
+        const compiler::ChipTimeline chip = compiler::chipTimeline(
+            compiler::GenerateCode(text), true, qint64(kTenMinutesMs) * 1000);
+        runner::FixedRunSettings settings;
+        const checks::PcTimeline pc =
+            checks::pcTimeline(text, settings, QLocale::c(), kTenMinutesMs);
+        std::vector<checks::TimedPosition> chipFrames;
+        for (const compiler::ChipFrame& f : chip.frames)
+            chipFrames.push_back({double(f.startCycle) / 1000, f.card(), f.servo(), f.position()});
+        std::vector<checks::TimedPosition> pcFrames;
+        for (const checks::PcFrame& f : pc.frames)
+            pcFrames.push_back({f.ms, f.card, f.servo, f.position});
+        app::PinLaneData pins;
+        pins.direction[2] = editor::PinDirection::Output;
+        pins.direction[3] = editor::PinDirection::Input;
+        pins.direction[4] = editor::PinDirection::Output;
+        pins.restLevel[2] = 1;
+        for (qint64 visit = 0; visit < 300; ++visit) {
+            const qint64 at = 2000 * visit + 500;
+            pins.inputs.push_back({3, 0, at});
+            pins.inputs.push_back({3, 1, at + 800});
+            for (std::vector<app::PinLevelAt>* outputs : {&pins.pcOutputs, &pins.chipOutputs}) {
+                const double late = outputs == &pins.chipOutputs ? 0.93 : 0;
+                outputs->push_back({2, 0, double(at) + 20 + late});
+                outputs->push_back({4, 1, double(at) + 20 + late});
+                outputs->push_back({2, 1, double(at) + 120 + late});
+                outputs->push_back({4, 0, double(at) + 1500 + late});
+            }
+        }
+        pins.pcWait = app::PinLevelAt{3, 0, 599990};
+        pins.chipWait = app::PinLevelAt{3, 0, 599980};
+        app::ChipChart with;
+        app::ChipChart without;
+        for (app::ChipChart* chart : {&with, &without}) {
+            chart->resize(1200, 600);
+            chart->setTracks(checks::servoTracks(pcFrames), checks::servoTracks(chipFrames),
+                             kTenMinutesMs);
+        }
+        with.setPins(std::move(pins));
+        for (app::ChipChart* chart : {&with, &without})
+            chart->resize(1200, with.minimumHeight());
+        QImage image(with.size(), QImage::Format_ARGB32_Premultiplied);
+        for (const auto& [view, from, to] :
+             {std::tuple{"tout", 0.0, kTenMinutesMs}, std::tuple{"10 s", 300e3, 310e3}}) {
+            double cost[2];
+            for (int i = 0; i < 2; ++i) {
+                app::ChipChart& chart = i == 0 ? with : without;
+                chart.setView(from, to);
+                cost[i] = medianPaint(chart, image);
+            }
+            std::printf("voie des broches, spectacle typique, 10 minutes, 600 changements "
+                        "d'entrée, 2400 de sortie (%d voies de servo, 3 broches, 1200 x %d "
+                        "pixels), vue %s : peinture médiane %.2f ms avec la voie, %.2f ms sans\n",
                         with.laneCount(), with.height(), view, cost[0], cost[1]);
         }
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <QHash>
 
@@ -91,6 +92,9 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
     if (!script.changes().empty())
         interpreter.setPinReader([&](int pin) { return script.level(pin, sinceRun()); });
     QHash<QByteArray, Visit> visits;
+    // Before the last change: the passes seen since the last input change, by state.
+    QHash<QByteArray, Visit> sinceChange;
+    qsizetype changesMade = 0;
     qsizetype stateBytes = 0;
     double waited = 0; // the waits alone, without the line's pace
     // The start counts as a move back: a pass can repeat from the first line.
@@ -112,6 +116,63 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
         case runner::RunAction::Kind::Select:
             selected = current;
             ++result.linesRun;
+            // The same pass again while the inputs stay as they are (the state and the inputs
+            // being part of what a pass does): the whole passes before the next change laid
+            // out at once, on to it at once when the pass takes no time (SI polling its pin).
+            if (current <= previousLine && clock < inputsSettleMs) {
+                const std::vector<runner::PinChange>& changes = script.changes();
+                qsizetype made = changesMade;
+                while (made < qsizetype(changes.size()) &&
+                       double(changes[std::size_t(made)].ms) <= clock)
+                    ++made;
+                if (made != changesMade) {
+                    sinceChange.clear();
+                    changesMade = made;
+                }
+                const QByteArray key = stateKey(interpreter.state(), interpreter.tables());
+                const Visit now{clock, waited, qsizetype(result.frames.size()),
+                                qsizetype(result.sounds.size())};
+                const auto found = sinceChange.find(key);
+                if (found == sinceChange.end()) {
+                    stateBytes += key.size() + qsizetype(sizeof(Visit));
+                    if (stateBytes > kMaxPcStateBytes) {
+                        result.stoppedAtLine = int(current) + 1;
+                        result.endMs = std::min(clock, horizonMs);
+                        return result;
+                    }
+                    sinceChange.insert(key, now);
+                } else {
+                    const double next = std::min(double(changes[std::size_t(made)].ms), horizonMs);
+                    const qsizetype frames = now.frames - found->frames;
+                    const qsizetype sounds = now.sounds - found->sounds;
+                    const double period =
+                        std::max(clock - found->ms, double(frames) * kFrameLineMs);
+                    const double skipped =
+                        period > 0 ? std::floor((next - clock) / period) * period : next - clock;
+                    for (double shift = period; period > 0 && shift <= skipped; shift += period) {
+                        n += frames + sounds; // the copies count as the actions they stand for
+                        if (n >= kMaxPcActions) {
+                            result.stoppedAtLine = int(current) + 1;
+                            result.endMs = std::min(clock + shift, horizonMs);
+                            return result;
+                        }
+                        for (qsizetype i = 0; i < frames; ++i) {
+                            PcFrame f = result.frames[std::size_t(found->frames + i)];
+                            f.ms += shift;
+                            result.frames.push_back(f);
+                        }
+                        for (qsizetype i = 0; i < sounds; ++i) {
+                            PcSound s = result.sounds[std::size_t(found->sounds + i)];
+                            s.ms += shift;
+                            result.sounds.push_back(std::move(s));
+                        }
+                    }
+                    clock += skipped;
+                    waited += skipped;
+                    *found = Visit{clock, waited, qsizetype(result.frames.size()),
+                                   qsizetype(result.sounds.size())};
+                }
+            }
             // A pass repeats only through a move back: look for it there alone.
             if (current <= previousLine && clock >= inputsSettleMs) {
                 const auto [it, fresh] = [&] {
@@ -228,8 +289,12 @@ PcTimeline pcTimeline(runner::RunTables tables, const runner::RunSettings& setti
         case runner::RunAction::Kind::Sound:
             result.sounds.push_back({clock, int(current) + 1, action.text});
             break;
-        case runner::RunAction::Kind::Pump:
         case runner::RunAction::Kind::Output:
+            // The rest levels set as RUN starts belong to no line.
+            if (result.linesRun > 0)
+                result.outputs.push_back({clock, action.pin, action.level, int(current) + 1});
+            break;
+        case runner::RunAction::Kind::Pump:
             break;
         }
     }

@@ -50,6 +50,14 @@ struct PcLoop {
     int line = 0; // the line that jumps back (a GOTO, a RETURN, or the last line)
 };
 
+// A SORTIE or IMPULSION line where RUN sets its pin (an IMPULSION: its first level).
+struct PcOutput {
+    double ms = 0;
+    int pin = 0;
+    int level = 0;
+    int line = 0; // 1-based
+};
+
 // A RAMP line whose group began with nothing known of its servo's position.
 struct PcRampStart {
     int line = 0; // 1-based
@@ -59,6 +67,7 @@ struct PcRampStart {
 struct PcTimeline {
     std::vector<PcFrame> frames;
     std::vector<PcSound> sounds;            // in time order
+    std::vector<PcOutput> outputs;          // in time order, up to a repeat (not laid out)
     std::vector<PcRampStart> unknownStarts; // each line once, in the order met
     std::optional<PcLoop> loop;
     QString message;        // the run ended with this message box ("Stack crash"…); else empty
@@ -86,7 +95,7 @@ QString pcStopText(const PcTimeline& timeline);
 
 // Runs the interpreter over the program up to `horizonMs`. Once a pass repeats, later passes
 // are laid out from the first one, unless `stopAtLoop`. ATTENDRE and SI read the inputs from
-// `pins` (times from RUN); without it, every input reads 0.
+// `pins` (times from RUN); without it, every input reads editor::kInputRestLevel.
 PcTimeline pcTimeline(QStringView programText, const runner::RunSettings& settings,
                       const QLocale& locale, double horizonMs, bool stopAtLoop = false,
                       const runner::PinScript* pins = nullptr);

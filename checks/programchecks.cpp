@@ -579,6 +579,9 @@ private:
         settings.pause = m_options.pauseText;
         // The line checks are done with the tables: the run takes them over.
         const runner::PinScript inputs(m_options.inputs);
+        std::optional<runner::RunTables> clockTables;
+        if (needsClockNote())
+            clockTables = m_tables;
         const PcTimeline pc = pcTimeline(std::move(m_tables), settings, m_options.locale,
                                          kHorizonMs, true, m_options.servos, &inputs);
         std::vector<compiler::ChipInputChange> chipInputs;
@@ -596,7 +599,8 @@ private:
         const bool pcSilent = pc.loop && pc.loop->framesPerPass == 0;
         if (pc.stoppedAtLine > 0)
             add(pc.stoppedAtLine, Severity::Note, pcStopText(pc));
-        if (!pc.waitNote.isEmpty()) {
+        // On a line already in error (an ATTENDRE on an output), that error says it.
+        if (!pc.waitNote.isEmpty() && !hasError(pc.waitLine)) {
             add(pc.waitLine, Severity::Note,
                 m_options.inputs.empty()
                     ? QStringLiteral("les entrées ne changeant pas, RUN %1 ici sans fin "
@@ -649,6 +653,110 @@ private:
                     .arg(compiler::kStackLevels));
         }
         loops(pc, chip, chipSilent && pcSilent);
+        if (clockTables)
+            clockNote(std::move(*clockTables), settings, pc, chip);
+    }
+
+    // A show that starts a sound module from a pin keeps time with the chip's clock, not the
+    // PC's: how long each side takes from the first to the last line that starts a sound or
+    // sets a pin, then what the oscillator itself adds against the module's own clock.
+    bool needsClockNote() const
+    {
+        const bool drives = std::any_of(m_code.pinStatements.begin(), m_code.pinStatements.end(),
+                                        [](const auto& s) {
+                                            return s.pin.kind == editor::PinKind::Output ||
+                                                   s.pin.kind == editor::PinKind::Pulse;
+                                        });
+        return !m_code.sounds.empty() && drives;
+    }
+
+    void clockNote(runner::RunTables tables, const runner::RunSettings& settings,
+                   const PcTimeline& pc, const compiler::ChipTimeline& chip)
+    {
+        // Inputs that never change leave the show at its first ATTENDRE: the note reads it as
+        // if each pin came at once to the level its first ATTENDRE waits for.
+        std::optional<PcTimeline> releasedPc;
+        std::optional<compiler::ChipTimeline> releasedChip;
+        if (m_options.inputs.empty() &&
+            (!pc.waitNote.isEmpty() || chip.stop.kind == ChipStopKind::Waiting)) {
+            std::vector<runner::PinChange> released;
+            std::vector<compiler::ChipInputChange> chipReleased;
+            std::array<bool, editor::kPinCount> set{};
+            std::vector<const compiler::GeneratedCode::PinStatement*> byLine;
+            for (const auto& s : m_code.pinStatements)
+                byLine.push_back(&s);
+            std::sort(byLine.begin(), byLine.end(),
+                      [](const auto* a, const auto* b) { return a->line < b->line; });
+            for (const auto* s : byLine) {
+                if (s->pin.kind != editor::PinKind::Wait || set[std::size_t(s->pin.pin)])
+                    continue;
+                set[std::size_t(s->pin.pin)] = true;
+                released.push_back({s->pin.pin, s->pin.level, 0});
+                chipReleased.push_back({s->pin.pin, s->pin.level, 0});
+            }
+            const runner::PinScript script(released);
+            releasedPc = pcTimeline(std::move(tables), settings, m_options.locale, kHorizonMs, true,
+                                    m_options.servos, &script);
+            releasedChip = compiler::chipTimeline(m_code, m_options.choices.sortieInversee,
+                                                  qint64(kHorizonMs) * 1000, true, chipReleased);
+        }
+        const PcTimeline& p = releasedPc ? *releasedPc : pc;
+        const compiler::ChipTimeline& c = releasedChip ? *releasedChip : chip;
+        // Each line's first time on each side.
+        QHash<int, double> pcAt;
+        const auto onPc = [&](int line, double ms) {
+            pcAt.insert(line, std::min(pcAt.value(line, ms), ms));
+        };
+        for (const PcSound& s : p.sounds)
+            onPc(s.line, s.ms);
+        for (const PcOutput& o : p.outputs)
+            onPc(o.line, o.ms);
+        QHash<int, double> chipAt;
+        const auto onChip = [&](int line, qint64 cycle) {
+            const double ms = double(cycle) / 1000;
+            chipAt.insert(line, std::min(chipAt.value(line, ms), ms));
+        };
+        for (const compiler::ChipSound& s : c.sounds)
+            onChip(s.line, s.cycle);
+        for (const compiler::ChipPinEvent& e : c.pinEvents)
+            onChip(e.line, e.cycle);
+        int first = 0;
+        int last = 0;
+        for (auto it = pcAt.constBegin(); it != pcAt.constEnd(); ++it) {
+            if (!chipAt.contains(it.key()))
+                continue;
+            // At one time, the upper line first and the lower line last.
+            const auto before = [&](int a, int b) {
+                return pcAt.value(a) < pcAt.value(b) || (pcAt.value(a) == pcAt.value(b) && a < b);
+            };
+            if (first == 0 || before(it.key(), first))
+                first = it.key();
+            if (last == 0 || before(last, it.key()))
+                last = it.key();
+        }
+        QString text = QStringLiteral("horloge : ");
+        const double pcMs = last > 0 ? pcAt.value(last) - pcAt.value(first) : 0;
+        const double chipMs = last > 0 ? chipAt.value(last) - chipAt.value(first) : 0;
+        if (pcMs > 0 && chipMs > 0) {
+            text += QStringLiteral("de la ligne %1 à celle-ci, la puce met %2, le PC %3 (%4 %) ; ")
+                        .arg(first)
+                        .arg(durationText(chipMs), durationText(pcMs),
+                             (chipMs >= pcMs ? QStringLiteral("+") : QString()) +
+                                 decimal((chipMs - pcMs) * 100 / pcMs, 1));
+        } else {
+            last = int(m_code.sounds.front().line);
+        }
+        text += QStringLiteral("la puce ne suit pas le temps du PC (DELAYMS y compte 1,282 ms, "
+                               "une ligne de servo 16,46 ms) ; ");
+        text += m_options.choices.quartz
+                    ? QStringLiteral("avec « quartz », elle tient le temps bien plus près que son "
+                                     "oscillateur interne (±1 %, jusqu'à ±0,6 s par minute face à "
+                                     "l'horloge du module sonore)")
+                    : QStringLiteral("de plus, son oscillateur interne n'est réglé en usine qu'à "
+                                     "±1 % près environ (jusqu'à ±0,6 s par minute face à "
+                                     "l'horloge du module sonore) ; « quartz » la tient bien plus "
+                                     "près");
+        addChip(last, Severity::Note, text);
     }
 
     // The same servo line, as each sends it the first time it runs.

@@ -36,8 +36,8 @@ struct CheckOptions {
     // looked at, and one that cannot be played is a warning. Unset, the files are not read.
     std::optional<QString> programFile;
     QString homeFolder;
-    // The inputs' changes the PC's run reads (movaldo-run --simulate --entree); none: every
-    // input stays at 0.
+    // The inputs' changes both timelines read (movaldo-run --simulate --entree, the preview's
+    // pin lane); none: every input stays at editor::kInputRestLevel.
     std::vector<runner::PinChange> inputs;
 };
 

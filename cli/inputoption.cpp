@@ -19,8 +19,8 @@ void addInputOption(CommandLine& line, const QString& forWhat)
     line.addOption({{kInputOption},
                     QStringLiteral("%1, l'entrée GPn passe au niveau v (0 ou 1) à MS "
                                    "millisecondes du départ, pour ATTENDRE et SI ; à répéter "
-                                   "pour chaque changement ; les entrées sont à 0 avant leur "
-                                   "premier changement")
+                                   "pour chaque changement ; les entrées sont à 1 (leur tirage) "
+                                   "avant leur premier changement")
                         .arg(forWhat),
                     QStringLiteral("GPn=v@MS")});
 }

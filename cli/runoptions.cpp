@@ -52,7 +52,7 @@ void addRunOptions(CommandLine& line)
                                    "au moment de chaque ligne SON, et « # GP2 = 0 » à chaque "
                                    "changement d'une sortie, que la lecture des trames ne "
                                    "prend pas pour une trame")});
-    addInputOption(line, QStringLiteral("avec --simulate"));
+    addInputOption(line, QStringLiteral("au RUN, simulé ou sur le port"));
     addSettingsOptions(line);
 }
 
@@ -105,8 +105,6 @@ std::variant<RunOptions, UsageError> parseRunOptions(const QStringList& argument
     if (const auto* error = std::get_if<UsageError>(&inputs))
         return *error;
     options.inputs = std::get<std::vector<runner::PinChange>>(inputs);
-    if (!options.inputs.empty() && !options.simulate)
-        return UsageError{QStringLiteral("--entree ne sert qu'avec --simulate.")};
     const auto settings = settingsChoice(line);
     if (const auto* error = std::get_if<UsageError>(&settings))
         return *error;

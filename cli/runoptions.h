@@ -27,7 +27,7 @@ struct RunOptions {
     std::optional<double> durationSeconds; // ends the run at this time
     bool simulate = false;                 // on the simulated card in virtual time, no port
     bool events = false; // with simulate: a line at each SON and output change among the frames
-    std::vector<runner::PinChange> inputs; // with simulate: the inputs' changes, --entree
+    std::vector<runner::PinChange> inputs; // the inputs' changes, --entree, from RUN
     SettingsChoice settings;               // where the servos' names come from
     friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };

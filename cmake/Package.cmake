@@ -4,7 +4,8 @@
 install(TARGETS movaldo movaldo-run movaldo-compile movaldo-jaw RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md LICENSE docs/guide.md DESTINATION ${MOVALDO_INSTALL_DOCDIR})
 # The guide's pictures beside it, where its links find them.
-file(GLOB guide_pictures CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.png)
+file(GLOB guide_pictures CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.png
+  ${PROJECT_SOURCE_DIR}/docs/*.svg)
 install(FILES ${guide_pictures} DESTINATION ${MOVALDO_INSTALL_DOCDIR})
 # Debian looks for the licence of a package in its documentation folder, under this name.
 install(FILES data/copyright DESTINATION ${MOVALDO_INSTALL_DOCDIR})

@@ -46,10 +46,9 @@ struct ChipInputChange {
     int level = 0;
     qint64 cycle = 0;
 };
-// Before its first change an input reads kInputRestLevel, as a script on the PC
-// does (runner/pinsource); a pin the board leaves open reads 1 on the chip through its weak
-// pull-up (GP3 has none), so a script for such a pin begins with a change to 1 at 0.
-inline constexpr int kInputRestLevel = 0;
+// Before its first change an input reads its pull-up's level, as a script on the PC does
+// (runner/pinsource).
+inline constexpr int kInputRestLevel = editor::kInputRestLevel;
 
 // An output pin taking a level (SORTIE, an IMPULSION's two edges), at the cycle of the
 // instruction that changes it, as a frame's start bit is counted.

@@ -20,6 +20,10 @@ inline constexpr int kPinCount = 6;                        // GP0-GP5
 inline constexpr int kPulseMaxMs = 65535;
 // ATTENDRE goes on once its pin has read the level without a change for this long.
 inline constexpr int kDebounceMs = 20;
+// An input reads 1 until something pulls it down: the weak pull-ups of GP1, GP2, GP4 and GP5
+// and the external one GP3 needs hold an open input high, on the chip, on the PC and in both
+// timelines alike.
+inline constexpr int kInputRestLevel = 1;
 
 enum class PinKind {
     Wait,   // ATTENDRE: reads the pin

@@ -237,7 +237,7 @@ std::optional<RunAction> Interpreter::pinLine(const editor::PinLine& pin)
         a.ms = editor::kDebounceMs;
         return a;
     case editor::PinKind::If: {
-        const int read = m_readPin ? m_readPin(pin.pin) : 0;
+        const int read = m_readPin ? m_readPin(pin.pin) : editor::kInputRestLevel;
         if (read != pin.level)
             return std::nullopt;
         const qsizetype target = m_tables.findLabel(pin.label);

@@ -68,7 +68,7 @@ public:
     // the nearest limit. None by default.
     void setServoTable(common::ServoTable servos) { m_servos = std::move(servos); }
     // How SI reads an input pin (1-5) at the moment the line runs: 0 or 1. Unset, every
-    // input reads 0.
+    // input reads editor::kInputRestLevel.
     void setPinReader(std::function<int(int pin)> read) { m_readPin = std::move(read); }
     // A frame that went out besides the run's own (the panel's): a later RAMP starts from it.
     void noteSent(int card, int servo, int position);

@@ -25,7 +25,7 @@ PinScript::PinScript(std::vector<PinChange> changes) : m_changes(std::move(chang
 
 int PinScript::level(int pin, common::Time sinceRun) const
 {
-    int level = 0;
+    int level = editor::kInputRestLevel;
     for (const PinChange& change : m_changes) {
         if (msTime(change.ms) > sinceRun)
             break;
@@ -33,6 +33,15 @@ int PinScript::level(int pin, common::Time sinceRun) const
             level = change.level;
     }
     return level;
+}
+
+std::optional<common::Time> PinScript::nextChange(common::Time after) const
+{
+    for (const PinChange& change : m_changes) {
+        if (msTime(change.ms) > after)
+            return msTime(change.ms);
+    }
+    return std::nullopt;
 }
 
 std::optional<common::Time> PinScript::waitEnd(int pin, int wanted, common::Time from) const

@@ -22,6 +22,9 @@ public:
     // `level` without a change for kDebounceMs, counted from `from` at the soonest. nullopt:
     // nothing ever satisfies it.
     virtual std::optional<common::Time> waitEnd(int pin, int level, common::Time from) const = 0;
+    // The first change of any input after `after`, for a source that knows ahead; nullopt
+    // when none is to come, or the source cannot tell.
+    virtual std::optional<common::Time> nextChange(common::Time) const { return std::nullopt; }
 };
 
 // One change of a script: `pin` goes to `level` at `ms` after RUN.
@@ -32,7 +35,7 @@ struct PinChange {
     friend bool operator==(const PinChange&, const PinChange&) = default;
 };
 
-// A script of input changes. Every input reads 0 until its first change.
+// A script of input changes. Every input reads editor::kInputRestLevel until its first change.
 class PinScript final : public PinSource {
 public:
     PinScript() = default;
@@ -42,6 +45,7 @@ public:
     int level(int pin, common::Time sinceRun) const override;
     bool knowsAhead() const override { return true; }
     std::optional<common::Time> waitEnd(int pin, int level, common::Time from) const override;
+    std::optional<common::Time> nextChange(common::Time after) const override;
 
     const std::vector<PinChange>& changes() const { return m_changes; }
     // The last change's time; 0 without any. After it the inputs stay as they are.

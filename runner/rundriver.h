@@ -54,7 +54,7 @@ public:
     // The servos' limits a run holds to, taken when RUN starts; none unless set.
     void setServoTable(const common::ServoTable& servos) { m_servos = servos; }
     // Where ATTENDRE and SI read the input pins, which must outlive the runs; unset (null),
-    // every input reads 0 and never changes.
+    // every input reads editor::kInputRestLevel and never changes.
     void setPinSource(const PinSource* pins) { m_pins = pins; }
     Scheduler& scheduler() { return *m_scheduler; }
     // The bytes waiting on the line (the panel's frames included), read before each frame:

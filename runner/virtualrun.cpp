@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runner/virtualrun.h"
 
+#include <algorithm>
+
 namespace movaldo::runner {
 
 VirtualRun::VirtualRun(const RunSettings& settings, QLocale locale)
@@ -53,7 +55,17 @@ VirtualRunResult VirtualRun::run(const QString& text, common::Time limit)
 VirtualRunResult VirtualRun::runUntil(common::Time limit)
 {
     using End = VirtualRunResult::End;
-    switch (m_scheduler.runUntil(limit)) {
+    VirtualScheduler::Outcome outcome = m_scheduler.runUntil(limit);
+    // A loop that polls its inputs with SI lets no virtual time pass, where the PC's passes
+    // go on until an input changes: on to the script's next change, as long as one is to come.
+    while (outcome == VirtualScheduler::Outcome::Stalled && m_pins) {
+        const std::optional<common::Time> next = m_pins->nextChange(clock().now());
+        if (!next)
+            break;
+        m_scheduler.skipTo(std::min(*next, limit));
+        outcome = *next > limit ? VirtualScheduler::Outcome::Limit : m_scheduler.runUntil(limit);
+    }
+    switch (outcome) {
     case VirtualScheduler::Outcome::Limit:
         m_result.end = End::Limit;
         break;

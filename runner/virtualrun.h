@@ -91,7 +91,11 @@ public:
         m_outputHandler = std::move(handler);
     }
     // Where ATTENDRE and SI read the inputs (see RunDriver::setPinSource).
-    void setPinSource(const PinSource* pins) { m_driver.setPinSource(pins); }
+    void setPinSource(const PinSource* pins)
+    {
+        m_pins = pins;
+        m_driver.setPinSource(pins);
+    }
 
     // RUN at the clock's current time, then runs until `limit` (virtual time since the
     // clock's origin) or the end of the run. Messages are acknowledged at once.
@@ -105,6 +109,7 @@ private:
     LineWriter m_write;
     std::function<void(const TimedFrame&)> m_handler;
     std::function<void(const TimedOutput&)> m_outputHandler;
+    const PinSource* m_pins = nullptr;
     VirtualRunResult m_result;
     std::array<int, 6> m_outputLevels{}; // -1 until the run has set the output
 };

@@ -17,6 +17,15 @@ void VirtualScheduler::startBeep()
     startWait(std::chrono::milliseconds(kBeepDurationMs));
 }
 
+void VirtualScheduler::skipTo(common::Time at)
+{
+    if (at <= m_clock.now())
+        return;
+    m_clock.set(at);
+    if (m_end && *m_end < at)
+        m_end = at;
+}
+
 VirtualScheduler::Outcome VirtualScheduler::runUntil(common::Time limit)
 {
     qint64 atThisInstant = 0;

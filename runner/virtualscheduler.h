@@ -38,6 +38,8 @@ public:
     // Ends the waits in time order, each at its own virtual time, until none is left or the
     // next would end after `limit`.
     Outcome runUntil(common::Time limit);
+    // Moves the clock on to `at`, a wait that ends sooner ending there.
+    void skipTo(common::Time at);
 
 private:
     common::ManualClock m_clock;

@@ -105,6 +105,7 @@ private Q_SLOTS:
     void oneMessagePerProblem();
     void runShowsTheChecksAndRunsAllTheSame();
     void previewShowsBothTimelines();
+    void pinLaneChangesReachTheFindings();
     void playAsTheChip();
     void previewPacesThePcByTheLine();
     void nestedProceduresAnswerAtOnce();
@@ -327,6 +328,38 @@ void TestChipWindows::runShowsTheChecksAndRunsAllTheSame()
     QVERIFY(!check.isVisible());
     QTest::mouseClick(main.ui().Command9, Qt::LeftButton);
     QTRY_VERIFY(!main.runWiring().driver().isRunning());
+}
+
+// A visitor placed on the preview's pin lane is read by the checks of the same window too:
+// the endless wait at rest gives way to the one after the show.
+void TestChipWindows::pinLaneChangesReachTheFindings()
+{
+    Source source;
+    source.text = program({"START:", "ATTENDRE GP3 0", "IMPULSION GP2 0 100", " 0  1  200",
+                           "ATTENDRE GP3 1", "GOTO START", "END"});
+    CompileWindow window(source);
+    window.show();
+    QTest::mouseClick(window.ui().ChipPreview, Qt::LeftButton);
+    ChipPreviewWindow* preview = madePreview(window);
+    QVERIFY(preview);
+    const QString atRest = QStringLiteral("Ligne 2 : note : les entrées ne changeant pas, RUN "
+                                          "attend GP3 = 0 ici sans fin (movaldo-run --simulate "
+                                          "--entree pour en changer)");
+    QVERIFY2(window.diagnostics().list().rowTexts().contains(atRest),
+             qPrintable(window.diagnostics().list().rowTexts().join(u'\n')));
+    ChipChart& chart = preview->chart();
+    const QRectF row = chart.pinArea(3);
+    QVERIFY(!row.isEmpty());
+    QTest::mouseClick(&chart, Qt::LeftButton, {},
+                      QPoint(int(chart.xAt(1000)), int(row.top() + row.height() / 4)));
+    QCOMPARE(preview->inputs().size(), std::size_t(1));
+    QTRY_VERIFY_WITH_TIMEOUT(!chart.pins().pcOutputs.empty(), 20000);
+    QVERIFY(madePreview(window));
+    const QStringList rows = window.diagnostics().list().rowTexts();
+    QVERIFY2(!rows.contains(atRest), qPrintable(rows.join(u'\n')));
+    QVERIFY2(rows.contains(QStringLiteral("Ligne 5 : note : après les changements des entrées "
+                                          "donnés, RUN attend GP3 = 1 ici sans fin")),
+             qPrintable(rows.join(u'\n')));
 }
 
 void TestChipWindows::previewShowsBothTimelines()

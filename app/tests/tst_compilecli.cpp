@@ -472,7 +472,7 @@ void TestCompileCli::timeline()
 void TestCompileCli::timelineInputs()
 {
     const QString program = m_dir.filePath(QStringLiteral("visiteur.aut"));
-    QVERIFY(testing::writeBytes(program, "START:\r\nATTENDRE GP3 1\r\nIMPULSION GP2 0 100\r\n"
+    QVERIFY(testing::writeBytes(program, "START:\r\nATTENDRE GP3 0\r\nIMPULSION GP2 0 100\r\n"
                                          " 0  1  50\r\nFIN:\r\nGOTO FIN\r\n"));
     const QStringList timeline{program, QStringLiteral("--timeline"), QStringLiteral("-d"),
                                QStringLiteral("3"), QStringLiteral("--rs232")};
@@ -481,19 +481,26 @@ void TestCompileCli::timelineInputs()
     // frame's start bit 68 cycles after the next line, its 4 bytes 16,400.
     const Run events =
         compileTool(timeline + QStringList{QStringLiteral("--events"), QStringLiteral("--entree"),
-                                           QStringLiteral("GP3=1@2000")});
+                                           QStringLiteral("GP3=0@2000")});
     QCOMPARE(events.exitCode, 0);
     QCOMPARE(QString::fromUtf8(events.out), QStringLiteral(" 2019,9 ms  # GP2 = 0\n"
                                                            " 2119,9 ms  # GP2 = 1\n"
                                                            " 2136,4 ms  255, 0, 1, 50\n"));
     const Run frames = compileTool(
-        timeline + QStringList{QStringLiteral("--entree"), QStringLiteral("GP3=1@2000")});
+        timeline + QStringList{QStringLiteral("--entree"), QStringLiteral("GP3=0@2000")});
     QCOMPARE(QString::fromUtf8(frames.out), QStringLiteral(" 2136,4 ms  255, 0, 1, 50\n"));
+    // --compare plays the same change on the PC's side.
+    const Run compared =
+        compileTool(timeline + QStringList{QStringLiteral("--compare"), QStringLiteral("--entree"),
+                                           QStringLiteral("GP3=0@2000")});
+    QVERIFY2(compared.out.contains("     1   2136,7     2136,4        -0,3  255, 0, 1, 50\n"
+                                   "La trame est la même sur le PC et sur la puce."),
+             compared.out.constData());
     const Run waits = compileTool(timeline);
     QCOMPARE(waits.exitCode, 0);
     QCOMPARE(waits.out, QByteArray());
     QCOMPARE(waits.err.trimmed(),
-             program + QStringLiteral(":2: la puce s'arrête : attend GP3 = 1"));
+             program + QStringLiteral(":2: la puce s'arrête : attend GP3 = 0"));
 }
 
 // --timeline --events: each SON where the chip passes it, among the frames; --check says the

@@ -740,15 +740,16 @@ void TestRunCli::simulate_data()
            "  100,0 ms  # son arrêté\n"
            "  100,0 ms  # son : a\\x1b]0;x\\x07b.wav\n"
         << QString() << 0;
-    // A visitor on GP3 at 2 s, bouncing; the sound module's trigger on GP2, active low.
-    const QByteArray prop("START:\r\nATTENDRE GP3 1\r\nIMPULSION GP2 0 100\r\n 0  1  100\r\n"
-                          "SORTIE GP4 1\r\nATTENDRE GP3 0\r\nSORTIE GP4 0\r\nGOTO START\r\n");
+    // A visitor on GP3 (high at rest) at 2 s, bouncing; the sound module's trigger on GP2,
+    // active low.
+    const QByteArray prop("START:\r\nATTENDRE GP3 0\r\nIMPULSION GP2 0 100\r\n 0  1  100\r\n"
+                          "SORTIE GP4 1\r\nATTENDRE GP3 1\r\nSORTIE GP4 0\r\nGOTO START\r\n");
     const QStringList visitor{"-n",         "-d",       "10",         "--entree",
-                              "GP3=1@2000", "--entree", "GP3=0@2010", "--entree",
-                              "GP3=1@2030", "--entree", "GP3=0@4000"};
+                              "GP3=0@2000", "--entree", "GP3=1@2010", "--entree",
+                              "GP3=0@2030", "--entree", "GP3=1@4000"};
     QTest::newRow("--entree: the frames alone without --events")
         << prop << visitor << " 2166,7 ms  255, 0, 1, 100\n"
-        << "À 4020,0 ms, RUN attend GP3 = 1 et rien ne le change : l'aperçu s'arrête.\n"
+        << "À 4020,0 ms, RUN attend GP3 = 0 et rien ne le change : l'aperçu s'arrête.\n"
         << 0;
     QTest::newRow("--entree --events: each output's change among the frames, then the wait")
         << prop << visitor + QStringList{"--events"}
@@ -757,8 +758,8 @@ void TestRunCli::simulate_data()
            " 2150,0 ms  # GP4 = 1\n"
            " 2166,7 ms  255, 0, 1, 100\n"
            " 4020,0 ms  # GP4 = 0\n"
-           " 4020,0 ms  # attend GP3 = 1\n"
-        << "À 4020,0 ms, RUN attend GP3 = 1 et rien ne le change : l'aperçu s'arrête.\n"
+           " 4020,0 ms  # attend GP3 = 0\n"
+        << "À 4020,0 ms, RUN attend GP3 = 0 et rien ne le change : l'aperçu s'arrête.\n"
         << 0;
     QTest::newRow("Stack crash") << QByteArray(" 3  3  33\r\nRETURN\r\n")
                                  << QStringList{"-n", "-d", "10"} << "   16,7 ms  255, 3, 3, 33\n"

@@ -659,7 +659,8 @@ void TestRunWindow::waitGoesOnOnceItsPinButtonIsClicked()
     qint64 frameAt = -1;
     connect(&driver(), &runner::RunDriver::frameRequested, this,
             [&] { frameAt = frameAt < 0 ? clock.elapsed() : frameAt; });
-    run("ATTENDRE GP3 1\r\n 0  1  100\r\n");
+    // GP3 reads 1 at rest, as its pull-up holds it: a visitor pulls it low.
+    run("ATTENDRE GP3 0\r\n 0  1  100\r\n");
     app::PinsWindow* pins = m_window->runWiring().pinsWindow();
     QVERIFY(pins && pins->isVisible());
     QCOMPARE(pins->windowTitle(), QStringLiteral("Broches"));
@@ -698,23 +699,25 @@ void TestRunWindow::pulseShowsOnItsLamp()
 // inputs move.
 void TestRunWindow::pinButtonsAndKeys()
 {
-    run("SI GP1 1 GOTO A\r\nA:\r\nATTENDRE GP5 1\r\nSORTIE GP4 1\r\n");
+    run("SI GP1 1 GOTO A\r\nA:\r\nATTENDRE GP5 0\r\nSORTIE GP4 1\r\n");
     app::PinsWindow* pins = m_window->runWiring().pinsWindow();
     QVERIFY(pins);
     auto* gp1 = pins->findChild<QPushButton*>(QStringLiteral("GP1"));
     const common::Time t{};
-    QCOMPARE(pins->level(1, t), 0);
-    QTest::mouseClick(gp1, Qt::LeftButton);
+    // Open inputs read 1, as their pull-ups hold them.
     QCOMPARE(pins->level(1, t), 1);
-    QTest::mousePress(gp1, Qt::LeftButton);
+    QCOMPARE(gp1->text(), QStringLiteral("GP1 : 1"));
+    QTest::mouseClick(gp1, Qt::LeftButton);
     QCOMPARE(pins->level(1, t), 0);
+    QTest::mousePress(gp1, Qt::LeftButton);
+    QCOMPARE(pins->level(1, t), 1);
     QTest::qWait(app::PinsWindow::kHoldMs + 50);
     QTest::mouseRelease(gp1, Qt::LeftButton);
-    QCOMPARE(pins->level(1, t), 1);
-    QTest::keyClick(pins, Qt::Key_5);
-    QCOMPARE(pins->level(5, t), 1);
+    QCOMPARE(pins->level(1, t), 0);
     QTest::keyClick(pins, Qt::Key_5);
     QCOMPARE(pins->level(5, t), 0);
+    QTest::keyClick(pins, Qt::Key_5);
+    QCOMPARE(pins->level(5, t), 1);
     QTest::keyClick(pins, Qt::Key_4); // an output
     QCOMPARE(pins->level(4, t), 0);
     QTest::keyClick(pins, Qt::Key_5);
@@ -722,10 +725,11 @@ void TestRunWindow::pinButtonsAndKeys()
         panel::background(pins->findChild<QLabel*>(QStringLiteral("GP4Lamp"))), common::kGreen,
         5000);
     stopAndWait();
-    // The next RUN keeps an input that stays one; the others start at 0.
-    run("SI GP5 0 GOTO B\r\nB:\r\nATTENDRE GP1 0\r\n");
-    QCOMPARE(pins->level(1, t), 1);
-    QCOMPARE(pins->level(5, t), 1);
+    // The next RUN keeps an input that stays one; the others start at 1.
+    run("SI GP5 0 GOTO B\r\nB:\r\nSI GP2 0 GOTO B\r\nATTENDRE GP1 1\r\n");
+    QCOMPARE(pins->level(1, t), 0);
+    QCOMPARE(pins->level(5, t), 0);
+    QCOMPARE(pins->level(2, t), 1);
     stopAndWait();
 }
 

@@ -8,6 +8,7 @@
 #include "checks/pctimeline.h"
 #include "checks/programchecks.h"
 #include "checks/servocolumns.h"
+#include "editor/pinline.h"
 #include "editor/programtext.h"
 #include "link/frame.h"
 #include "runner/beepoutput.h"
@@ -88,8 +89,8 @@ PlainPcRun plainPcRun(const QString& program, const movaldo::runner::RunSettings
             clock += double(a.ms);
         } else if (a.kind == Kind::Beep) {
             clock += movaldo::runner::kBeepDurationMs;
-        } else if (a.kind == Kind::AwaitPin && a.level == 0) {
-            clock += double(a.ms); // every input reads 0 from the start: the debounce alone
+        } else if (a.kind == Kind::AwaitPin && a.level == movaldo::editor::kInputRestLevel) {
+            clock += double(a.ms); // every input at its rest level from the start: the debounce
         } else if (a.kind == Kind::AwaitPin) {
             run.awaitedLine = line;
             run.finished = true;

@@ -198,7 +198,7 @@ void TestPcTimeline::inputsFromTheScript()
     const QString text =
         program({"START:", "ATTENDRE GP3 1", " 0  1  100", "SI GP1 1 GOTO B", "DELAYMS 100",
                  "GOTO START", "B:", " 0  1  200", "DELAYMS 50", "GOTO START"});
-    const runner::PinScript pins({{3, 1, 1000}, {1, 1, 1300}});
+    const runner::PinScript pins({{3, 0, 0}, {1, 0, 0}, {3, 1, 1000}, {1, 1, 1300}});
     const PcTimeline t = pcTimeline(text, settings, QLocale::c(), 1500, false, &pins);
     QCOMPARE(frames(t).mid(0, 6),
              (QStringList{"1020 0,1,100 L3", "1140 0,1,100 L3", "1260 0,1,100 L3",
@@ -208,11 +208,29 @@ void TestPcTimeline::inputsFromTheScript()
     QCOMPARE(t.loop->periodMs, 70.0);
     QVERIFY(t.waitNote.isEmpty());
 
-    const PcTimeline waiting = pcTimeline(text, settings, QLocale::c(), 5000);
+    const runner::PinScript low({{3, 0, 0}});
+    const PcTimeline waiting = pcTimeline(text, settings, QLocale::c(), 5000, false, &low);
     QVERIFY(waiting.frames.empty());
     QCOMPARE(waiting.waitNote, QStringLiteral("attend GP3 = 1"));
     QCOMPARE(waiting.waitLine, 2);
     QCOMPARE(waiting.endMs, 0.0);
+
+    // SI polling its pin until a change minutes away: in no time a pass, or 10 ms with the
+    // pause; the passes before the change are laid out at once, not run one by one.
+    const QString poll = program({"START:", "SI GP5 0 GOTO GO", "GOTO START", "GO:", " 0  2  7",
+                                  "DELAYMS 100", "GOTO START"});
+    const runner::PinScript later({{5, 0, 300000}});
+    for (const QString& pause : {QString(), QStringLiteral("10")}) {
+        runner::FixedRunSettings paced = settings;
+        paced.delay = !pause.isEmpty();
+        paced.pause = pause;
+        const PcTimeline polled = pcTimeline(poll, paced, QLocale::c(), 301000, false, &later);
+        QCOMPARE(polled.stoppedAtLine, 0);
+        QVERIFY(!polled.frames.empty());
+        QVERIFY2(polled.frames.front().ms >= 300000 && polled.frames.front().ms < 300040,
+                 qPrintable(QString::number(polled.frames.front().ms)));
+        QVERIFY(polled.loop.has_value());
+    }
 }
 
 void TestPcTimeline::soundsWhereTheLinesAreReached_data()

@@ -2,6 +2,7 @@
 // The program checks as a table: a program, the findings as "LINE severity: message".
 #include "checks/programchecks.h"
 #include "compiler/codegenerator.h"
+#include "runner/pinsource.h"
 #include "sound/tests/soundfixtures.h"
 #include "testing/nestedprocedures.h"
 #include "testing/testhelpers.h"
@@ -61,6 +62,10 @@ private Q_SLOTS:
     void limitFindings();
     void soundFindings_data();
     void soundFindings();
+    void pollingLoopsWaitForTheScript_data();
+    void pollingLoopsWaitForTheScript();
+    void clockNoteForASoundModule_data();
+    void clockNoteForASoundModule();
     void pinFindings_data();
     void pinFindings();
     void misplacedNumbersOfferAFix_data();
@@ -665,16 +670,87 @@ void TestProgramChecks::pinFindings_data()
                "GPn v ou IMPULSION GPn v ms, un seul blanc entre chaque" +
                    skipped};
     QTest::newRow("GP4 and GP5 are free without quartz; a pin program with nothing to say")
-        << QStringList{"START:", "ATTENDRE GP4 0", "IMPULSION GP5 0 100", "SI GP1 0 GOTO START",
+        << QStringList{"START:", "ATTENDRE GP4 1", "IMPULSION GP5 0 100", "SI GP1 0 GOTO START",
                        "DELAYMS 5"}
         << false << QStringList{};
     QTest::newRow("an ATTENDRE that the inputs at rest never satisfy")
-        << QStringList{"START:", "ATTENDRE GP3 1", "SORTIE GP2 1", "GOTO START"} << false
-        << QStringList{"2 note: les entrées ne changeant pas, RUN attend GP3 = 1 ici sans fin "
+        << QStringList{"START:", "ATTENDRE GP3 0", "SORTIE GP2 1", "GOTO START"} << false
+        << QStringList{"2 note: les entrées ne changeant pas, RUN attend GP3 = 0 ici sans fin "
                        "(movaldo-run --simulate --entree pour en changer)"};
     QTest::newRow("SIRENE and SORTIES are not pin lines")
         << QStringList{"START:", "SIRENE", "SORTIES GP2 1", "DELAYMS 5", "GOTO START"} << false
         << QStringList{};
+}
+
+// A loop that polls its pin is endless only when no input change is to come: with one, both
+// sides reach it and tell the loop that follows.
+void TestProgramChecks::pollingLoopsWaitForTheScript_data()
+{
+    QTest::addColumn<std::vector<runner::PinChange>>("inputs");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("no change: endless on both")
+        << std::vector<runner::PinChange>{}
+        << QStringList{"3 note: boucle sans fin qui n'envoie rien, sur le PC comme sur la puce"};
+    QTest::newRow("a change at 2 s")
+        << std::vector<runner::PinChange>{{3, 0, 2000}}
+        << QStringList{"7 note: une boucle : 100 ms sur le PC, 145 ms sur la puce"};
+}
+
+void TestProgramChecks::pollingLoopsWaitForTheScript()
+{
+    QFETCH(std::vector<runner::PinChange>, inputs);
+    QFETCH(QStringList, expected);
+    CheckOptions o = options();
+    o.inputs = inputs;
+    const QStringList lines{"START:",     "SI GP3 0 GOTO GO", "GOTO START", "GO:",
+                            " 0  1  100", "DELAYMS 100",      "GOTO START"};
+    QCOMPARE(summary(checkProgram(program(lines), o)), expected);
+}
+
+// A show with a sound module on a pin: how the chip's time differs from the PC's between the
+// first and the last line that starts a sound or a pin, read past the first ATTENDRE, then the
+// oscillator's own error; none without a driven pin.
+void TestProgramChecks::clockNoteForASoundModule_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("quartz");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList visitor{
+        "START:",      "ATTENDRE GP3 0", "SON bonjour.wav", "IMPULSION GP2 0 100", " 0  1  200",
+        "DELAYMS 500", " 0  1  50",      "DELAYMS 500",     "IMPULSION GP2 0 100", "ATTENDRE GP3 1",
+        "GOTO START"};
+    const QString spans = QStringLiteral(
+        "9 note: horloge : de la ligne 3 à celle-ci, la puce met 759 ms, le PC 1,10 s (-31,0 %) ; "
+        "la puce ne suit pas le temps du PC (DELAYMS y compte 1,282 ms, une ligne de servo "
+        "16,46 ms) ; ");
+    QTest::newRow("internal oscillator")
+        << visitor << false
+        << QStringList{spans + "de plus, son oscillateur interne n'est réglé en usine qu'à ±1 % "
+                               "près environ (jusqu'à ±0,6 s par minute face à l'horloge du "
+                               "module sonore) ; « quartz » la tient bien plus près"};
+    QTest::newRow("quartz") << visitor << true
+                            << QStringList{spans + "avec « quartz », elle tient le temps bien "
+                                                   "plus près que son oscillateur interne (±1 %, "
+                                                   "jusqu'à ±0,6 s par minute face à l'horloge "
+                                                   "du module sonore)"};
+    QTest::newRow("SON without a driven pin")
+        << QStringList{"START:", "ATTENDRE GP3 0", "SON bonjour.wav", " 0  1  200", "GOTO START"}
+        << false << QStringList{};
+}
+
+void TestProgramChecks::clockNoteForASoundModule()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, quartz);
+    QFETCH(QStringList, expected);
+    CheckOptions o = options();
+    o.choices.quartz = quartz;
+    QStringList found;
+    for (const Diagnostic& d : checkProgram(program(lines), o)) {
+        if (d.message.startsWith(u"horloge"))
+            found << summary({d});
+    }
+    QCOMPARE(found, expected);
 }
 
 // What the checks say of the pin lines (the compiler's own reports aside).

@@ -211,9 +211,6 @@ void TestRunOptions::refused_data()
     const QString inputForm = QStringLiteral(
         "--entree attend GPn=v@MS : une entrée de GP1 à GP5, le niveau 0 ou 1 et le temps en "
         "millisecondes, par exemple GP3=1@2000, pas « %1 ».");
-    QTest::newRow("--entree without --simulate")
-        << QStringList{"show.aut", "--entree", "GP3=1@2000"}
-        << "--entree ne sert qu'avec --simulate.";
     for (const char* bad : {"GP0=1@5", "GP6=1@5", "GP3=2@5", "GP3=1", "gp3=1@5", "GP3=1@-5",
                             "GP3=1@2,5", "GP3 = 1@5", "GP3=1@99999999999"}) {
         QTest::newRow(qPrintable(QStringLiteral("--entree ") + QString::fromUtf8(bad)))

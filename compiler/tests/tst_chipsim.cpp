@@ -204,28 +204,28 @@ struct PinCase {
 std::vector<PinCase> pinCorpus()
 {
     std::vector<PinCase> cases;
-    // A visitor on GP3 (its sensor at rest high): a bounce shorter than the debounce, then a
-    // step that stays; the sound module's trigger on GP2 (active low), a lamp on GP4 through
-    // frames and a RAMP chain.
-    cases.push_back(
-        {"a visitor starts the show",
-         {"X", "START:", "ATTENDRE GP3 0", "IMPULSION GP2 0 3", " 0  1  100", "SORTIE GP4 1",
-          "RAMP 0 1 200 3", "RAMP 0 1 90 2", " 0  2  50", "SORTIE GP4 0", "ATTENDRE GP3 1",
-          "GOTO START", "END"},
-         {{3, 1, 0}, {3, 0, 30001}, {3, 1, 40000}, {3, 0, 45037}, {3, 1, 300011}, {3, 0, 370099}},
-         600000});
+    // A visitor on GP3 (its sensor at rest high, as its pull-up holds it): a bounce shorter than
+    // the debounce, then a step that stays; the sound module's trigger on GP2 (active low), a lamp
+    // on GP4 through frames and a RAMP chain.
+    cases.push_back({"a visitor starts the show",
+                     {"X", "START:", "ATTENDRE GP3 0", "IMPULSION GP2 0 3", " 0  1  100",
+                      "SORTIE GP4 1", "RAMP 0 1 200 3", "RAMP 0 1 90 2", " 0  2  50",
+                      "SORTIE GP4 0", "ATTENDRE GP3 1", "GOTO START", "END"},
+                     {{3, 0, 30001}, {3, 1, 40000}, {3, 0, 45037}, {3, 1, 300011}, {3, 0, 370099}},
+                     600000});
     // SI in a loop: GP5 chooses the show; GP1, left to its pull-up, reads 1 throughout.
     cases.push_back({"a show chosen by SI in a loop",
                      {"X", "START:", "SI GP5 0 GOTO B", "SI GP1 0 GOTO B", " 0  1  50",
                       "SORTIE GP2 1", "GOTO START", "B:", " 0  1  200", "SORTIE GP2 0",
                       "IMPULSION GP4 1 1", "GOTO START", "END"},
-                     {{1, 1, 0}, {5, 1, 0}, {5, 0, 50000}, {5, 1, 90017}},
+                     {{5, 0, 50000}, {5, 1, 90017}},
                      200000});
     return cases;
 }
 
-// The stimuli of a script: every pin it names is driven from power-up at the rest level, but
-// a pin the script only sets to 1 at power-up is left to its pull-up.
+// The stimuli of a script: a pin it changes is driven from power-up at the rest level, then
+// as the script says; GP3, which has no weak pull-up, is held high as the board's pull-up
+// holds it; the others are left to their weak pull-ups.
 std::vector<PinStimulus> stimuli(const std::vector<ChipInputChange>& inputs)
 {
     std::vector<PinStimulus> result;
@@ -235,8 +235,7 @@ std::vector<PinStimulus> stimuli(const std::vector<ChipInputChange>& inputs)
             if (c.pin == pin)
                 own.push_back({c.pin, c.cycle, c.level == 1});
         }
-        const bool pullUp = own.size() == 2 && own[1].cycle == 0 && own[1].high;
-        if (own.size() > 1 && !pullUp)
+        if (own.size() > 1 || pin == 3)
             result.insert(result.end(), own.begin(), own.end());
     }
     return result;

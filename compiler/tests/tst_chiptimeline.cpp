@@ -546,7 +546,7 @@ void TestChipTimeline::pinStatements()
     QCOMPARE(code.wordsNeeded, 14 + kIfWords + kOutputWords + kPulseWords + kWaitWords + 4 + 1);
     QCOMPARE(code.pinRestLevel[2], 1); // opposite to its first pulse
     QCOMPARE(code.pinRestLevel[4], 0);
-    const ChipTimeline t = chipTimeline(code, true, 200 * kCyclesPerSecond, true, {{1, 1, 0}});
+    const ChipTimeline t = chipTimeline(code, true, 200 * kCyclesPerSecond, true);
     QCOMPARE(t.stop.kind, ChipStopKind::Horizon);
     QVERIFY(t.loop.has_value());
     const qint64 start = kResetCycles + 14;
@@ -560,7 +560,7 @@ void TestChipTimeline::pinStatements()
     QCOMPARE(t.pinEvents[1].level, 0);
     QCOMPARE(t.pinEvents[2].cycle - t.pinEvents[1].cycle, qint64(65535) * 1000);
     QCOMPARE(t.pinEvents[2].level, 1);
-    // GP1 reads 1 throughout: the debounce and at most one pass after the pulse.
+    // GP1, open, reads 1 throughout: the debounce and at most one pass after the pulse.
     const qint64 wait = pulse + pinStatementCycles(code.pinStatements[2].pin);
     QCOMPARE(t.frames.front().statementCycle - wait, kWaitSetupCycles + kWaitSampleCycle +
                                                          (kWaitPasses - 1) * kWaitPassCycles +
@@ -584,9 +584,8 @@ void TestChipTimeline::waitsForInputs()
         "X", "START:", "ATTENDRE GP3 0", " 0  1  100", "ATTENDRE GP3 1", "GOTO START", "END"};
     const GeneratedCode code = GenerateCode(program(lines));
     const auto firstFrameAfter = [&](const std::vector<ChipInputChange>& inputs) {
-        std::vector<ChipInputChange> script{{3, 1, 0}}; // a sensor at rest high
-        script.insert(script.end(), inputs.begin(), inputs.end());
-        const ChipTimeline t = chipTimeline(code, true, 10 * kCyclesPerSecond, false, script);
+        // The sensor at rest high, as its pull-up holds it.
+        const ChipTimeline t = chipTimeline(code, true, 10 * kCyclesPerSecond, false, inputs);
         return t.frames.empty() ? qint64(-1) : t.frames.front().statementCycle;
     };
     const qint64 wait = kResetCycles + code.pinPowerUpWords;
@@ -600,7 +599,7 @@ void TestChipTimeline::waitsForInputs()
     QCOMPARE(firstFrameAfter({{3, 0, reading}, {3, 1, reading + 1000}, {3, 0, reading + 20000}}),
              reading + 20000 + debounce);
     QCOMPARE(firstFrameAfter({}), qint64(-1));
-    const ChipTimeline never = chipTimeline(code, true, 10 * kCyclesPerSecond, false, {{3, 1, 0}});
+    const ChipTimeline never = chipTimeline(code, true, 10 * kCyclesPerSecond, false);
     QCOMPARE(never.stop.kind, ChipStopKind::Waiting);
     QCOMPARE(never.stop.line, 3);
     QCOMPARE(chipStopText(never.stop), QStringLiteral("attend GP3 = 0"));
@@ -616,7 +615,7 @@ void TestChipTimeline::waitsForInputs()
         {"X", "START:", "SI GP5 0 GOTO GO", "GOTO START", "GO:", " 0  2  7", "GOTO START", "END"}));
     const qint64 change = 300 * kCyclesPerSecond + 3;
     const ChipTimeline polled =
-        chipTimeline(poll, true, 301 * kCyclesPerSecond, false, {{5, 1, 0}, {5, 0, change}});
+        chipTimeline(poll, true, 301 * kCyclesPerSecond, false, {{5, 0, change}});
     QCOMPARE(polled.stop.kind, ChipStopKind::Horizon);
     QVERIFY(!polled.frames.empty());
     const qint64 sinceChange = polled.frames.front().statementCycle - change;

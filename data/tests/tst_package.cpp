@@ -126,12 +126,20 @@ void TestPackage::installedFiles_data()
         {doc + "LICENSE", "LICENSE"},
         {doc + "copyright", "data/copyright"},
         {doc + "guide.md", "docs/guide.md"},
-        {doc + "apercu-son.png", "docs/apercu-son.png"},
-        {doc + "apercu-son-syllabe.png", "docs/apercu-son-syllabe.png"},
-        {doc + "machoire.png", "docs/machoire.png"},
     };
     for (const auto& [path, source] : files)
         QTest::newRow(qPrintable(path)) << path << source;
+    // Every picture the guide shows lies beside it, where its links find it.
+    QFile guide(QStringLiteral(MOVALDO_SOURCE_DIR "/docs/guide.md"));
+    QVERIFY(guide.open(QIODevice::ReadOnly));
+    const QString guideText = QString::fromUtf8(guide.readAll());
+    static const QRegularExpression picture(QStringLiteral("!\\[[^\\]]*\\]\\(([^)]+)\\)"));
+    int pictures = 0;
+    for (auto it = picture.globalMatch(guideText); it.hasNext(); ++pictures) {
+        const QString name = it.next().captured(1);
+        QTest::newRow(qPrintable(doc + name)) << doc + name << "docs/" + name;
+    }
+    QVERIFY(pictures >= 5);
     // Every example program of the source tree, CR LF line ends and all, and the sounds they
     // play beside them.
     const QDir examples(QStringLiteral(MOVALDO_SOURCE_DIR "/examples"));

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void thePcAndTheChipAgree_data() { addRows(); }
     void thePcAndTheChipAgree();
     void soundsLieBesideTheirProgram();
+    void visitorStartsTheShow();
 
 private:
     void addRows();
@@ -125,8 +126,9 @@ private:
 void TestExamples::everyExampleIsListed()
 {
     const QStringList files = QDir(kExamples).entryList({"*.aut"}, QDir::Files, QDir::Name);
-    QCOMPARE(files, (QStringList{"clignotant.aut", "crane-parlant.aut", "deux-cartes.aut",
-                                 "porte.aut", "procedure.aut", "vague.aut", "yeux-machoire.aut"}));
+    QCOMPARE(files,
+             (QStringList{"clignotant.aut", "crane-parlant.aut", "deux-cartes.aut", "porte.aut",
+                          "procedure.aut", "vague.aut", "visiteur.aut", "yeux-machoire.aut"}));
     for (const QString& name : files) {
         QFile file(QDir(kExamples).filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -338,6 +340,78 @@ void TestExamples::thePcAndTheChipAgree()
             .match(last);
     QVERIFY2(m.hasMatch(), qPrintable(last));
     QVERIFY(m.captured(1).toInt() >= chipFrames);
+}
+
+// The prop waits for a visitor on GP3 (high at rest, as its pull-up holds it): on the line,
+// with nothing to pull it low, only the rest positions go out; in gpsim, GP3 pulled low starts
+// the sound module's pulse on GP2 and the show on GP0, and the line plays the same show when
+// the visitor is scripted; both timelines agree on the same change.
+void TestExamples::visitorStartsTheShow()
+{
+    const QString program = QDir(kExamples).filePath(QStringLiteral("visiteur.aut"));
+    const QByteArray rest = bytesOf({{0, 0, 128}, {0, 2, 100}});
+    const Run check = runTool(QStringLiteral(MOVALDO_COMPILE), {program, "--check"});
+    QCOMPARE(check.exitCode, 0);
+    QCOMPARE(check.out, program.toUtf8() +
+                            ":4: note : les entrées ne changeant pas, RUN attend GP3 = 0 ici sans "
+                            "fin (movaldo-run --simulate --entree pour en changer)\n");
+
+    testing::PseudoTerminal pty;
+    QVERIFY(pty.isOpen());
+    QByteArray line;
+    const Run r =
+        runTool(QStringLiteral(MOVALDO_RUN),
+                {program, "--port", pty.deviceName(), "--no-beep", "--no-sound", "--duration", "1"},
+                &pty, &line);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(shown(line), shown(rest));
+
+    const Run hex = runTool(QStringLiteral(MOVALDO_COMPILE), {program, "-o", "-"});
+    QCOMPARE(hex.exitCode, 0);
+    constexpr qint64 kVisitor = 200000; // GP3 pulled low 200 ms after power-up
+    const compiler::testing::Simulation simulation = compiler::testing::simulate(
+        compiler::testing::withCalibrationWord(QString::fromLatin1(hex.out)), 1600000, true, true,
+        {{3, kVisitor, false}});
+    QVERIFY2(simulation.error.isEmpty(), qPrintable(simulation.error));
+    std::vector<compiler::testing::PinEdge> gp2;
+    for (const compiler::testing::PinEdge& e : simulation.pins) {
+        if (e.pin == 2 && !e.fromInput)
+            gp2.push_back(e);
+    }
+    // The debounce from the first reading that sees the change (one pass of the wait's loop
+    // at most), then the pulse of exactly 100 ms, active low.
+    QVERIFY(gp2.size() >= 2);
+    QVERIFY(!gp2[0].high && gp2[1].high);
+    QVERIFY2(gp2[0].cycle - kVisitor >= 19900 && gp2[0].cycle - kVisitor < 20100,
+             qPrintable(QString::number(gp2[0].cycle - kVisitor)));
+    QCOMPARE(gp2[1].cycle - gp2[0].cycle, qint64(100000));
+    const compiler::testing::SerialDecode decode =
+        compiler::testing::decodeSerial(simulation, true);
+    QVERIFY2(decode.error.isEmpty(), qPrintable(decode.error));
+    QByteArray sent;
+    for (const compiler::testing::SerialByte& byte : decode.bytes)
+        sent += char(byte.value);
+    // The head turns to the visitor, then the jaw's first lines as movaldo-jaw wrote them.
+    const QByteArray show = rest + rampBytes({{0, 0, 128, 90}}, 400) + bytesOf({{0, 2, 102}}) +
+                            rampBytes({{0, 2, 102, 121}}, 134) + rampBytes({{0, 2, 121, 96}}, 584);
+    QCOMPARE(shown(sent.left(show.size())), shown(show));
+    QVERIFY(decode.bytes[2 * 4].startCycle > gp2[1].cycle);
+    // On the line, a visitor scripted 200 ms after RUN starts the same show.
+    QByteArray visited;
+    const Run withVisitor = runTool(QStringLiteral(MOVALDO_RUN),
+                                    {program, "--port", pty.deviceName(), "--no-beep", "--no-sound",
+                                     "--duration", "2", "--entree", "GP3=0@200"},
+                                    &pty, &visited);
+    QVERIFY2(withVisitor.exitCode == 0, withVisitor.err.constData());
+    QCOMPARE(shown(visited.left(show.size())), shown(show));
+
+    const Run compared = runTool(QStringLiteral(MOVALDO_COMPILE),
+                                 {program, "--timeline", "--compare", "-d", "20", "--entree",
+                                  "GP3=0@200", "--entree", "GP3=1@4000"});
+    QCOMPARE(compared.exitCode, 0);
+    const QString last = QString::fromUtf8(compared.out).trimmed().section(u'\n', -1);
+    QVERIFY2(last.endsWith(QStringLiteral(" trames sont les mêmes sur le PC et sur la puce.")),
+             qPrintable(last));
 }
 
 // The sound of a SON line is the file committed beside its program: RUN finds it there, and

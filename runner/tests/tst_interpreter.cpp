@@ -762,12 +762,12 @@ void TestInterpreter::pins_data()
                        "@30 pump",     "@30 wait 200",   "@230 select 0 18"};
     QTest::newRow("ATTENDRE: a change within 20 ms starts the count again")
         << "ATTENDRE GP3 1\r\nDELAYMS 5\r\n"
-        << false << QStringList{"1000 GP3=1", "1010 GP3=0", "1050 GP3=1", "1060 GP3=1"}
+        << false << QStringList{"0 GP3=0", "1000 GP3=1", "1010 GP3=0", "1050 GP3=1", "1060 GP3=1"}
         << QStringList{"@0 select 0 15",    "@0 pump",    "@0 await GP3 1 for 20", "@1070 pump",
                        "@1070 select 16 9", "@1070 pump", "@1070 wait 5"};
-    QTest::newRow("ATTENDRE on a pin already at its level: 20 ms from the line")
+    QTest::newRow("ATTENDRE on an open pin, already at its level: 20 ms from the line")
         << "DELAYMS 100\r\nATTENDRE GP3 1\r\n"
-        << false << QStringList{"0 GP3=1"}
+        << false << QStringList{}
         << QStringList{"@0 select 0 12",
                        "@0 pump",
                        "@0 wait 100",
@@ -779,11 +779,11 @@ void TestInterpreter::pins_data()
                        "@120 select 0 12"};
     QTest::newRow("ATTENDRE that nothing satisfies")
         << "ATTENDRE GP5 0\r\n"
-        << false << QStringList{"0 GP5=1"}
+        << false << QStringList{}
         << QStringList{"@0 select 0 14", "@0 pump", "@0 await GP5 0 for 20", "waits for ever"};
     QTest::newRow("SI goes on while the pin reads otherwise, jumps once it reads its level")
         << "START:\r\nSI GP1 1 GOTO B\r\nDELAYMS 10\r\nGOTO START\r\nB:\r\nDELAYMS 7\r\n"
-        << false << QStringList{"15 GP1=1"}
+        << false << QStringList{"0 GP1=0", "15 GP1=1"}
         << QStringList{"@0 select 0 7",    "@0 pump",          "@0 select 8 16",  "@0 pump",
                        "@0 pump",          "@0 select 25 11",  "@0 pump",         "@0 wait 10",
                        "@10 pump",         "@10 select 37 11", "@10 pump",        "@10 select 0 7",

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void lateTimersDoNotAddUpInARamp();
     void rampStepsAreSlopes();
     void pinsOnTheVirtualClock();
+    void pollingGoesOnToTheNextChange();
     void stopEndsAnEndlessWait();
     void stopEndsASampledWait();
     void aSampledSourceIsDebounced();
@@ -544,18 +545,38 @@ void TestVirtualRun::pinsOnTheVirtualClock()
     runner::FixedRunSettings settings;
     settings.beep = false;
     VirtualRun run(settings, QLocale::c());
-    const runner::PinScript pins({{3, 1, 1000}, {3, 0, 1005}, {3, 1, 1100}});
+    const runner::PinScript pins({{3, 0, 0}, {3, 1, 1000}, {3, 0, 1005}, {3, 1, 1100}});
     run.setPinSource(&pins);
     const VirtualRunResult result =
         run.run(QStringLiteral("SORTIE GP4 0\r\nATTENDRE GP3 1\r\nIMPULSION GP2 0 50\r\n"
-                               " 1  2  100\r\nSORTIE GP4 1\r\nATTENDRE GP1 1\r\n"),
+                               " 1  2  100\r\nSORTIE GP4 1\r\nATTENDRE GP1 0\r\n"),
                 60s);
     QCOMPARE(describe(result.outputs), (QStringList{"GP2=0 @1120", "GP2=1 @1170", "GP4=1 @1170"}));
     QCOMPARE(describe(result.frames), QStringList{"1 2 100 @1170"});
     QCOMPARE(result.end, VirtualRunResult::End::Ended);
-    QCOMPARE(result.awaited, (runner::PinAwaited{1, 1}));
+    QCOMPARE(result.awaited, (runner::PinAwaited{1, 0}));
     QCOMPARE(result.time, 1170ms);
     QVERIFY(run.driver().isRunning());
+}
+
+// SI polling its pin lets no virtual time pass: the run goes on to the script's next change,
+// and is stalled only once none is to come.
+void TestVirtualRun::pollingGoesOnToTheNextChange()
+{
+    runner::FixedRunSettings settings;
+    settings.beep = false;
+    const QString poll = QStringLiteral("START:\r\nSI GP5 0 GOTO GO\r\nGOTO START\r\nGO:\r\n"
+                                        " 0  2  7\r\nDELAYMS 100\r\nGOTO GO\r\n");
+    VirtualRun released(settings, QLocale::c());
+    const runner::PinScript pins({{5, 0, 2000}});
+    released.setPinSource(&pins);
+    const VirtualRunResult result = released.run(poll, 2150ms);
+    QCOMPARE(result.end, VirtualRunResult::End::Limit);
+    QCOMPARE(describe(result.frames), (QStringList{"0 2 7 @2000", "0 2 7 @2100"}));
+    VirtualRun never(settings, QLocale::c());
+    const runner::PinScript none;
+    never.setPinSource(&none);
+    QCOMPARE(never.run(poll, 60s).end, VirtualRunResult::End::Stalled);
 }
 
 void TestVirtualRun::stopEndsAnEndlessWait()
@@ -563,10 +584,10 @@ void TestVirtualRun::stopEndsAnEndlessWait()
     runner::FixedRunSettings settings;
     settings.beep = false;
     VirtualRun run(settings, QLocale::c());
-    // No source: every input reads 0 for ever.
+    // No source: every input reads 1, as if open, for ever.
     const VirtualRunResult waiting =
-        run.run(QStringLiteral("DELAYMS 30\r\nATTENDRE GP1 1\r\n 1  1  1\r\n"), 60s);
-    QCOMPARE(waiting.awaited, (runner::PinAwaited{1, 1}));
+        run.run(QStringLiteral("DELAYMS 30\r\nATTENDRE GP1 0\r\n 1  1  1\r\n"), 60s);
+    QCOMPARE(waiting.awaited, (runner::PinAwaited{1, 0}));
     QCOMPARE(waiting.time, 30ms);
     run.driver().stop();
     const VirtualRunResult ended = run.runUntil(60s);
