@@ -229,35 +229,6 @@ std::optional<CommandResult> replaceLine(QStringView text, EditorState state, in
                          .turnsLampRed = true};
 }
 
-std::optional<CommandResult> insertAfterLine(QStringView text, EditorState state, int line,
-                                             QStringView from, const QStringList& lines)
-{
-    const std::vector<ProgramLine> cut = cutLines(text);
-    if (lines.isEmpty() || line < 1 || line > int(cut.size()) ||
-        cut[std::size_t(line - 1)].text != from)
-        return std::nullopt;
-    for (const QString& l : lines)
-        if (l.contains(u'\n') || l.contains(u'\r'))
-            return std::nullopt;
-    const qsizetype end = cut[std::size_t(line - 1)].start - 1 + from.size();
-    if (!text.sliced(end).startsWith(u"\r\n"))
-        return std::nullopt;
-    const qsizetype at = end + 2;
-    state.UndoText = text.toString();
-    QString made = text.first(at).toString();
-    for (const QString& l : lines)
-        made += l + QStringLiteral("\r\n");
-    const qsizetype next = made.size();
-    made += text.sliced(at);
-    // A caret inside the line after them, so that Text1_Click selects it whole.
-    const qsizetype caret = next < made.size() ? next + 1 : next;
-    return CommandResult{.text = std::move(made),
-                         .state = std::move(state),
-                         .caret = caret,
-                         .runsText1Click = true,
-                         .turnsLampRed = true};
-}
-
 std::optional<CommandResult> replaceLines(QStringView text, EditorState state, int firstLine,
                                           const QStringList& from, const QStringList& to)
 {
@@ -294,6 +265,27 @@ std::optional<CommandResult> replaceLines(QStringView text, EditorState state, i
                          .caret = start + (to.isEmpty() ? 0 : 1),
                          .runsText1Click = true,
                          .turnsLampRed = true};
+}
+
+std::optional<CommandResult> insertAfterLine(QStringView text, EditorState state, int line,
+                                             QStringView from, const QStringList& lines)
+{
+    const std::vector<ProgramLine> cut = cutLines(text);
+    if (lines.isEmpty() || line < 1 || line > int(cut.size()) ||
+        cut[std::size_t(line - 1)].text != from)
+        return std::nullopt;
+    const qsizetype end = cut[std::size_t(line - 1)].start - 1 + from.size();
+    if (!text.sliced(end).startsWith(u"\r\n"))
+        return std::nullopt;
+    auto result = replaceLines(text, std::move(state), line + 1, {}, lines);
+    if (!result)
+        return std::nullopt;
+    qsizetype next = end + 2;
+    for (const QString& l : lines)
+        next += l.size() + 2;
+    // A caret inside the line after them, so that Text1_Click selects it whole.
+    result->caret = next < result->text.size() ? next + 1 : next;
+    return result;
 }
 
 CommandResult deleteLine(QStringView text, EditorState state)
