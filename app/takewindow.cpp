@@ -71,6 +71,7 @@ TakeWindow::TakeWindow(TakeHost& host, QWidget* owner) : QWidget(owner, Qt::Tool
     m_start = new QLabel(this);
     m_start->setObjectName(QStringLiteral("takeStart"));
     m_start->setWordWrap(true);
+    m_start->setTextFormat(Qt::PlainText); // a file's name is no markup
     form->addRow(QStringLiteral("Départ :"), m_start);
 
     m_count = new QLabel(this);
@@ -117,6 +118,7 @@ TakeWindow::TakeWindow(TakeHost& host, QWidget* owner) : QWidget(owner, Qt::Tool
     m_result = new QLabel(this);
     m_result->setObjectName(QStringLiteral("takeResult"));
     m_result->setWordWrap(true);
+    m_result->setTextFormat(Qt::PlainText);
     m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* column = new QVBoxLayout(this);
