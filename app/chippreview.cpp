@@ -695,11 +695,17 @@ ChipPreviewWindow::ChipPreviewWindow(ProgramSource& source, QWidget* parent)
         dialog->show();
     });
 
+    // A servo moved by hand against the sound the preview shows.
+    auto* take = new QPushButton(QStringLiteral("Prise à la main…"), this);
+    take->setObjectName(QStringLiteral("previewTake"));
+    connect(take, &QPushButton::clicked, this, [this] { m_source.openTake(); });
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_play);
     buttons->addWidget(m_stop);
     buttons->addStretch();
     buttons->addWidget(m_jaw);
+    buttons->addWidget(take);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_summary);

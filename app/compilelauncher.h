@@ -35,6 +35,7 @@ public:
     void selectLine(int line) override;
     void fixLine(int line, const QString& from, const QString& to) override;
     void insertAfterLine(int line, const QString& from, const QStringList& lines) override;
+    void openTake() override { Q_EMIT takeAsked(); }
     link::Line* cardLine() override { return m_line; }
     runner::RunDriver* runDriver() override { return m_runDriver; }
     void setRunDriver(runner::RunDriver* driver) { m_runDriver = driver; }
@@ -55,6 +56,8 @@ Q_SIGNALS:
     void lineFixAsked(int line, const QString& from, const QString& to);
     // Asked by the jaw window; the editor does it.
     void linesInsertAsked(int line, const QString& from, const QStringList& lines);
+    // Asked by the preview; the take window does it.
+    void takeAsked();
 
 private:
     ProgramView& m_view;

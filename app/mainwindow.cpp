@@ -106,6 +106,8 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
     connect(m_compile, &CompileLauncher::lineFixAsked, m_editor, &EditorWiring::fixLine);
     connect(m_compile, &CompileLauncher::linesInsertAsked, m_editor,
             &EditorWiring::insertAfterLine);
+    // « Prise à la main… » of the preview.
+    connect(m_compile, &CompileLauncher::takeAsked, m_takes, &TakeLauncher::openAgain);
     connect(m_editor, &EditorWiring::jawAsked, this, [this](int i) {
         auto* dialog = new JawDialog(*m_compile, m_panel->CurrentCard, i, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -36,6 +36,8 @@ public:
                                  const QStringList& /*lines*/)
     {
     }
+    // « Prise à la main… »: the take window of the main window, for the servo last taken.
+    virtual void openTake() {}
     // The line the main window sends its frames on; null when it has none.
     virtual link::Line* cardLine() { return nullptr; }
     // RUN's driver, which shares that line; null when there is none.

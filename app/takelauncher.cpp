@@ -35,6 +35,14 @@ void TakeLauncher::open(int servo)
     m_takes->showFor(m_window.servoPanel().CurrentCard, servo);
 }
 
+void TakeLauncher::openAgain()
+{
+    if (m_takes)
+        m_takes->showAgain();
+    else
+        open(0);
+}
+
 QString TakeLauncher::programText() const
 {
     return m_window.programView().text();

@@ -18,6 +18,8 @@ public:
 
     // Servo `servo` of the card the panel shows.
     void open(int servo);
+    // The servo last taken, or servo 0 of the card the panel shows.
+    void openAgain();
     TakeWindow* window() const { return m_takes; }
 
     QString programText() const override;

@@ -58,6 +58,8 @@ public:
 
     // Shown beside its owner, for servo `servo` of card `card`.
     void showFor(int card, int servo);
+    // Shown again for the servo it shows.
+    void showAgain() { showFor(card(), servo()); }
     void startTake();  // « Démarrer la prise »: the count-in, then the take
     void finishTake(); // « Terminer »: the lines made and inserted
     void cancelTake(); // the take dropped, the program left as it is

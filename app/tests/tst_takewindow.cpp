@@ -3,8 +3,10 @@
 // menu, the hand's moves sent as frames, the lines inserted after the SON line and taken back
 // by UnDo; a second take of another servo while the first plays, merged with it; a take with
 // no motion, and one closed half-way, leave the program as it was.
+#include "app/chippreview.h"
 #include "app/editorwiring.h"
 #include "app/mainwindow.h"
+#include "app/programfindings.h"
 #include "app/programview.h"
 #include "app/takelauncher.h"
 #include "app/takewindow.h"
@@ -101,6 +103,7 @@ private Q_SLOTS:
     void takeBecomesLinesAndUnDoTakesThemBack();
     void secondTakeMergesWithTheFirst();
     void timedOnTheSound();
+    void previewOpensTheTake();
     void takesThatChangeNothing_data();
     void takesThatChangeNothing();
 
@@ -289,6 +292,26 @@ void TestTakeWindow::timedOnTheSound()
     QVERIFY(sound->played[0].endsWith(u"rien.wav"));
     QVERIFY2(take->takeLengthMs() > 1.5 * (elapsed - 100) && take->takeLengthMs() < 2 * elapsed,
              qPrintable(QStringLiteral("%1 ms en %2 ms").arg(take->takeLengthMs()).arg(elapsed)));
+}
+
+// The preview's « Prise à la main… » opens the same window, for the servo it last showed.
+void TestTakeWindow::previewOpensTheTake()
+{
+    start();
+    app::ChipPreviewWindow* preview = m_window->findings().openPreview({});
+    QVERIFY(preview);
+    auto* button = preview->findChild<QPushButton*>(QStringLiteral("previewTake"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    app::TakeWindow* take = m_window->takes().window();
+    QVERIFY(take && take->isVisible());
+    QCOMPARE(take->findChild<QComboBox*>(QStringLiteral("takeServo"))->currentIndex(), 0);
+    take->close();
+    QVERIFY(openTake(6) == take);
+    take->close();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(take->isVisible());
+    QCOMPARE(take->findChild<QComboBox*>(QStringLiteral("takeServo"))->currentIndex(), 6);
 }
 
 void TestTakeWindow::takesThatChangeNothing_data()
