@@ -73,8 +73,8 @@ TakePlan planTake(QStringView text, int startLine, int card, int servo,
         if (f.ms <= end)
             plan.frames.push_back({f.ms - start, f.card, f.servo, f.position});
     }
-    // A loop's later passes are laid out from its first: a pass whose frames outlast its
-    // period puts some after those of the next.
+    // A loop's later passes are laid out from its first, each time shifted by whole periods:
+    // frames of one time can come out a rounding apart, in either order.
     std::stable_sort(plan.frames.begin(), plan.frames.end(),
                      [](const PlannedFrame& a, const PlannedFrame& b) { return a.ms < b.ms; });
     std::vector<PlannedFrame> held;
