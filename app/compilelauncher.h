@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/programsource.h"
+#include "simplifier/simplifier.h"
 
 #include <QObject>
 #include <QPointer>
@@ -36,6 +37,11 @@ public:
     void fixLine(int line, const QString& from, const QString& to) override;
     void insertAfterLine(int line, const QString& from, const QStringList& lines) override;
     void openTake() override { Q_EMIT takeAsked(); }
+    void madeLinesInserted(int firstLine, const simplifier::Track& track,
+                           const QStringList& lines) override
+    {
+        Q_EMIT madeLinesKept(firstLine, track, lines);
+    }
     link::Line* cardLine() override { return m_line; }
     runner::RunDriver* runDriver() override { return m_runDriver; }
     void setRunDriver(runner::RunDriver* driver) { m_runDriver = driver; }
@@ -58,6 +64,8 @@ Q_SIGNALS:
     void linesInsertAsked(int line, const QString& from, const QStringList& lines);
     // Asked by the preview; the take window does it.
     void takeAsked();
+    // Lines made of a track went in; the take window keeps them to merge with.
+    void madeLinesKept(int firstLine, const simplifier::Track& track, const QStringList& lines);
 
 private:
     ProgramView& m_view;

@@ -526,6 +526,8 @@ void JawDialog::insertNow()
         return;
     }
     m_source.insertAfterLine(r.line, r.from, r.made.lines.lines);
+    // A take from the same SON line merges with the jaw.
+    m_source.madeLinesInserted(r.line + 1, r.made.track, r.made.lines.lines);
     accept();
 }
 

@@ -108,6 +108,11 @@ MainWindow::MainWindow(const WindowEnvironment& environment, QWidget* parent)
             &EditorWiring::insertAfterLine);
     // « Prise à la main… » of the preview.
     connect(m_compile, &CompileLauncher::takeAsked, m_takes, &TakeLauncher::openAgain);
+    // The eyes taken by hand after the jaw merge with it rather than play after it.
+    connect(m_compile, &CompileLauncher::madeLinesKept, this,
+            [this](int firstLine, const simplifier::Track& track, const QStringList& lines) {
+                m_takes->session().keep(firstLine, track, lines);
+            });
     connect(m_editor, &EditorWiring::jawAsked, this, [this](int i) {
         auto* dialog = new JawDialog(*m_compile, m_panel->CurrentCard, i, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -17,6 +17,10 @@ namespace movaldo::runner {
 class RunDriver;
 }
 
+namespace movaldo::simplifier {
+struct Track;
+}
+
 namespace movaldo::app {
 
 class ProgramFindings;
@@ -34,6 +38,11 @@ public:
     // takes them back.
     virtual void insertAfterLine(int /*line*/, const QString& /*from*/,
                                  const QStringList& /*lines*/)
+    {
+    }
+    // Those lines went in at `firstLine`, made of `track`: a take from there merges with them.
+    virtual void madeLinesInserted(int /*firstLine*/, const simplifier::Track& /*track*/,
+                                   const QStringList& /*lines*/)
     {
     }
     // « Prise à la main… »: the take window of the main window, for the servo last taken.

@@ -32,10 +32,12 @@ public:
     QString programFileName() const override;
     QString settingsFileName() const override;
     void endRun() override;
+    takes::TakeSession& session() override { return m_session; }
 
 private:
     MainWindow& m_window;
     TakeWindow* m_takes = nullptr;
+    takes::TakeSession m_session; // outlives the window's closing
 };
 
 } // namespace movaldo::app

@@ -446,8 +446,8 @@ void TakeWindow::finishTake()
     }
     const common::ServoProfile profile = m_host.servoTable().profile(card(), servo());
     const takes::TakeLines lines =
-        m_session.linesFor(m_host.programText(), m_plan.insertLine,
-                           m_recorder.track(profile.min, profile.max), m_tolerance->value());
+        m_host.session().linesFor(m_host.programText(), m_plan.insertLine,
+                                  m_recorder.track(profile.min, profile.max), m_tolerance->value());
     if (!lines.ok()) {
         tell(QStringLiteral("Prise non insérée : %1").arg(lines.error));
         return;
@@ -456,7 +456,7 @@ void TakeWindow::finishTake()
         tell(QStringLiteral("Prise non insérée : le programme a changé pendant la prise."));
         return;
     }
-    m_session.inserted(lines);
+    m_host.session().inserted(lines);
     QString said = QStringLiteral("Prise de %1 insérée à la ligne %2")
                        .arg(secondsText(m_recorder.lengthMs()))
                        .arg(lines.firstLine);

@@ -48,6 +48,8 @@ public:
     virtual QString settingsFileName() const = 0;
     // A run or a play under way ends: the line is the take's.
     virtual void endRun() = 0;
+    // The takes kept, and lines made elsewhere that a take may merge with.
+    virtual takes::TakeSession& session() = 0;
 };
 
 class TakeWindow final : public QWidget {
@@ -122,7 +124,6 @@ private:
     takes::TakePlan m_plan;
     takes::TakeRecorder m_recorder;
     takes::FramePacer m_pacer;
-    takes::TakeSession m_session;
     std::size_t m_nextFrame = 0;
     std::size_t m_nextSound = 0;
     common::MonotonicClock m_system;

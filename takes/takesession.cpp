@@ -73,6 +73,13 @@ TakeLines TakeSession::linesFor(QStringView text, int insertLine, const simplifi
     return out;
 }
 
+void TakeSession::keep(int firstLine, const simplifier::Track& track, const QStringList& lines)
+{
+    m_tracks = {track};
+    m_firstLine = firstLine;
+    m_lines = lines;
+}
+
 void TakeSession::inserted(const TakeLines& lines)
 {
     m_tracks = lines.tracks;

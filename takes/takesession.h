@@ -34,6 +34,9 @@ public:
                        int tolerance) const;
     // The lines went into the text.
     void inserted(const TakeLines& lines);
+    // Lines made of `track` elsewhere (the jaw from its sound) went in at `firstLine`: a take
+    // from that line merges with them as with a take of its own.
+    void keep(int firstLine, const simplifier::Track& track, const QStringList& lines);
     int keptTakes() const { return int(m_tracks.size()); }
 
 private:

@@ -10,6 +10,7 @@
 #include "app/programfindings.h"
 #include "app/programview.h"
 #include "app/servoprofiles.h"
+#include "app/takelauncher.h"
 #include "simplifier/jawlines.h"
 #include "simplifier/playback.h"
 #include "testing/jawsounds.h"
@@ -230,6 +231,8 @@ void TestJawDialog::insertedAfterItsSonLine()
              << "END";
     QCOMPARE(m_window->programView().text(), program(expected));
     QTRY_VERIFY(!m_window->findChild<app::JawDialog*>(QStringLiteral("JawDialog")));
+    // A take of another servo from that SON line will merge with the jaw.
+    QCOMPARE(m_window->takes().session().keptTakes(), 1);
     // One UnDo takes them all back.
     QTest::mouseClick(m_window->ui().Command12, Qt::LeftButton);
     QCOMPARE(m_window->programView().text(), before);

@@ -4,6 +4,7 @@
 // by UnDo; a second take of another servo while the first plays, merged with it; a take with
 // no motion, and one closed half-way, leave the program as it was.
 #include "app/chippreview.h"
+#include "app/compilelauncher.h"
 #include "app/editorwiring.h"
 #include "app/mainwindow.h"
 #include "app/programfindings.h"
@@ -12,6 +13,7 @@
 #include "app/takewindow.h"
 #include "editor/programtext.h"
 #include "runner/silentbeep.h"
+#include "simplifier/simplifier.h"
 #include "testing/pseudoterminal.h"
 #include "testing/testhelpers.h"
 #include "testing/windowfixture.h"
@@ -102,6 +104,7 @@ private Q_SLOTS:
     void cleanup();
     void takeBecomesLinesAndUnDoTakesThemBack();
     void secondTakeMergesWithTheFirst();
+    void aTakeMergesWithTheJawWindowsLines();
     void timedOnTheSound();
     void previewOpensTheTake();
     void takesThatChangeNothing_data();
@@ -272,6 +275,45 @@ void TestTakeWindow::secondTakeMergesWithTheFirst()
     QCOMPARE(twice.count(QStringLiteral(" 0  3  ")), 1);
     m_window->ui().Command12->click();
     QCOMPARE(m_window->programView().text(), once);
+}
+
+// The jaw window's lines after the SON line, then the eyes taken by hand from that line: the
+// eyes join the jaw in the same lines rather than play after them.
+void TestTakeWindow::aTakeMergesWithTheJawWindowsLines()
+{
+    start("[servos]\r\nc0s3=,,mâchoire\r\nc0s5=,,yeux\r\n");
+    simplifier::Track jaw;
+    jaw.card = 0;
+    jaw.servo = 3;
+    for (int i = 0; i <= 40; ++i)
+        jaw.points.push_back({i * 25.0, 100 + 40 * (i % 4 == 1)});
+    const simplifier::Simplified made = simplifier::simplifyTrack(jaw);
+    QVERIFY(made.ok());
+    app::ProgramSource& source = m_window->compileLauncher();
+    source.insertAfterLine(3, QStringLiteral("SON rien.wav"), made.lines);
+    source.madeLinesInserted(4, jaw, made.lines);
+    const QString withJaw = m_window->programView().text();
+    QVERIFY(withJaw.contains(made.lines.join(QStringLiteral("\r\n"))));
+
+    m_window->programView().setCaret(withJaw.indexOf(QStringLiteral("SON")) + 1);
+    m_window->editorWiring().Text1_Click();
+    app::TakeWindow* take = openTake(5);
+    QVERIFY(take);
+    std::vector<int> eyes;
+    for (int i = 0; i <= 30; ++i)
+        eyes.push_back(200 - 3 * i);
+    record(*take, eyes);
+    take->finishTake();
+    QVERIFY2(take->resultText().contains(u"avec 1 prise(s) d'avant"),
+             qPrintable(take->resultText()));
+    const QString merged = m_window->programView().text();
+    // One start line for the jaw: its lines were replaced, and the two servos share RAMP lines.
+    QCOMPARE(merged.count(QStringLiteral(" 0  3  ")), 1);
+    QVERIFY(!rampLinesOf(merged, 0, 3).isEmpty());
+    QVERIFY(!rampLinesOf(merged, 0, 5).isEmpty());
+    QVERIFY(!merged.contains(made.lines.join(QStringLiteral("\r\n"))));
+    m_window->ui().Command12->click();
+    QCOMPARE(m_window->programView().text(), withJaw);
 }
 
 // While its SON line's sound plays, the take's times are the sound's: here it runs twice as

@@ -241,16 +241,17 @@ void TestExamples::addRows()
         << bytesOf({{0, 0, 60}, {0, 1, 60}, {0, 2, 100}}) + open +
                rampBytes({{0, 0, 200, 60}, {0, 1, 200, 60}, {0, 2, 160, 100}}, 500) + open
         << 3.5 << false << 96 << qint64(2130000);
-    // The eyes look left and right, then the jaw's first lines as movaldo-jaw wrote them after
-    // the SON line, which sends nothing.
+    // The eyes look left and right, then after the SON line, which sends nothing, the lines the
+    // jaw window and two takes of the eyes made: the start positions, the jaw's first RAMPs.
     QTest::newRow("crane-parlant")
         << "crane-parlant.aut"
         << bytesOf({{0, 0, 128}, {0, 1, 128}, {0, 2, 100}}) +
                rampBytes({{0, 0, 128, 80}, {0, 1, 128, 80}}, 500) +
                rampBytes({{0, 0, 80, 176}, {0, 1, 80, 176}}, 800) +
-               rampBytes({{0, 0, 176, 128}, {0, 1, 176, 128}}, 400) + bytesOf({{0, 2, 113}}) +
-               rampBytes({{0, 2, 113, 128}}, 100) + rampBytes({{0, 2, 128, 114}}, 100) +
-               rampBytes({{0, 2, 114, 122}}, 150)
+               rampBytes({{0, 0, 176, 128}, {0, 1, 176, 128}}, 400) +
+               bytesOf({{0, 2, 113}, {0, 0, 128}, {0, 1, 129}}) +
+               rampBytes({{0, 2, 113, 131}}, 67) + rampBytes({{0, 2, 131, 110}}, 134) +
+               rampBytes({{0, 2, 110, 123}}, 84) + rampBytes({{0, 2, 123, 95}}, 350)
         << 3.0 << false << 127 << qint64(2250000);
 }
 
