@@ -410,10 +410,8 @@ void TakeWindow::stopPlaying()
     m_pacer.clear();
 }
 
-void TakeWindow::cancelTake()
+void TakeWindow::backToIdle()
 {
-    if (m_phase == Phase::Idle)
-        return;
     stopPlaying();
     m_phase = Phase::Idle;
     m_count->setText(QString());
@@ -421,6 +419,13 @@ void TakeWindow::cancelTake()
     m_finishButton->setEnabled(false);
     m_card->setEnabled(true);
     m_servo->setEnabled(true);
+}
+
+void TakeWindow::cancelTake()
+{
+    if (m_phase == Phase::Idle)
+        return;
+    backToIdle();
     tell(QStringLiteral("Prise annulée : le programme n'a pas changé."));
     Q_EMIT takeEnded();
 }
@@ -432,13 +437,7 @@ void TakeWindow::finishTake()
     if (m_phase != Phase::Recording)
         return;
     m_recorder.finish(takeMs());
-    stopPlaying();
-    m_phase = Phase::Idle;
-    m_count->setText(QString());
-    m_startButton->setEnabled(true);
-    m_finishButton->setEnabled(false);
-    m_card->setEnabled(true);
-    m_servo->setEnabled(true);
+    backToIdle();
     const auto done = qScopeGuard([this] { Q_EMIT takeEnded(); });
     if (!m_recorder.moved()) {
         tell(QStringLiteral("Aucun mouvement pendant la prise : rien n'est inséré."));

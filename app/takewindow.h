@@ -95,6 +95,8 @@ private:
     void handMoved(int position);
     void sendDue(double ms);
     void stopPlaying();
+    // The playback stops and the controls come back as before the take.
+    void backToIdle();
     void showServos();
     void showServo();
     void beep();
