@@ -267,8 +267,9 @@ void TestPackage::dependenciesAreRuntimeLibraries()
     QStringList names;
     for (const QString& item : depends.split(u',', Qt::SkipEmptyParts))
         names << item.trimmed().section(u' ', 0, 0);
-    for (const char* library : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6",
-                                "libqt6multimedia6", "libpulse0", "libasound2", "libc6"})
+    for (const char* library :
+         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6", "libqt6multimedia6",
+          "libpulse0", "libsndfile1", "libasound2", "libc6"})
         QVERIFY2(names.contains(QLatin1String(library)), qPrintable(depends));
     static const QRegularExpression buildTool(
         QStringLiteral("-dev$|^cmake$|^ninja|^g\\+\\+|^gcc$|^clang|^gpsim|^gputils|^pkg-config"));
