@@ -115,12 +115,11 @@ std::optional<QString> withMidiControl(QStringView text, int card, int servo,
 {
     std::optional<QString> out = text.toString();
     if (control) {
-        // The control's earlier servo lets it go: one control, one servo.
-        for (const storage::ProfileEntry& entry : storage::profileEntries(text, kMidiSection)) {
-            const auto other = storage::servoOfKey(entry.key);
-            if (!other || *other == std::pair{card, servo} ||
-                parseMidiValue(entry.value) != control)
-                continue;
+        // The control's earlier servo lets it go: one control, one servo. Only the servo the
+        // control drives as the file is read: a line the reader refuses (a servo's second
+        // line) names a control its servo does not have, and that servo keeps its own.
+        const MidiMap before = midiMapOfText(text).map;
+        if (const auto other = before.servo(*control); other && *other != std::pair{card, servo}) {
             out = storage::withProfileKey(
                 *out, kMidiSection, storage::servoKey(other->first, other->second), std::nullopt,
                 [other](QStringView key) { return storage::servoOfKey(key) == other; });

@@ -154,6 +154,10 @@ void TestMidiMap::write_data()
     QTest::newRow("the control leaves its earlier servo")
         << QByteArray("[midi]\r\nc1s1=1,7\r\nc2s2=1,8\r\n") << 0 << 5 << 1 << 7
         << QByteArray("[midi]\r\nc2s2=1,8\r\nc0s5=1,7\r\n");
+    // c1s1's second line does not count: c1s1 keeps its control when 1,8 goes to c0s5.
+    QTest::newRow("a refused line does not take its servo's control away")
+        << QByteArray("[midi]\r\nc1s1=1,7\r\nc1s1=1,8\r\n") << 0 << 5 << 1 << 8
+        << QByteArray("[midi]\r\nc1s1=1,7\r\nc1s1=1,8\r\nc0s5=1,8\r\n");
     QTest::newRow("the servo's later lines go")
         << QByteArray("[midi]\r\nc0s5=1,7\r\nC0S5=1,9\r\n") << 0 << 5 << 3 << 3
         << QByteArray("[midi]\r\nc0s5=3,3\r\n");
