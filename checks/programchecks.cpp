@@ -749,12 +749,12 @@ private:
         text += QStringLiteral("la puce ne suit pas le temps du PC (DELAYMS y compte 1,282 ms, "
                                "une ligne de servo 16,46 ms) ; ");
         text += m_options.choices.quartz
-                    ? QStringLiteral("avec « quartz », elle tient le temps bien plus près que son "
+                    ? QStringLiteral("avec un quartz, elle tient le temps bien plus près que son "
                                      "oscillateur interne (±1 %, jusqu'à ±0,6 s par minute face à "
                                      "l'horloge du module sonore)")
                     : QStringLiteral("de plus, son oscillateur interne n'est réglé en usine qu'à "
                                      "±1 % près environ (jusqu'à ±0,6 s par minute face à "
-                                     "l'horloge du module sonore) ; « quartz » la tient bien plus "
+                                     "l'horloge du module sonore) ; un quartz la tient bien plus "
                                      "près");
         addChip(last, Severity::Note, text);
     }

@@ -727,9 +727,9 @@ void TestProgramChecks::clockNoteForASoundModule_data()
         << visitor << false
         << QStringList{spans + "de plus, son oscillateur interne n'est réglé en usine qu'à ±1 % "
                                "près environ (jusqu'à ±0,6 s par minute face à l'horloge du "
-                               "module sonore) ; « quartz » la tient bien plus près"};
+                               "module sonore) ; un quartz la tient bien plus près"};
     QTest::newRow("quartz") << visitor << true
-                            << QStringList{spans + "avec « quartz », elle tient le temps bien "
+                            << QStringList{spans + "avec un quartz, elle tient le temps bien "
                                                    "plus près que son oscillateur interne (±1 %, "
                                                    "jusqu'à ±0,6 s par minute face à l'horloge "
                                                    "du module sonore)"};
