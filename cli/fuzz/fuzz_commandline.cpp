@@ -71,9 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         if (run->events && !run->simulate)
             std::abort();
-        // Inputs GP1-GP5 at levels 0 and 1, only where the run is simulated.
-        if (!run->inputs.empty() && !run->simulate)
-            std::abort();
+        // Inputs GP1-GP5 at levels 0 and 1, simulated or on a port.
         for (const auto& change : run->inputs) {
             if (change.pin < 1 || change.pin > 5 || (change.level != 0 && change.level != 1) ||
                 change.ms < 0)
