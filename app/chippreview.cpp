@@ -14,6 +14,7 @@
 #include "storage/soundlatency.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <QAction>
 #include <QClipboard>
@@ -901,7 +902,7 @@ void ChipPreviewWindow::startPlaying()
     playDue();
 }
 
-void ChipPreviewWindow::playSound(const QString& path)
+void ChipPreviewWindow::playSound(const QString& path, common::Time at)
 {
     if (!m_soundUsable || !m_sound)
         return;
@@ -912,7 +913,7 @@ void ChipPreviewWindow::playSound(const QString& path)
         return;
     }
     m_sound->play(path);
-    m_clock.soundStarted();
+    m_clock.soundStarted(at);
     // The frames after the SON follow its played time at once.
     m_clock.waitBegins();
 }
@@ -952,7 +953,9 @@ void ChipPreviewWindow::playDue()
             m_nextSound < sounds.size() && sounds[m_nextSound].ms <= now &&
             (m_next >= m_chip.frames.size() || sounds[m_nextSound].ms <= frameMs(m_next));
         if (soundDue) {
-            playSound(sounds[m_nextSound++].path);
+            const PlacedSound& due = sounds[m_nextSound++];
+            playSound(due.path, m_origin + std::chrono::duration_cast<common::Time>(
+                                               std::chrono::duration<double, std::milli>(due.ms)));
             now = msOf(clockNow() - m_origin);
             continue;
         }

@@ -195,7 +195,8 @@ private:
     void startPlaying();
     // Readies the sounds the chip's SON lines name; false when play must wait for them.
     bool prepareSounds();
-    void playSound(const QString& path);
+    // `at`: the SON's chip time on the clock, which the frames after it keep to.
+    void playSound(const QString& path, common::Time at);
     void tellSound(const QString& text);
     common::Time clockNow();
 

@@ -13,9 +13,9 @@ void RunClock::start(common::Time latency)
     m_last = systemNow();
 }
 
-common::Time RunClock::soundStarted()
+common::Time RunClock::soundStarted(std::optional<common::Time> planned)
 {
-    const common::Time at = m_onSound ? m_last : now();
+    const common::Time at = planned ? *planned : m_onSound ? m_last : now();
     m_onSound = true;
     m_atSon = true;
     m_soundOrigin = at;

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The run's own time: the system clock, and from a SON line until its sound ends, the time the
-// audio output says it has played, so that a show never drifts from its sound. It never goes
-// back, and it passes from one to the other without a jump.
+// audio output says it has played, so that a show never drifts from its sound. It passes from
+// one to the other without a jump, and goes back only at a SON line: by the latency, so that
+// what follows waits until the sound is heard.
 #pragma once
 
 #include "common/clock.h"
 #include "runner/soundoutput.h"
+
+#include <optional>
 
 namespace movaldo::runner {
 
@@ -22,8 +25,10 @@ public:
     void start(common::Time latency);
     // A sound starts now: the run follows its played time from here. With a positive latency
     // the run steps back by it, so that what follows the SON line waits until the sound is
-    // heard; returns the SON's time, which the run reaches again then.
-    common::Time soundStarted();
+    // heard; returns the SON's time, which the run reaches again then. `at`, when given, is
+    // the SON's time as planned, which a late timer may have passed: what follows keeps to
+    // the sound rather than to the plan.
+    common::Time soundStarted(std::optional<common::Time> at = std::nullopt);
     // Back on the system clock, from where the run stands.
     void leaveSound();
     bool onSound() const { return m_onSound; }
