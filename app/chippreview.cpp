@@ -902,20 +902,12 @@ void ChipPreviewWindow::startPlaying()
     playDue();
 }
 
-void ChipPreviewWindow::playSound(const QString& path, common::Time at)
+void ChipPreviewWindow::playSound(const QString& path, double atMs)
 {
     if (!m_soundUsable || !m_sound)
         return;
     clockNow(); // where the sound under way left the play
-    if (path.isEmpty()) {
-        m_sound->stop();
-        m_clock.leaveSound();
-        return;
-    }
-    m_sound->play(path);
-    m_clock.soundStarted(at);
-    // The frames after the SON follow its played time at once.
-    m_clock.waitBegins();
+    runner::playPlannedSound(*m_sound, m_clock, path, m_origin, atMs);
 }
 
 void ChipPreviewWindow::stop()
@@ -954,8 +946,7 @@ void ChipPreviewWindow::playDue()
             (m_next >= m_chip.frames.size() || sounds[m_nextSound].ms <= frameMs(m_next));
         if (soundDue) {
             const PlacedSound& due = sounds[m_nextSound++];
-            playSound(due.path, m_origin + std::chrono::duration_cast<common::Time>(
-                                               std::chrono::duration<double, std::milli>(due.ms)));
+            playSound(due.path, due.ms);
             now = msOf(clockNow() - m_origin);
             continue;
         }

@@ -195,8 +195,8 @@ private:
     void startPlaying();
     // Readies the sounds the chip's SON lines name; false when play must wait for them.
     bool prepareSounds();
-    // `at`: the SON's chip time on the clock, which the frames after it keep to.
-    void playSound(const QString& path, common::Time at);
+    // `atMs`: the SON's chip time, which the frames after it keep to.
+    void playSound(const QString& path, double atMs);
     void tellSound(const QString& text);
     common::Time clockNow();
 

@@ -359,16 +359,9 @@ void TakeWindow::tick()
         return;
     double now = takeMs();
     while (m_nextSound < m_plan.sounds.size() && m_plan.sounds[m_nextSound].ms <= now) {
-        const QString& path = m_plan.sounds[m_nextSound++].path;
+        const takes::PlannedSound& due = m_plan.sounds[m_nextSound++];
         if (m_sound && m_soundUsable) {
-            if (path.isEmpty()) {
-                m_sound->stop();
-                m_clock.leaveSound();
-            } else {
-                m_sound->play(path);
-                m_clock.soundStarted();
-                m_clock.waitBegins();
-            }
+            runner::playPlannedSound(*m_sound, m_clock, due.path, m_origin, due.ms);
         }
         now = takeMs();
     }

@@ -73,4 +73,19 @@ common::Time RunClock::now(const SoundPlayback& playback)
     return m_last;
 }
 
+void playPlannedSound(SoundOutput& output, RunClock& clock, const QString& path,
+                      common::Time origin, double atMs)
+{
+    if (path.isEmpty()) {
+        output.stop();
+        clock.leaveSound();
+        return;
+    }
+    output.play(path);
+    clock.soundStarted(origin + std::chrono::duration_cast<common::Time>(
+                                    std::chrono::duration<double, std::milli>(atMs)));
+    // The frames after the SON follow its played time at once.
+    clock.waitBegins();
+}
+
 } // namespace movaldo::runner

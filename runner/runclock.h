@@ -56,4 +56,10 @@ private:
     common::Time m_playedSince{0}; // system time at which it was first read
 };
 
+// A SON of a plan laid out ahead (the preview's play, a take's), due `atMs` after the plan's
+// `origin` on `clock`: its sound plays (an empty path stops it), and the frames after it keep
+// to the sound from that time, even when a late timer has passed it.
+void playPlannedSound(SoundOutput& output, RunClock& clock, const QString& path,
+                      common::Time origin, double atMs);
+
 } // namespace movaldo::runner
